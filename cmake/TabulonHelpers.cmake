@@ -1,7 +1,12 @@
 # Adds every listed sub-folder of the current source folder that has a CMakeLists.txt.
 # Subsystems come and go one issue at a time; the list names them all up front.
+# TABULON_SKIP_DIRS (a list of folder names) leaves some out of a developer's build.
+set(TABULON_SKIP_DIRS "" CACHE STRING "Sub-folders to leave out of this build")
 function(tabulon_add_present_subdirs)
   foreach(dir IN LISTS ARGN)
+    if(dir IN_LIST TABULON_SKIP_DIRS)
+      continue()
+    endif()
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
       add_subdirectory(${dir})
     endif()

@@ -1,0 +1,82 @@
+#include "access/schema.h"
+
+namespace tabu::access {
+
+const std::vector<db::Migration> &accessMigrations()
+{
+    static const std::vector<db::Migration> steps = {
+        {1, QStringLiteral("access-control tables, contours, department lists"),
+         {
+             QStringLiteral(
+                 "create table DEPARTMENT ("
+                 " CODE integer not null primary key, NAME {varchar:64} not null, FULL_NAME {varchar:255},"
+                 " CYPHER {varchar:10}, DATE_START {datetime}, DATE_END {datetime}, DOORS {blob},"
+                 " R_IN smallint, P_IN smallint, R_OUT smallint, P_OUT smallint, MAX_AB smallint,"
+                 " COD_KONT integer, PLANT_ID integer)"),
+             QStringLiteral(
+                 "create table PROFESSION ("
+                 " PROFESSION_ID integer not null primary key, NAME {varchar:64}, FULL_NAME {varchar:100},"
+                 " CYPHER {varchar:10}, DATE_START {datetime}, DATE_END {datetime})"),
+             QStringLiteral("create table STRUCTURE (CHILD_ID integer not null, PARENT_ID integer, POS integer)"),
+             QStringLiteral("create index STRUCTURE_PARENT on STRUCTURE (PARENT_ID, POS)"),
+             QStringLiteral("create index STRUCTURE_CHILD on STRUCTURE (CHILD_ID)"),
+             QStringLiteral(
+                 "create table PERSONNEL ("
+                 " USER_ID integer not null primary key,"
+                 " F_NAME {varchar:64}, S_NAME {varchar:64}, M_NAME {varchar:64},"
+                 " TABN {varchar:32}, TABN_REAL {varchar:32}, CLI_N integer, INDICATION {flag},"
+                 " CLI_KIND integer, DEPARTMENT_ID integer, PROFESSION_ID integer, PLANT_ID integer)"),
+             QStringLiteral("create index PERSONNEL_TABN on PERSONNEL (TABN_REAL)"),
+             QStringLiteral(
+                 "create table PERS_HISTORY ("
+                 " CODE integer not null primary key, USER_ID integer not null,"
+                 " DEPARTMENT_ID integer, PROFESSION_ID integer,"
+                 " DATE_START {datetime}, DATE_END {datetime}, REASON smallint, NAKAZ {varchar:50}, PLANT_ID integer)"),
+             QStringLiteral("create index PERS_HISTORY_USER on PERS_HISTORY (USER_ID, DATE_START)"),
+             QStringLiteral("create index PERS_HISTORY_DEP on PERS_HISTORY (DEPARTMENT_ID, DATE_START)"),
+             QStringLiteral(
+                 "create table STATE ("
+                 " CODE {identity}, COD_DEP integer not null, PROFESSION_ID integer not null,"
+                 " LEVEL_KD smallint, DOORS {blob}, R_IN smallint, P_IN smallint, R_OUT smallint, P_OUT smallint,"
+                 " MAX_AB smallint, COD_KONT integer)"),
+             QStringLiteral("create unique index STATE_POSITION on STATE (COD_DEP, PROFESSION_ID)"),
+             QStringLiteral(
+                 "create table CLITAB ("
+                 " N integer not null primary key, NUMBER_ {varchar:32}, CLI_KIND integer, OFF_KD smallint,"
+                 " LEVEL_KD smallint, DEPAR {varchar:255}, JOB {varchar:100})"),
+             QStringLiteral("create index CLITAB_NUMBER on CLITAB (NUMBER_)"),
+             QStringLiteral(
+                 "create table CLITYPES (CLI_KIND integer not null primary key, KIND_OPIS {varchar:50}, INDICATION {flag})"),
+             QStringLiteral("create table CLI_EXPIRE (CLI_N integer not null, EXPDATETIME {datetime})"),
+             QStringLiteral("create index CLI_EXPIRE_CARD on CLI_EXPIRE (CLI_N)"),
+             QStringLiteral("create table CLIDOORACCESS (CLI_N integer not null, DOORS {blob})"),
+             QStringLiteral("create index CLIDOORACCESS_CARD on CLIDOORACCESS (CLI_N)"),
+             QStringLiteral("create table DBCMDS (CODE {identity}, TABN integer, RECN integer, ACT integer)"),
+             QStringLiteral("create table DOORSTAB (N integer not null primary key, SNSN integer not null, OPIS {varchar:100})"),
+             QStringLiteral(
+                 "create table LOGTAB ("
+                 " N {identity}, DT {datetime} not null, EV_N integer not null, POBJ_N integer, CLI_N integer,"
+                 " POBJ_TEXT {varchar:100}, CLI_TEXT {varchar:100})"),
+             QStringLiteral("create index LOGTAB_CARD on LOGTAB (CLI_N, DT)"),
+             QStringLiteral("create index LOGTAB_DT on LOGTAB (DT)"),
+             QStringLiteral(
+                 "create table HIST_PCARD ("
+                 " USER_ID integer not null, CLI_N integer not null, DATE_START {datetime}, DATE_END {datetime},"
+                 " CARD_STS smallint)"),
+             QStringLiteral("create index HIST_PCARD_USER on HIST_PCARD (USER_ID, DATE_START)"),
+             QStringLiteral("create index HIST_PCARD_CARD on HIST_PCARD (CLI_N)"),
+             QStringLiteral("create table OPERFACTORS (FULLDEP {flag})"),
+             QStringLiteral("create table PLANTS (PLANT_ID integer not null primary key, NAME {varchar:64})"),
+             QStringLiteral("create table DepCh (U_ID integer not null, DEPARTMENT_ID integer not null)"),
+             QStringLiteral("create index DEPCH_UID on DepCh (U_ID, DEPARTMENT_ID)"),
+             QStringLiteral("create table TABU_KONTUR (CODE integer not null primary key, NAIM {varchar:50})"),
+             QStringLiteral("create table TABU_D_IN_KONT (COD_KONT integer not null, SNS_N integer not null)"),
+             QStringLiteral("create index TABU_D_IN_KONT_KONT on TABU_D_IN_KONT (COD_KONT)"),
+             // Key generator behind GetIdObject.
+             QStringLiteral("create table ID_SEQUENCES (TR_NAME {varchar:16} not null primary key, LAST_ID integer not null)"),
+         }},
+    };
+    return steps;
+}
+
+} // namespace tabu::access

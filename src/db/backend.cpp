@@ -1,0 +1,452 @@
+#include "db/backend.h"
+
+#include "base/errors.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+namespace tabu::db::detail {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Text of a value as both engines read it from a text parameter.
+QByteArray textOf(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8() + " 00:00:00.000";
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// ---------------------------------------------------------------- SQLite
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(sqlite3 *db, const QString &sql) : db_(db), sql_(sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+    }
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    void bind(int position, const QVariant &v) override
+    {
+        if (!stmt_)
+            return;
+        reset();
+        int rc;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(stmt_, position);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(stmt_, position, v.toLongLong());
+                break;
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt_, position, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt_, position, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt_, position, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = textOf(v);
+                rc = sqlite3_bind_text64(stmt_, position, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+    }
+
+    void exec() override
+    {
+        reset();
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            pendingRow_ = true;
+        } else if (rc == SQLITE_DONE) {
+            done_ = true;
+        } else {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(stmt_);
+            throw DbError(msg, sql_);
+        }
+        stepped_ = true;
+        changes_ = sqlite3_changes64(db_);
+    }
+
+    bool next() override
+    {
+        if (!stepped_ || done_)
+            return false;
+        if (pendingRow_) {
+            pendingRow_ = false;
+            onRow_ = true;
+            return true;
+        }
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return onRow_ = true;
+        onRow_ = false;
+        done_ = true;
+        if (rc != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+        return false;
+    }
+
+    QVariant value(int c) const override
+    {
+        if (!onRow_ || c < 0 || c >= columnCount())
+            return {};
+        switch (sqlite3_column_type(stmt_, c)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt_, c)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt_, c));
+        case SQLITE_BLOB: {
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, c));
+            return QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, c)));
+        }
+        case SQLITE_NULL:
+            return QVariant(QMetaType(QMetaType::QString));
+        default: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c));
+            return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, c)));
+        }
+        }
+    }
+
+    bool isNull(int c) const override { return !onRow_ || sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    int columnCount() const override { return sqlite3_column_count(stmt_); }
+    QString columnName(int c) const override { return QString::fromUtf8(sqlite3_column_name(stmt_, c)); }
+    long long rowsAffected() const override { return changes_; }
+    void finish() override { reset(); }
+
+private:
+    void reset()
+    {
+        if (stepped_) {
+            sqlite3_reset(stmt_);
+            stepped_ = pendingRow_ = onRow_ = done_ = false;
+        }
+    }
+
+    sqlite3 *db_;
+    QString sql_;
+    sqlite3_stmt *stmt_ = nullptr;
+    bool stepped_ = false, pendingRow_ = false, onRow_ = false, done_ = false;
+    long long changes_ = 0;
+};
+
+class SqliteBackend final : public Backend {
+public:
+    explicit SqliteBackend(sqlite3 *db) : db_(db) {}
+    std::unique_ptr<Statement> prepare(const QString &sql, int) override
+    {
+        return std::make_unique<SqliteStatement>(db_, sql);
+    }
+    void exec(const QString &sql) override
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_free(err);
+            throw DbError(msg, sql);
+        }
+    }
+    QString placeholder(int position) const override { return u'?' + QString::number(position); }
+
+private:
+    sqlite3 *db_;
+};
+
+// ---------------------------------------------------------------- PostgreSQL
+
+QString pgError(PGconn *conn, const PGresult *res)
+{
+    QString msg = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    if (msg.isEmpty())
+        msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return msg;
+}
+
+enum class PgKind { Text, Int, Float, Bool, Bytes };
+
+PgKind kindOf(Oid oid)
+{
+    switch (oid) {
+    case 20: case 21: case 23: case 26: return PgKind::Int;
+    case 700: case 701: case 1700: return PgKind::Float;
+    case 16: return PgKind::Bool;
+    case 17: return PgKind::Bytes;
+    default: return PgKind::Text; // text, varchar, timestamp, date, time...
+    }
+}
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(PGconn *conn, const QString &sql, int params, int id)
+        : conn_(conn), sql_(sql), name_("tabu_s" + QByteArray::number(id)), values_(size_t(params)),
+          nulls_(size_t(params), true)
+    {
+        PGresult *r = PQprepare(conn_, name_.constData(), sql.toUtf8().constData(), params, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString msg = ok ? QString() : pgError(conn_, r);
+        PQclear(r);
+        if (!ok)
+            throw DbError(msg, sql_);
+    }
+    ~PgStatement() override
+    {
+        clear();
+        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR) {
+            PGresult *r = PQexec(conn_, ("deallocate " + name_).constData());
+            PQclear(r);
+        } else {
+            pendingDeallocate().append(name_);
+        }
+    }
+
+    // Statements that could not be released while a transaction was failing are
+    // released later by the next successful exec on the connection.
+    static QList<QByteArray> &pendingDeallocate()
+    {
+        static thread_local QList<QByteArray> names;
+        return names;
+    }
+
+    void bind(int position, const QVariant &v) override
+    {
+        const size_t i = size_t(position - 1);
+        if (i >= values_.size())
+            return;
+        if (v.isNull() || !v.isValid()) {
+            nulls_[i] = true;
+            values_[i].clear();
+        } else if (v.metaType().id() == QMetaType::QByteArray) {
+            nulls_[i] = false;
+            values_[i] = "\\x" + v.toByteArray().toHex();
+        } else {
+            nulls_[i] = false;
+            values_[i] = textOf(v);
+        }
+    }
+
+    void exec() override
+    {
+        clear();
+        std::vector<const char *> ptrs(values_.size());
+        for (size_t i = 0; i < values_.size(); ++i)
+            ptrs[i] = nulls_[i] ? nullptr : values_[i].constData();
+        res_ = PQexecPrepared(conn_, name_.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
+        const auto st = PQresultStatus(res_);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            const QString msg = pgError(conn_, res_);
+            clear();
+            throw DbError(msg, sql_);
+        }
+        rows_ = PQntuples(res_);
+        row_ = -1;
+        const char *t = PQcmdTuples(res_);
+        affected_ = (t && *t) ? QByteArray(t).toLongLong() : 0;
+    }
+
+    bool next() override
+    {
+        if (!res_ || row_ + 1 >= rows_)
+            return false;
+        ++row_;
+        return true;
+    }
+
+    QVariant value(int c) const override
+    {
+        if (!res_ || row_ < 0 || c < 0 || c >= PQnfields(res_))
+            return {};
+        const PgKind k = kindOf(PQftype(res_, c));
+        if (PQgetisnull(res_, row_, c))
+            return QVariant(QMetaType(k == PgKind::Int ? QMetaType::LongLong : QMetaType::QString));
+        const char *v = PQgetvalue(res_, row_, c);
+        const int len = PQgetlength(res_, row_, c);
+        switch (k) {
+        case PgKind::Int:
+            return QVariant(QByteArray::fromRawData(v, len).toLongLong());
+        case PgKind::Float:
+            return QVariant(QByteArray::fromRawData(v, len).toDouble());
+        case PgKind::Bool:
+            return QVariant(v[0] == 't');
+        case PgKind::Bytes: {
+            size_t n = 0;
+            unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+            QByteArray b(reinterpret_cast<const char *>(raw), qsizetype(n));
+            PQfreemem(raw);
+            return QVariant(b);
+        }
+        case PgKind::Text:
+            break;
+        }
+        return QVariant(QString::fromUtf8(v, len));
+    }
+
+    bool isNull(int c) const override { return !res_ || row_ < 0 || PQgetisnull(res_, row_, c); }
+    int columnCount() const override { return res_ ? PQnfields(res_) : 0; }
+    QString columnName(int c) const override { return res_ ? QString::fromUtf8(PQfname(res_, c)) : QString(); }
+    long long rowsAffected() const override { return affected_; }
+    void finish() override { clear(); }
+
+private:
+    void clear()
+    {
+        if (res_)
+            PQclear(res_);
+        res_ = nullptr;
+        rows_ = 0;
+        row_ = -1;
+    }
+
+    PGconn *conn_;
+    QString sql_;
+    QByteArray name_;
+    std::vector<QByteArray> values_;
+    std::vector<bool> nulls_;
+    PGresult *res_ = nullptr;
+    int rows_ = 0;
+    int row_ = -1;
+    long long affected_ = 0;
+};
+
+class PgBackend final : public Backend {
+public:
+    explicit PgBackend(PGconn *conn) : conn_(conn) {}
+    std::unique_ptr<Statement> prepare(const QString &sql, int params) override
+    {
+        releasePending();
+        return std::make_unique<PgStatement>(conn_, sql, params, ++counter_);
+    }
+    void exec(const QString &sql) override
+    {
+        PGresult *r = PQexec(conn_, sql.toUtf8().constData());
+        const auto st = PQresultStatus(r);
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        const QString msg = ok ? QString() : pgError(conn_, r);
+        PQclear(r);
+        if (!ok)
+            throw DbError(msg, sql);
+        releasePending();
+    }
+    QString placeholder(int position) const override { return u'$' + QString::number(position); }
+
+private:
+    void releasePending()
+    {
+        auto &pending = PgStatement::pendingDeallocate();
+        if (pending.isEmpty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+            return;
+        const QList<QByteArray> names = pending;
+        pending.clear();
+        for (const QByteArray &n : names)
+            PQclear(PQexec(conn_, ("deallocate " + n).constData()));
+    }
+
+    PGconn *conn_;
+    int counter_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend(void *handle)
+{
+    return std::make_unique<SqliteBackend>(static_cast<sqlite3 *>(handle));
+}
+
+std::unique_ptr<Backend> makePostgresBackend(void *handle)
+{
+    return std::make_unique<PgBackend>(static_cast<PGconn *>(handle));
+}
+
+QString toPositional(const QString &sql, const Backend &backend, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            // Quoted text or identifier; a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype j = sql.indexOf(u'\n', i);
+            const qsizetype end = j < 0 ? n : j;
+            out += sql.mid(i, end - i);
+            i = end;
+        } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
+            out += QStringLiteral("::");
+            i += 2;
+        } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            qsizetype pos = names.indexOf(name);
+            if (pos < 0) {
+                names.append(name);
+                pos = names.size() - 1;
+            }
+            out += backend.placeholder(int(pos) + 1);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace tabu::db::detail

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "base/errors.h"
+#include "base/moment.h"
+#include "base/settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace tabu::db {
+
+enum class Engine { SQLite, PostgreSQL, ODBC };
+
+// What differs between the engines. SQL is written once in the subset both accept;
+// DDL uses a few placeholders that the dialect expands:
+//   {identity}   integer key filled by the database
+//   {datetime}   a date-time (timestamp(3) / fixed-form text)
+//   {varchar:N}  text of at most N characters
+//   {flag}       a one-character flag ("1"/"0")
+//   {blob}       raw bytes
+//   {text}       unlimited text
+class Dialect {
+public:
+    explicit Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+    QString expandDdl(const QString &ddl) const;
+    // Statement that starts a transaction that will write: SQLite takes the write
+    // lock at once so that two writers never deadlock on an upgrade.
+    QString beginWrite() const;
+    // Taken inside a transaction by schema upgrades so that two programs starting at
+    // once never apply the same step twice.
+    QString migrationLock() const;
+
+private:
+    Engine engine_;
+};
+
+class Database;
+namespace detail {
+class Backend;
+class Statement;
+} // namespace detail
+
+// A prepared statement with named parameters (":pID"). Every value is bound; the text
+// of the statement never carries data.
+class Query {
+public:
+    Query(Database &db, const QString &sql);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    Query &bind(const QString &name, const QVariant &value);
+    Query &bind(const QString &name, const QString &value) { return bind(name, QVariant(value)); }
+    Query &bind(const QString &name, const char16_t *value) { return bind(name, QString::fromUtf16(value)); }
+    Query &bind(const QString &name, int value) { return bind(name, QVariant(value)); }
+    Query &bind(const QString &name, long long value) { return bind(name, QVariant(value)); }
+    Query &bind(const QString &name, double value) { return bind(name, QVariant(value)); }
+    Query &bind(const QString &name, Moment value);
+    Query &bind(const QString &name, const std::optional<Moment> &value);
+    Query &bind(const QString &name, const QByteArray &value) { return bind(name, QVariant(value)); }
+    // A text clipped to its column length.
+    Query &bindText(const QString &name, const QString &value, int maxLength);
+    Query &bindNull(const QString &name, QMetaType::Type type = QMetaType::QString);
+
+    // Runs the statement; throws DbError.
+    Query &exec();
+    bool next();
+    // Runs and returns the first column of the first row (invalid when no row).
+    QVariant scalar();
+
+    QVariant value(int i) const;
+    QVariant value(const QString &column) const;
+    bool isNull(int i) const;
+    bool isNull(const QString &column) const { return value(column).isNull(); }
+    QString text(int i) const { return value(i).toString(); }
+    QString text(const QString &column) const { return value(column).toString(); }
+    long long integer(int i) const { return value(i).toLongLong(); }
+    long long integer(const QString &column) const { return value(column).toLongLong(); }
+    std::optional<Moment> moment(int i) const;
+    std::optional<Moment> moment(const QString &column) const;
+    int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString &column) const; // case-insensitive; -1 when absent
+    long long rowsAffected() const;
+    // Releases the result (the statement stays prepared for the next exec).
+    void finish();
+
+private:
+    Database &db_;
+    QString sql_;
+    QStringList names_;
+    std::unique_ptr<detail::Statement> stmt_;
+};
+
+// A connection to one database. Not shared between threads.
+class Database {
+public:
+    // Opens the database the parameters describe; throws DbError with the driver's
+    // message when it cannot. SQLite files are created (with their folder) on demand.
+    static std::unique_ptr<Database> open(const ConnectionParams &params);
+    static std::unique_ptr<Database> openSqlite(const QString &filePath);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Engine engine() const { return dialect_.engine(); }
+    const Dialect &dialect() const { return dialect_; }
+    QSqlDatabase handle() const;
+    bool isOpen() const;
+    void close();
+    // Reconnect after the server has gone away (PostgreSQL); true when open again.
+    bool reopen();
+
+    // Runs a statement without parameters (DDL, fixed statements); throws DbError.
+    void exec(const QString &sql);
+    // Convenience: a prepared statement on this connection.
+    std::unique_ptr<Query> prepare(const QString &sql) { return std::make_unique<Query>(*this, sql); }
+
+    bool tableExists(const QString &table) const;
+    // Column names of a table as the database reports them (upper-cased).
+    QStringList columnNames(const QString &table) const;
+
+    int transactionDepth() const { return depth_; }
+    const QString &description() const { return description_; }
+
+    // Moments as the engine stores them.
+    QVariant toStorage(Moment m) const;
+    static std::optional<Moment> fromStorage(const QVariant &v);
+
+private:
+    friend class Transaction;
+    friend class Query;
+    Database(Engine e, const QString &connectionName, const QString &description);
+    void attachBackend();
+
+    Dialect dialect_;
+    std::unique_ptr<detail::Backend> backend_;
+    QString connectionName_;
+    QString description_;
+    int depth_ = 0;
+};
+
+// A transaction for as long as the object lives: commit() makes it durable, leaving
+// scope without commit() rolls it back. Nested transactions become savepoints, so an
+// inner failure undoes only its own work and nothing that is open is ever committed
+// behind its owner's back.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Database &db_;
+    int level_;
+    bool done_ = false;
+};
+
+// "Ошибка при " + operation + ":" + line break + the error text: how a failed change is
+// reported to the user.
+QString operationError(const QString &operation, const std::exception &e);
+
+// Runs one SQL text in a transaction of its own; false (rolled back, nothing shown) on
+// any error.
+bool DoSQL(Database &db, const QString &sql);
+
+} // namespace tabu::db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/database.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace tabu::db {
+
+// One step of a database's schema. Statements are DDL with the dialect's placeholders
+// ({identity}, {datetime}, {varchar:N}, {flag}, {blob}, {text}).
+struct Migration {
+    int version;
+    QString description;
+    QStringList statements;
+};
+
+// The schema steps of the timesheet database, in order (those of the access-control
+// database are in access/schema.h). Each subsystem appends the steps for the tables it
+// adds; a step once released never changes.
+const std::vector<Migration> &timesheetMigrations();
+
+inline const QString kTimesheetScope = QStringLiteral("timesheet");
+inline const QString kAccessScope = QStringLiteral("access");
+
+// The highest step applied for the scope (0 for a new database).
+int schemaVersion(Database &db, const QString &scope);
+// Applies the missing steps, each in a transaction of its own, and records them in
+// TABULON_SCHEMA. Safe to run again and from several programs at once. Returns the
+// number of steps applied; throws DbError when a step fails (that step is rolled back).
+int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps);
+
+} // namespace tabu::db

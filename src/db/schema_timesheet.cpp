@@ -1,0 +1,42 @@
+#include "db/migrations.h"
+
+namespace tabu::db {
+
+// Tables of the timesheet database. Add new steps at the end; never edit a released one.
+const std::vector<Migration> &timesheetMigrations()
+{
+    static const std::vector<Migration> steps = {
+        {1, QStringLiteral("parameters, generators, timekeepers, work protocol, department lists"),
+         {
+             QStringLiteral(
+                 "create table TABU_PARAMS ("
+                 " FNight {flag}, NBeg {datetime}, NAll {datetime},"
+                 " FEven {flag}, EBeg {datetime}, EAll {datetime}, EName {varchar:40},"
+                 " NmDay {varchar:10}, NmEv {varchar:10}, NmNight {varchar:10}, NmOver {varchar:10}, NmWEnd {varchar:10},"
+                 " TFire integer, NewLevel smallint, OverTime {flag}, NullHol {flag}, NewVersionPass {varchar:255},"
+                 " LastRelease smallint, LastBuild integer, RULang {flag},"
+                 " RIn {flag}, TIn integer, POut {flag}, TOut integer, MultiIO {flag},"
+                 " NmOver2 {varchar:10}, NmNN {varchar:10}, ErrState {flag}, CalcNoExit smallint)"),
+             QStringLiteral("create table TABU_GEN (NGEN {varchar:30} not null primary key, VGEN integer not null)"),
+             QStringLiteral(
+                 "create table TABU_TKEEPERS ("
+                 " CODE integer not null primary key,"
+                 " F_NAME {varchar:64}, S_NAME {varchar:64}, M_NAME {varchar:64},"
+                 " NickName {varchar:25} not null,"
+                 " PASSW {varchar:255}, PRIV {varchar:255}, DEP {varchar:2000})"),
+             QStringLiteral("create unique index TABU_TKEEPERS_NICK on TABU_TKEEPERS (NickName)"),
+             QStringLiteral(
+                 "create table TABU_TKEEPING ("
+                 " CODE {identity},"
+                 " DT {datetime} not null, COD_EVENT integer not null,"
+                 " EVENT_ {varchar:50}, OBJ {varchar:255}, OPERATOR {varchar:180}, NickName {varchar:25},"
+                 " COMM {varchar:255}, COMP {varchar:50})"),
+             QStringLiteral("create index TABU_TKEEPING_DT on TABU_TKEEPING (DT, CODE)"),
+             QStringLiteral("create table TABU_DEPCH (U_ID integer not null, DEPARTMENT_ID integer not null)"),
+             QStringLiteral("create index TABU_DEPCH_UID on TABU_DEPCH (U_ID, DEPARTMENT_ID)"),
+         }},
+    };
+    return steps;
+}
+
+} // namespace tabu::db

@@ -1,0 +1,242 @@
+#include "db/connect.h"
+#include "db/database.h"
+#include "db/generator.h"
+#include "db/migrations.h"
+#include "base/scramble.h"
+#include "scratchdb.h"
+
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace tabu;
+using namespace tabu::db;
+using tabu::test::ScratchDatabase;
+
+class Storage : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch_ = std::make_unique<ScratchDatabase>(GetParam());
+        migrate(db(), kTimesheetScope, timesheetMigrations());
+    }
+    Database &db() { return scratch_->db(); }
+    std::unique_ptr<ScratchDatabase> scratch_;
+};
+
+TEST_P(Storage, MomentsSurviveTheRoundTripExactlyEvenInADaylightSavingGap)
+{
+    db().exec(db().dialect().expandDdl("create table T (ID integer, V {datetime})"));
+    const char *oldTz = std::getenv("TZ");
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    const Moment values[] = {
+        Moment::dateTime(2024, 3, 10, 2, 30, 0, 123), // does not exist in New York
+        Moment::dateTime(2024, 11, 3, 1, 30),         // exists twice there
+        Moment::zero() + Duration::hm(8, 30),         // a duration on the zero date
+        Moment::dateTime(2024, 12, 31, 23, 59, 59, 999),
+    };
+    Query ins(db(), "insert into T (ID, V) values (:pID, :pV)");
+    for (int i = 0; i < 4; ++i)
+        ins.bind(":pID", i).bind(":pV", values[i]).exec();
+    ins.bind(":pID", 9).bind(":pV", std::optional<Moment>()).exec();
+    Query sel(db(), "select ID, V from T order by ID");
+    sel.exec();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(sel.next());
+        EXPECT_EQ(sel.moment(1), values[i]) << values[i].toStorage().toStdString();
+    }
+    ASSERT_TRUE(sel.next());
+    EXPECT_FALSE(sel.moment(1).has_value());
+    // Comparisons happen in the database on bound moments.
+    Query cnt(db(), "select count(*) from T where V >= :pD1 and V < :pD2");
+    cnt.bind(":pD1", Moment::date(2024, 3, 10)).bind(":pD2", Moment::date(2024, 3, 11));
+    EXPECT_EQ(cnt.scalar().toInt(), 1);
+    if (oldTz)
+        setenv("TZ", oldTz, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST_P(Storage, TransactionsRollBackUnlessCommittedAndNestAsSavepoints)
+{
+    db().exec("create table T (V integer)");
+    auto count = [&] { return Query(db(), "select count(*) from T").scalar().toInt(); };
+    {
+        Transaction t(db());
+        db().exec("insert into T values (1)");
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction outer(db());
+        db().exec("insert into T values (1)");
+        {
+            Transaction inner(db());
+            db().exec("insert into T values (2)");
+            // The inner step fails: only its own rows go.
+        }
+        {
+            Transaction inner(db());
+            db().exec("insert into T values (3)");
+            inner.commit();
+        }
+        EXPECT_EQ(db().transactionDepth(), 1);
+        outer.commit();
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(Query(db(), "select sum(V) from T").scalar().toInt(), 4);
+    // A failing statement inside a transaction surfaces as DbError and nothing stays.
+    EXPECT_THROW(
+        {
+            Transaction t(db());
+            db().exec("insert into T values (10)");
+            db().exec("insert into NO_SUCH_TABLE values (1)");
+            t.commit();
+        },
+        DbError);
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(DoSQL(db(), "update NO_SUCH_TABLE set X = 1"));
+    EXPECT_TRUE(DoSQL(db(), "insert into T values (5)"));
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(Storage, MigrationsAreRecordedAndIdempotent)
+{
+    EXPECT_EQ(schemaVersion(db(), kTimesheetScope), timesheetMigrations().back().version);
+    EXPECT_EQ(migrate(db(), kTimesheetScope, timesheetMigrations()), 0);
+    for (const char *t : {"TABU_PARAMS", "TABU_GEN", "TABU_TKEEPERS", "TABU_TKEEPING", "TABU_DEPCH"})
+        EXPECT_TRUE(db().tableExists(t)) << t;
+    EXPECT_TRUE(db().columnNames("tabu_params").contains("ERRSTATE"));
+    // A failing step is rolled back and not recorded.
+    const std::vector<Migration> bad = {{1, "ok", {"create table X1 (A integer)"}},
+                                        {2, "broken", {"create table X2 (A integer)", "create tabel X3"}}};
+    EXPECT_THROW(migrate(db(), "other", bad), DbError);
+    EXPECT_EQ(schemaVersion(db(), "other"), 1);
+    EXPECT_TRUE(db().tableExists("X1"));
+    EXPECT_FALSE(db().tableExists("X2"));
+}
+
+TEST_P(Storage, GeneratorsCountFromOneAndResetOnRequest)
+{
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_UID"), 1);
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_UID"), 2);
+    EXPECT_EQ(GetGenValue(db(), "tabu_gen_uid"), 3);
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_TKeepers"), 1);
+    // The reset statement of start-up, as written.
+    db().exec("update TABU_GEN set\nVGEN=1\nwhere NGEN='TABU_GEN_UID'");
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_UID"), 2);
+    {
+        // Inside a transaction that is rolled back the number is given back too.
+        Transaction t(db());
+        EXPECT_EQ(GetGenValue(db(), "TABU_GEN_UID"), 3);
+    }
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_UID"), 3);
+}
+
+TEST_P(Storage, LongTextsAreClippedToTheirColumn)
+{
+    Query q(db(), "insert into TABU_TKEEPING (DT, COD_EVENT, COMP, OBJ) values (:pdt, 1, :pcomp, :pobj)");
+    q.bind(":pdt", Moment::date(2024, 1, 1))
+        .bindText(":pcomp", QString(80, u'х'), 50)
+        .bindText(":pobj", QStringLiteral("Мар'яна ") + QString(300, u'ї'), 255)
+        .exec();
+    Query s(db(), "select COMP, OBJ from TABU_TKEEPING");
+    s.exec();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.text(0), QString(50, u'х'));
+    EXPECT_EQ(s.text(1).size(), 255);
+    EXPECT_TRUE(s.text(1).startsWith("Мар'яна "));
+}
+
+TEST_P(Storage, ConcurrentProcessesNeverDrawTheSameNumber)
+{
+    const ConnectionParams p = scratch_->params();
+    const QString worker = QStringLiteral(GEN_WORKER_PATH);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    const int kProcs = 4, kDraws = 150;
+    for (int i = 0; i < kProcs; ++i) {
+        auto pr = std::make_unique<QProcess>();
+        pr->start(worker, {driverName(p.driver), p.hostName, p.database, p.userName, QString::number(kDraws)});
+        procs.push_back(std::move(pr));
+    }
+    QSet<int> seen;
+    int total = 0;
+    for (auto &pr : procs) {
+        ASSERT_TRUE(pr->waitForFinished(120000));
+        ASSERT_EQ(pr->exitCode(), 0) << pr->readAllStandardError().toStdString();
+        for (const QByteArray &line : pr->readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            ++total;
+            seen.insert(line.toInt());
+        }
+    }
+    EXPECT_EQ(total, kProcs * kDraws);
+    EXPECT_EQ(seen.size(), total) << "a number was handed out twice";
+    EXPECT_EQ(GetGenValue(db(), "TABU_GEN_TSINWORK"), total + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Storage, ::testing::ValuesIn(tabu::test::testEngines()),
+                         [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });
+
+TEST(Connect, ConnectionStringFormsQuoteOnlyWhatNeedsIt)
+{
+    EXPECT_EQ(BuildConnect(2005, "srv\\inst", "vorta_ms", "sa", "pw"),
+              "Provider=SQLOLEDB;Data Source=srv\\inst;Initial Catalog=vorta_ms;UID=sa;PWD=pw");
+    EXPECT_EQ(BuildConnect(2000, "(local)", "vorta_ms", "", ""),
+              "Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=vorta_ms;User ID=;Password=");
+    // A password cannot add a keyword of its own.
+    EXPECT_EQ(BuildConnect(2000, "h", "d", "u", "x;Integrated Security=SSPI"),
+              "Provider=SQLOLEDB.1;Data Source=h;Initial Catalog=d;User ID=u;Password=\"x;Integrated Security=SSPI\"");
+    ConnectionParams p;
+    p.hostName = "srv";
+    p.database = "db";
+    p.userName = "u";
+    p.password = "a;b}";
+    EXPECT_TRUE(odbcConnectString(p).contains("PWD={a;b}}};"));
+}
+
+TEST(Connect, AsksOnceWritesTheSectionAndReReadsWithTheSecondDefault)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    IniFile ini(dir.filePath("t.ini"));
+    // A PostgreSQL server that does not answer: the first attempt fails.
+    ini.writeString("LoginU", "Driver", "PSQL");
+    ini.writeString("LoginU", "HostName", "127.0.0.1:1");
+    ScriptedInteraction ui;
+    ConnectRequest r{"LoginU", {}, "Vorta", "line", "Нет соединения с БД \"Табулон\"!"};
+    int asked = 0;
+    QString shownLine;
+    auto ask = [&](ConnectionParams &p, const QString &line, const QString &) {
+        ++asked;
+        shownLine = line;
+        EXPECT_EQ(p.database, "vorta_ms");
+        p.driver = DbDriver::SQLite;
+        p.database = ""; // confirmed with an empty database field
+        p.password = "пароль";
+        return true;
+    };
+    auto db = ConnectDB(ini, r, ask, ui);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shownLine, "line");
+    EXPECT_EQ(db->description(), sqliteFilePath("Vorta"));
+    EXPECT_EQ(IniFile(ini.path()).readString("LoginU", "Password"), XorEncode("пароль"));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Cancelled: nothing written, the final message shown.
+    ini.writeString("LoginK", "Driver", "PSQL");
+    ini.writeString("LoginK", "HostName", "127.0.0.1:1");
+    const QString before = IniFile(ini.path()).text();
+    ConnectRequest rk{"LoginK", {}, "Vorta", "line", "Нет соединения с БД \"Ворта\"!"};
+    EXPECT_FALSE(ConnectDB(ini, rk, [](ConnectionParams &, const QString &, const QString &) { return false; }, ui));
+    EXPECT_EQ(IniFile(ini.path()).text(), before);
+    ASSERT_EQ(ui.texts(), QStringList{"Нет соединения с БД \"Ворта\"!"});
+}
