@@ -143,7 +143,8 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     if (s < 0)
         return def;
     const qsizetype k = findKey(s, key);
-    return k < 0 ? def : lines_[size_t(k)].value;
+    // An empty value reads as the default, as a missing key does.
+    return k < 0 || lines_[size_t(k)].value.isEmpty() ? def : lines_[size_t(k)].value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const

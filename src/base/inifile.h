@@ -31,6 +31,7 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
+    // A key that is missing or has an empty value gives the default.
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
     // Integers read as the old platform did: a value that is not an integer (decimal or
     // "0x"/"$" hex) gives the default.

@@ -76,6 +76,9 @@ TEST(IniFile, TypedReadsAndOwnerOnlyFile)
     EXPECT_EQ(f.readInteger("S", "hex", 0), 31);
     EXPECT_TRUE(f.readBool("S", "b", false));
     EXPECT_TRUE(f.readBool("S", "missing", true));
+    // An empty value reads as the default, as a missing key does.
+    ASSERT_TRUE(f.writeString("S", "empty", ""));
+    EXPECT_EQ(f.readString("S", "empty", "Vorta"), "Vorta");
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
