@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <cstdint>
+
+namespace tabu::xlsx {
+
+// Colours are 0xRRGGBB; kNoColor means "automatic" (font, border) or "no fill".
+inline constexpr uint32_t kNoColor = 0xFFFF'FFFFu;
+
+enum class Border : uint8_t { None, Thin, Medium, Thick };
+enum class HAlign : uint8_t { General, Left, Center, Right, Fill, Justify, CenterAcross };
+enum class VAlign : uint8_t { Bottom, Top, Center, Justify };
+enum class Underline : uint8_t { None, Single, Double };
+
+struct Borders {
+    Border left = Border::None;
+    Border right = Border::None;
+    Border top = Border::None;
+    Border bottom = Border::None;
+
+    static constexpr Borders all(Border b) { return {b, b, b, b}; }
+    constexpr bool operator==(const Borders &) const = default;
+};
+
+// How a cell looks: a plain value, compared field by field. Build one with designated
+// initializers and copy it to make variants:
+//     const Style head{.fontName = u"Arial"_s, .fontSize = 10, .bold = true,
+//                      .borders = Borders::all(Border::Thin), .halign = HAlign::Center, .wrap = true};
+//     Style date = body; date.numberFormat = u"dd.mm.yyyy hh:mm"_s;
+// A workbook keeps each distinct style once (Workbook::styleId); cells refer to it by number.
+struct Style {
+    QString fontName;         // empty: the workbook's default font (Calibri)
+    double fontSize = 0;      // points, 1 ... 409; 0: the default size (11)
+    bool bold = false;
+    bool italic = false;
+    Underline underline = Underline::None;
+    uint32_t fontColor = kNoColor;
+    uint32_t fillColor = kNoColor;  // a solid fill
+    Borders borders;
+    HAlign halign = HAlign::General;
+    VAlign valign = VAlign::Bottom;
+    bool wrap = false;
+    int rotation = 0;         // degrees -90 ... 90, or 270 for letters stacked top to bottom
+    int indent = 0;           // 0 ... 15
+    QString numberFormat;     // Excel format code ("0.00", "dd.mm.yyyy", "@"); empty: General
+
+    bool operator==(const Style &) const = default;
+    bool isDefault() const { return *this == Style(); }
+};
+
+size_t qHash(const Style &s, size_t seed = 0) noexcept;
+
+// Cells refer to styles by this number; 0 is the default style.
+using StyleId = uint32_t;
+
+} // namespace tabu::xlsx
