@@ -4,6 +4,7 @@
 #include "db/backend.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -177,8 +178,13 @@ std::unique_ptr<Database> Database::openSqlite(const QString &filePath)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    const bool existed = QFileInfo::exists(path);
     if (!db.open())
         throw DbError(errorText(db.lastError()));
+    // A new database file (it holds password hashes) is readable by its owner only;
+    // SQLite gives its journal files the same permissions.
+    if (!existed)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     d->attachBackend();
     d->exec(QStringLiteral("pragma journal_mode=wal"));
     d->exec(QStringLiteral("pragma synchronous=normal"));
@@ -348,6 +354,12 @@ Query &Query::bind(const QString &name, const QVariant &value)
     return *this;
 }
 
+Query &Query::bindAt(int position, const QVariant &value)
+{
+    stmt_->bind(position, value);
+    return *this;
+}
+
 Query &Query::bind(const QString &name, Moment value)
 {
     return bind(name, db_.toStorage(value));
@@ -489,6 +501,82 @@ void Transaction::rollback()
         db_.exec(QStringLiteral("rollback to savepoint tabu_sp%1").arg(level_));
         db_.exec(QStringLiteral("release savepoint tabu_sp%1").arg(level_));
     }
+}
+
+// ---- BulkInsert ----
+
+BulkInsert::BulkInsert(Database &db, const QString &table, const QStringList &columns, int rowsPerStatement)
+    : db_(db), table_(table), columns_(columns)
+{
+    // SQLite allows 32766 parameters per statement.
+    batch_ = std::max(1, std::min(rowsPerStatement, 30000 / int(std::max<qsizetype>(1, columns.size()))));
+    pending_.reserve(size_t(batch_) * size_t(columns.size()));
+}
+
+BulkInsert::~BulkInsert() = default;
+
+BulkInsert &BulkInsert::add(Moment m)
+{
+    row_.push_back(db_.toStorage(m));
+    return *this;
+}
+
+BulkInsert &BulkInsert::add(const std::optional<Moment> &m)
+{
+    row_.push_back(m ? db_.toStorage(*m) : QVariant(QMetaType(QMetaType::QString)));
+    return *this;
+}
+
+void BulkInsert::endRow()
+{
+    if (row_.size() != size_t(columns_.size()))
+        throw DbError(QStringLiteral("Строка для ") + table_ + QStringLiteral(" содержит %1 значений вместо %2")
+                          .arg(row_.size()).arg(columns_.size()));
+    pending_.insert(pending_.end(), row_.begin(), row_.end());
+    row_.clear();
+    if (++pendingRows_ == batch_)
+        write(pendingRows_);
+}
+
+void BulkInsert::flush()
+{
+    if (pendingRows_ > 0)
+        write(pendingRows_);
+}
+
+QString BulkInsert::statementFor(int rows) const
+{
+    QString sql = QStringLiteral("insert into ") + table_ + QStringLiteral(" (") + columns_.join(QStringLiteral(", ")) +
+                  QStringLiteral(") values ");
+    int n = 0;
+    for (int r = 0; r < rows; ++r) {
+        sql += r ? QStringLiteral(", (") : QStringLiteral("(");
+        for (qsizetype c = 0; c < columns_.size(); ++c, ++n)
+            sql += (c ? QStringLiteral(", :v") : QStringLiteral(":v")) + QString::number(n);
+        sql += u')';
+    }
+    return sql;
+}
+
+void BulkInsert::write(int rows)
+{
+    std::unique_ptr<Query> partial;
+    Query *q;
+    if (rows == batch_) {
+        if (!full_)
+            full_ = std::make_unique<Query>(db_, statementFor(rows));
+        q = full_.get();
+    } else {
+        partial = std::make_unique<Query>(db_, statementFor(rows));
+        q = partial.get();
+    }
+    for (size_t i = 0; i < pending_.size(); ++i)
+        q->bindAt(int(i) + 1, pending_[i]);
+    q->exec();
+    q->finish();
+    written_ += rows;
+    pending_.clear();
+    pendingRows_ = 0;
 }
 
 QString operationError(const QString &operation, const std::exception &e)

@@ -67,6 +67,10 @@ public:
     Query &bindText(const QString &name, const QString &value, int maxLength);
     Query &bindNull(const QString &name, QMetaType::Type type = QMetaType::QString);
 
+    // Binds by position (1-based, in order of first appearance of each name): for
+    // statements with very many parameters, such as multi-row inserts.
+    Query &bindAt(int position, const QVariant &value);
+
     // Runs the statement; throws DbError.
     Query &exec();
     bool next();
@@ -162,6 +166,36 @@ private:
     Database &db_;
     int level_;
     bool done_ = false;
+};
+
+// Inserts many rows into one table with multi-row statements (one round trip for up to
+// rowsPerStatement rows). Values of a row are given in column order; Moments as
+// storage text. Call flush() at the end; the destructor does not write.
+class BulkInsert {
+public:
+    BulkInsert(Database &db, const QString &table, const QStringList &columns, int rowsPerStatement = 200);
+    ~BulkInsert();
+    BulkInsert &add(const QVariant &v) { row_.push_back(v); return *this; }
+    BulkInsert &add(Moment m);
+    BulkInsert &add(const std::optional<Moment> &m);
+    // Ends the current row; writes a full batch.
+    void endRow();
+    void flush();
+    long long rowsWritten() const { return written_; }
+
+private:
+    QString statementFor(int rows) const;
+    void write(int rows);
+
+    Database &db_;
+    QString table_;
+    QStringList columns_;
+    int batch_;
+    std::vector<QVariant> row_;
+    std::vector<QVariant> pending_;
+    int pendingRows_ = 0;
+    std::unique_ptr<Query> full_;
+    long long written_ = 0;
 };
 
 // "Ошибка при " + operation + ":" + line break + the error text: how a failed change is

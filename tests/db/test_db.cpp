@@ -154,6 +154,31 @@ TEST_P(Storage, LongTextsAreClippedToTheirColumn)
     EXPECT_TRUE(s.text(1).startsWith("Мар'яна "));
 }
 
+TEST_P(Storage, BulkInsertWritesFullAndPartialBatches)
+{
+    db().exec(db().dialect().expandDdl("create table T (A integer, B {varchar:20}, C {datetime})"));
+    BulkInsert bulk(db(), "T", {"A", "B", "C"}, 64);
+    const Moment base = Moment::dateTime(2024, 3, 1, 8, 0);
+    for (int i = 0; i < 1000; ++i) {
+        bulk.add(i).add(i % 7 ? QVariant(QStringLiteral("Мар'яна %1").arg(i)) : QVariant());
+        bulk.add(base + Duration::minutes(i));
+        bulk.endRow();
+    }
+    bulk.flush();
+    EXPECT_EQ(bulk.rowsWritten(), 1000);
+    Query q(db(), "select count(*), sum(A), count(B), max(C) from T");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 1000);
+    EXPECT_EQ(q.integer(1), 999 * 1000 / 2);
+    EXPECT_EQ(q.integer(2), 1000 - 143);
+    EXPECT_EQ(q.moment(3), base + Duration::minutes(999));
+    // A row with the wrong number of values is refused before anything is sent.
+    BulkInsert bad(db(), "T", {"A", "B", "C"});
+    bad.add(1);
+    EXPECT_THROW(bad.endRow(), DbError);
+}
+
 TEST_P(Storage, ConcurrentProcessesNeverDrawTheSameNumber)
 {
     const ConnectionParams p = scratch_->params();

@@ -1,0 +1,52 @@
+// tabulon-cli scramble / unscramble: the INI password form, for writing INI files by hand.
+#include "apps/cli/common.h"
+#include "base/cp1251.h"
+#include "base/scramble.h"
+
+#include <QRegularExpression>
+
+namespace tabu::cli {
+namespace {
+
+int runScramble(CommandContext &ctx)
+{
+    if (ctx.args.size() != 1) {
+        ctx.err << "Использование: tabulon-cli scramble ТЕКСТ\n";
+        return kUsage;
+    }
+    if (!openIni(ctx))
+        return kFailure;
+    const QString text = ctx.args.front();
+    if (!fitsCp1251(text)) {
+        ctx.err << "Текст содержит символы вне кодовой страницы Windows-1251\n";
+        return kUsage;
+    }
+    ctx.out << XorEncode(text) << '\n';
+    return kOk;
+}
+
+int runUnscramble(CommandContext &ctx)
+{
+    if (ctx.args.size() != 1) {
+        ctx.err << "Использование: tabulon-cli unscramble ШЕСТНАДЦАТЕРИЧНЫЙ_ТЕКСТ\n";
+        return kUsage;
+    }
+    if (!openIni(ctx))
+        return kFailure;
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    const QString text = ctx.args.front();
+    if (!hex.match(text).hasMatch()) {
+        ctx.err << "Ожидается чётное число шестнадцатеричных цифр\n";
+        return kUsage;
+    }
+    ctx.out << XorDecode(text) << '\n';
+    return kOk;
+}
+
+const Registrar regS(QStringLiteral("scramble"), QStringLiteral("scramble ТЕКСТ         зашифровать пароль для INI-файла"),
+                     runScramble);
+const Registrar regU(QStringLiteral("unscramble"),
+                     QStringLiteral("unscramble HEX         расшифровать значение из INI-файла"), runUnscramble);
+
+} // namespace
+} // namespace tabu::cli

@@ -1,0 +1,106 @@
+#include "apps/cli/common.h"
+
+#include "base/interaction.h"
+#include "base/scramble.h"
+#include "base/settings.h"
+#include "db/connect.h"
+
+namespace tabu::cli {
+
+namespace {
+
+// Prints messages of services on the command line.
+class PrintInteraction final : public Interaction {
+public:
+    PrintInteraction(QTextStream &err, bool yes) : err_(err), yes_(yes) {}
+    void message(Level, const QString &text) override { err_ << text << '\n'; }
+    bool confirm(const QString &question) override
+    {
+        err_ << question << (yes_ ? " Да (--yes)\n" : " Нет (подтвердите ключом --yes)\n");
+        return yes_;
+    }
+    std::optional<int> choose(const QString &, const QStringList &) override { return std::nullopt; }
+
+private:
+    QTextStream &err_;
+    bool yes_;
+};
+
+} // namespace
+
+std::optional<IniFile> openIni(CommandContext &ctx)
+{
+    IniFile ini(locateIniFile(ctx.iniPath, "TABULON_INI", QStringLiteral("Tabulon.INI")));
+    if (ini.hasError()) {
+        ctx.err << "Не удалось прочитать файл настроек " << ini.path() << ": " << ini.errorText() << '\n';
+        return std::nullopt;
+    }
+    const QString key = ini.readString(ini::kSecurity, ini::kScrambleKey);
+    if (!key.isEmpty() && !setScrambleKey(key)) {
+        ctx.err << "Ключ " << ini::kScrambleKey << " в файле " << ini.path()
+                << " должен состоять ровно из 13 латинских букв\n";
+        return std::nullopt;
+    }
+    return ini;
+}
+
+std::optional<Databases> openDatabases(CommandContext &ctx)
+{
+    auto ini = openIni(ctx);
+    if (!ini)
+        return std::nullopt;
+    Databases d{std::move(*ini), nullptr, nullptr};
+    PrintInteraction ui(ctx.err, ctx.assumeYes);
+    QString reason;
+    const db::ConnectRequest k{ini::kLoginK, {}, {}, {}, QStringLiteral("Нет соединения с БД \"Ворта\"!")};
+    d.vorta = db::ConnectDB(d.ini, k, nullptr, ui, &reason);
+    if (!d.vorta) {
+        ctx.err << reason << '\n';
+        return std::nullopt;
+    }
+    const db::ConnectRequest u{ini::kLoginU, {}, {}, {}, QStringLiteral("Нет соединения с БД \"Табулон\"!")};
+    d.timesheet = db::ConnectDB(d.ini, u, nullptr, ui, &reason);
+    if (!d.timesheet) {
+        ctx.err << reason << '\n';
+        return std::nullopt;
+    }
+    return d;
+}
+
+std::optional<QString> takeOption(QStringList &args, const QString &name, bool *missing)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                if (missing)
+                    *missing = true;
+                args.removeAt(i);
+                return std::nullopt;
+            }
+            const QString v = args[i + 1];
+            args.remove(i, 2);
+            return v;
+        }
+        if (args[i].startsWith(name + u'=')) {
+            const QString v = args[i].mid(name.size() + 1);
+            args.removeAt(i);
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+bool noExtraArgs(CommandContext &ctx, const QStringList &args)
+{
+    if (args.isEmpty())
+        return true;
+    ctx.err << "Лишние аргументы: " << args.join(u' ') << '\n';
+    return false;
+}
+
+} // namespace tabu::cli
