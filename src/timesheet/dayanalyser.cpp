@@ -1,0 +1,858 @@
+#include "timesheet/dayanalyser.h"
+
+#include "timesheet/normtime.h"
+
+#include <algorithm>
+
+namespace tabu::timesheet {
+
+namespace {
+
+// Widening of the event window around the planned day.
+constexpr Duration kEventMargin = Duration::hours(4);
+// Widening around recorded overtime; limit of a first exit after the planned end; the
+// clock-change correction.
+constexpr Duration kHour = Duration::hours(1);
+// An early entry/exit closer than this to the planned start still belongs to the day.
+constexpr Duration kEarlyVisit = Duration::hm(1, 30);
+// Holiday time above the planned holiday time by at most this much is rounding.
+constexpr Duration kHolidayRounding = Duration::minutes(1) + Duration::minutes(1);
+// A worked time above one day is shown as this.
+constexpr Duration kWorkedCeiling = Duration::hours(23) + Duration::minutes(59)
+    + Duration::seconds(59) + Duration::ms(59);
+
+Moment later(Moment a, Moment b) { return a < b ? b : a; }
+Moment earlier(Moment a, Moment b) { return a < b ? a : b; }
+
+QString hm(Duration d)
+{
+    QString s = d.toHMM();
+    if (d.msecs() % 60'000 != 0) {
+        const int64_t rest = (d.msecs() < 0 ? -d.msecs() : d.msecs()) % 60'000;
+        s += u':' + QString::number(rest / 1000).rightJustified(2, u'0');
+        if (rest % 1000)
+            s += u'.' + QString::number(rest % 1000).rightJustified(3, u'0');
+    }
+    return s;
+}
+
+} // namespace
+
+QString DayAnalyser::at(Moment m) const
+{
+    if (m.isZero())
+        return QStringLiteral("0");
+    const Duration t = m.timeOfDay();
+    QString clock = hm(t);
+    if (t < Duration::hours(10))
+        clock.prepend(u'0');
+    if (m.startOfDay() == in_->DR)
+        return clock;
+    return m.toShortDate().left(5) + u' ' + clock;
+}
+
+void DayAnalyser::add(Duration &acc, const char *name, Duration v, Moment a, Moment b)
+{
+    if (v.isZero())
+        return;
+    acc += v;
+    note([&] {
+        return QStringLiteral("    %1 += %2 за [%3, %4] → %5")
+            .arg(QLatin1StringView(name), hm(v), at(a), at(b), hm(acc));
+    });
+}
+
+void DayAnalyser::WriteDayError(DayError::Kind kind, Duration value)
+{
+    if (in_->CodTab == 0)
+        return;
+    out_->errors.push_back({kind, value});
+    note([&] { return QStringLiteral("  ОШИБКА: ") + dayErrorText(out_->errors.back(), in_->DR); });
+}
+
+// ---- rows of the day ----
+
+void DayAnalyser::sortRows()
+{
+    // By time; rows of the same time keep the order they were added in (door events
+    // before pass boundaries, a pass's start before its end). Days hold a handful of
+    // rows, mostly in order already: insertion sort is stable and allocation-free.
+    if (rows_.size() > 64) {
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [](const Row &a, const Row &b) { return a.DT < b.DT; });
+        return;
+    }
+    for (size_t i = 1; i < rows_.size(); ++i) {
+        const Row r = rows_[i];
+        size_t j = i;
+        while (j > 0 && r.DT < rows_[j - 1].DT) {
+            rows_[j] = rows_[j - 1];
+            --j;
+        }
+        rows_[j] = r;
+    }
+}
+
+void DayAnalyser::loadRows(const DayFacts &facts, Moment from, Moment to)
+{
+    rows_.clear();
+    for (const DoorEvent &e : facts.events) {
+        if (e.DT < from || e.DT > to)
+            continue;
+        if (e.EV_N != DoorEvent::kEntry && e.EV_N != DoorEvent::kExit)
+            continue;
+        rows_.push_back({e.DT, e.EV_N, -1});
+    }
+    sortRows();
+}
+
+// Adds a start and an end row for each leave pass overlapping the planned day and
+// returns the minutes of unpaid passes inside it, less the breaks. Boundaries are clipped
+// to the planned day, and a pass overlapping an earlier one starts where that one ends,
+// so the boundaries always come in start-end pairs.
+int DayAnalyser::InsCalcLPass(std::span<const LeavePassRow> passes)
+{
+    passes_.assign(passes.begin(), passes.end());
+    for (size_t i = 1; i < passes_.size(); ++i) {
+        const LeavePassRow p = passes_[i];
+        size_t j = i;
+        while (j > 0 && p.DatBeg < passes_[j - 1].DatBeg) {
+            passes_[j] = passes_[j - 1];
+            --j;
+        }
+        passes_[j] = p;
+    }
+    Moment prevEnd = s_.DBegin;
+    Duration unpaid;
+    for (const LeavePassRow &p : passes_) {
+        const Moment b = later(p.DatBeg, prevEnd);
+        const Moment e = earlier(p.DatEnd, s_.EndD);
+        if (!(b < e))
+            continue;
+        const int8_t type = p.TypePass == LeavePassRow::Unpaid ? 1 : 0;
+        rows_.push_back({b, DoorEvent::kEntry, type});
+        rows_.push_back({e, DoorEvent::kExit, type});
+        prevEnd = e;
+        if (type == 1) {
+            Duration w = DelDin(b, e, s_.breaks.DN, s_.breaks.DK, e - b);
+            unpaid += DelDin(b, e, s_.breaks.DN2, s_.breaks.DK2, w);
+        }
+        note([&] {
+            return QStringLiteral("Увольнительная %1–%2 (%3)")
+                .arg(at(b), at(e), type ? QStringLiteral("не оплачиваемая") : QStringLiteral("оплачиваемая"));
+        });
+    }
+    return int(unpaid.wholeMinutes());
+}
+
+// ---- crediting ----
+
+// Credits presence [a, b]: worked time on a day with a norm, day-off overtime otherwise.
+void DayAnalyser::credit(Moment a, Moment b)
+{
+    a = later(a, s_.workTo);
+    if (!(a < b))
+        return;
+    s_.workTo = b;
+    note([&] { return QStringLiteral("  зачесть [%1, %2]").arg(at(a), at(b)); });
+    if (!s_.NoNorm) {
+        AddWorkedInterval(a, b);
+    } else if (s_.HasOver) {
+        AddOvertimeInterval(a, b);
+        // The same presence earns its holiday hours whichever way it is counted.
+        Moment c1 = a, c2 = b;
+        NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
+        if (c1 < c2)
+            AddSpecialHours(c1, c2);
+    }
+}
+
+void DayAnalyser::AddWorkedInterval(Moment a, Moment b)
+{
+    if (s_.HasOver)
+        AddOvertimeInterval(a, b);
+    if (b > s_.DBegin && a < s_.EndD && a < b) {
+        Moment c1 = a, c2 = b;
+        NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
+        Duration w = DelDin(c1, c2, s_.breaks.DN, s_.breaks.DK, c2 - c1);
+        w = DelDin(c1, c2, s_.breaks.DN2, s_.breaks.DK2, w);
+        add(s_.AccWork, "AccWork", w, c1, c2);
+    }
+    // Night and evening hours count in recorded overtime as well as in the planned day.
+    if (a < b)
+        AddSpecialHours(a, b);
+}
+
+void DayAnalyser::AddOvertimeInterval(Moment a, Moment b)
+{
+    if (s_.NoNorm) {
+        const Duration o = overlap(a, b, s_.DBegin, s_.EndD);
+        if (s_.DayOffOrder)
+            add(s_.AccOrder, "AccOrder", o, later(a, s_.DBegin), earlier(b, s_.EndD));
+        else
+            add(s_.AccOver, "AccOver", o, later(a, s_.DBegin), earlier(b, s_.EndD));
+        return;
+    }
+    for (const OverSpan *ov : {&s_.OverBefore, &s_.OverAfter}) {
+        if (!ov->on)
+            continue;
+        if (ov == &s_.OverBefore ? !(a < s_.DBegin) : !(b > s_.EndD))
+            continue;
+        const Duration o = overlap(a, b, ov->beg, ov->end);
+        if (ov->byOrder)
+            add(s_.AccOrder, "AccOrder", o, later(a, ov->beg), earlier(b, ov->end));
+        else
+            add(s_.AccOver, "AccOver", o, later(a, ov->beg), earlier(b, ov->end));
+    }
+}
+
+void DayAnalyser::AddSpecialHours(Moment a, Moment b)
+{
+    struct Seg {
+        Moment beg, end;
+        bool middle;
+    };
+    Seg segs[3];
+    int n = 0;
+    if (s_.OverBefore.on)
+        segs[n++] = {later(a, s_.OverBefore.beg), earlier(b, s_.OverBefore.end), false};
+    segs[n++] = {later(a, s_.DBegin), earlier(b, s_.EndD), true};
+    if (s_.OverAfter.on)
+        segs[n++] = {later(a, s_.OverAfter.beg), earlier(b, s_.OverAfter.end), false};
+    const Moment DR = in_->DR;
+    for (int i = 0; i < n; ++i) {
+        const Seg &g = segs[i];
+        if (!(g.beg < g.end))
+            continue;
+        if (s_.NNight > Duration())
+            add(s_.AccNight, "AccNight", CalcAddH(DR, windows_.night, g.beg, g.end, s_.breaks), g.beg, g.end);
+        if (s_.NEven > Duration())
+            add(s_.AccEven, "AccEven", CalcAddH(DR, windows_.evening, g.beg, g.end, s_.breaks), g.beg, g.end);
+        if (g.middle) {
+            if (in_->FHol && !s_.NoNorm)
+                add(s_.AccHol, "AccHol", CalcHol(DR, g.beg, g.end, s_.breaks), g.beg, g.end);
+            if (in_->FNextHol)
+                add(s_.AccHol, "AccHol", CalcHol(DR.addDays(1), g.beg, g.end, s_.breaks), g.beg, g.end);
+        }
+    }
+}
+
+// An absence from g1 to g2. The part already judged (a repeated entry after the same
+// exit) is not judged again.
+void DayAnalyser::HandleGap(Moment g1, Moment g2)
+{
+    g1 = later(g1, s_.gapTo);
+    if (!(g1 < g2))
+        return;
+    s_.gapTo = g2;
+    note([&] { return QStringLiteral("  отсутствие [%1, %2]").arg(at(g1), at(g2)); });
+    if (g1 < s_.EndD && g2 > s_.DBegin) {
+        Moment c1 = g1, c2 = g2;
+        NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
+        Duration d = c2 - c1;
+        if (s_.NoNorm) {
+            // Short breaks in day-off work are part of it; only recorded overtime counts.
+            if (s_.HasOver && d <= s_.TMax) {
+                note([&] { return QStringLiteral("    не больше iTMax: сверхурочная работа"); });
+                if (s_.DayOffOrder)
+                    add(s_.AccOrder, "AccOrder", d, c1, c2);
+                else
+                    add(s_.AccOver, "AccOver", d, c1, c2);
+                AddSpecialHours(c1, c2);
+            }
+        } else {
+            const Breaks &b = s_.breaks;
+            const bool inBreak1 = b.DN < b.DK && b.DN <= g1 && g2 <= b.DK;
+            const bool inBreak2 = b.DN2 < b.DK2 && b.DN2 <= g1 && g2 <= b.DK2;
+            if (inBreak1 || inBreak2) {
+                note([&] { return QStringLiteral("    целиком в перерыве: не работа и не отсутствие"); });
+            } else {
+                d = DelDin(g1, g2, b.DN, b.DK, d);
+                d = DelDin(g1, g2, b.DN2, b.DK2, d);
+                if (d > s_.TMax) {
+                    note([&] { return QStringLiteral("    %1 больше iTMax: отсутствие").arg(hm(d)); });
+                    add(out_->TNoWork, "TNoWork", d, c1, c2);
+                    if (in_->CodTab > 0)
+                        WriteDayError(DayError::Absence, d);
+                } else {
+                    note([&] { return QStringLiteral("    %1 не больше iTMax: считается работой").arg(hm(d)); });
+                    credit(c1, c2);
+                }
+            }
+        }
+    }
+    for (const OverSpan *ov : {&s_.OverBefore, &s_.OverAfter}) {
+        if (!ov->on)
+            continue;
+        const Duration o = overlap(g1, g2, ov->beg, ov->end);
+        if (o.isZero() || o > s_.TMax)
+            continue;
+        const Moment o1 = later(g1, ov->beg), o2 = earlier(g2, ov->end);
+        if (ov->byOrder)
+            add(s_.AccOrder, "AccOrder", o, o1, o2);
+        else
+            add(s_.AccOver, "AccOver", o, o1, o2);
+        AddSpecialHours(o1, o2);
+    }
+}
+
+void DayAnalyser::TakePlanAsFact()
+{
+    DayResult &out = *out_;
+    out.PIn = s_.DBegin;
+    out.POut = s_.EndD;
+    out.PBr = s_.Break1 + s_.Break2;
+    out.PDur = s_.PlanNet;
+    out.PN = s_.NNight;
+    out.PEv = s_.NEven;
+    out.PHol = s_.NHol;
+    if (s_.HasOver) {
+        if (s_.NoNorm) {
+            AddOvertimeInterval(s_.DBegin, s_.EndD);
+            AddSpecialHours(s_.DBegin, s_.EndD);
+        } else {
+            if (s_.OverBefore.on) {
+                AddOvertimeInterval(s_.OverBefore.beg, s_.OverBefore.end);
+                AddSpecialHours(s_.OverBefore.beg, s_.OverBefore.end);
+                out.PIn = s_.OverBefore.beg;
+            }
+            if (s_.OverAfter.on) {
+                AddOvertimeInterval(s_.OverAfter.beg, s_.OverAfter.end);
+                AddSpecialHours(s_.OverAfter.beg, s_.OverAfter.end);
+                out.POut = s_.OverAfter.end;
+            }
+        }
+        out.POv = s_.AccOver;
+        out.POv2 = s_.AccOrder;
+        out.PN += s_.AccNight;
+        out.PEv += s_.AccEven;
+        out.PHol += s_.AccHol;
+    }
+    // The planned night time already carries the clock change; the planned net time
+    // here is still wall-clock time.
+    if (in_->UpD != 0 && s_.EndD > in_->DR.addDays(1)) {
+        if (in_->UpD < 0)
+            out.PDur = lessClockHour(out.PDur);
+        else if (out.PDur > Duration())
+            out.PDur += kHour;
+    }
+    out.FIn = out.PIn;
+    out.LOut = out.POut;
+    note([&] {
+        return QStringLiteral("План засчитан как факт: PIn %1, POut %2, PDur %3")
+            .arg(at(out.PIn), at(out.POut), hm(out.PDur));
+    });
+}
+
+// ---- the analysis ----
+
+void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult &out,
+                           AnalysisTrace *trace)
+{
+    in_ = &in;
+    out_ = &out;
+    trace_ = trace;
+    const Moment DR = in.DR;
+    const AnalysisParams &par = facts.params;
+
+    // 1. Outputs start empty: durations 0 on DR, arrival and departure DR.
+    out.FProg = out.FLate = out.FGo = false;
+    out.PIn = out.POut = DR;
+    out.PBr = out.PDur = out.PN = out.PEv = out.POv = out.POv2 = out.PHol = Duration();
+    out.TNoWork = out.NOUv = Duration();
+    out.FIn = out.LOut = Moment();
+    out.errors.clear();
+
+    // 2. Working state.
+    s_ = State{};
+    s_.DBegin = in.DBegin;
+    s_.EndD = in.EndD;
+    s_.breaks = {in.DN, in.DK, in.DN2, in.DK2};
+    s_.NNight = timeOfDay(in.NNight);
+    s_.NEven = timeOfDay(in.NEven);
+    s_.NHol = in.NHol;
+    s_.Break1 = in.DK - in.DN;
+    s_.Break2 = in.DK2 - in.DN2;
+    s_.PlanNet = timeOfDay(in.EndD - in.DBegin - s_.Break1 - s_.Break2);
+    s_.NoNorm = s_.PlanNet < kHour;
+    s_.TolIn = Duration::minutes(in.iPIn) + Duration::ms(1);
+    s_.TolOut = Duration::minutes(in.iROut) + Duration::ms(1);
+    s_.TMax = Duration::minutes(in.iTMax);
+    note([&] {
+        return QStringLiteral("План %1–%2, перерывы %3, PlanNet %4%5; NNight %6, NEven %7, NHol %8")
+            .arg(at(s_.DBegin), at(s_.EndD),
+                 (s_.Break1.isZero() && s_.Break2.isZero())
+                     ? QStringLiteral("нет")
+                     : hm(s_.Break1) + QStringLiteral(" + ") + hm(s_.Break2),
+                 hm(s_.PlanNet), s_.NoNorm ? QStringLiteral(" (меньше часа: день без нормы)") : QString(),
+                 hm(s_.NNight), hm(s_.NEven), hm(s_.NHol));
+    });
+
+    // 3. Recorded overtime; a later row of the same type replaces an earlier one.
+    for (const OvertimeRow &o : facts.overtime) {
+        const bool byOrder = o.WOrder;
+        if (o.TypeOver == OvertimeRow::BeforeStart && o.DatBeg < s_.DBegin) {
+            s_.OverBefore = {true, byOrder, o.DatBeg, earlier(o.DatEnd, s_.DBegin)};
+        } else if (o.TypeOver == OvertimeRow::AfterEnd && o.DatEnd > s_.EndD) {
+            s_.OverAfter = {true, byOrder, later(o.DatBeg, s_.EndD), o.DatEnd};
+        } else if (o.TypeOver == OvertimeRow::DayOff && s_.NoNorm) {
+            s_.DBegin = o.DatBeg;
+            s_.EndD = o.DatEnd;
+            s_.DayOffOrder = byOrder;
+        } else {
+            note([&] { return QStringLiteral("Сверхурочные типа %1 %2–%3 не применимы к этому дню")
+                           .arg(o.TypeOver).arg(at(o.DatBeg), at(o.DatEnd)); });
+            continue;
+        }
+        s_.HasOver = true;
+        note([&] {
+            return QStringLiteral("Сверхурочные типа %1: %2–%3%4")
+                .arg(o.TypeOver)
+                .arg(at(o.DatBeg), at(o.DatEnd), byOrder ? QStringLiteral(", по приказу") : QString());
+        });
+    }
+    if (s_.NoNorm) {
+        if (!s_.HasOver) {
+            note([] { return QStringLiteral("День без нормы и без сверхурочных: все значения 0"); });
+            return;
+        }
+        s_.Break1 = s_.Break2 = Duration();
+        s_.NNight = s_.NEven = Duration();
+        note([&] { return QStringLiteral("Работа в выходной: день %1–%2").arg(at(s_.DBegin), at(s_.EndD)); });
+    }
+
+    // 4. Outside the perimeter: the plan is the fact.
+    if (facts.OUT_PERIM) {
+        note([] { return QStringLiteral("OUT_PERIM: события не проверяются"); });
+        TakePlanAsFact();
+        return;
+    }
+
+    // 5. Door events of the event window; repeated entries or exits.
+    Moment from = s_.DBegin - kEventMargin;
+    if (s_.OverBefore.on && s_.OverBefore.beg - kHour < from)
+        from = s_.OverBefore.beg - kHour;
+    Moment to = s_.EndD + kEventMargin;
+    if (s_.OverAfter.on && s_.OverAfter.end + kHour > to)
+        to = s_.OverAfter.end + kHour;
+    loadRows(facts, from, to);
+    const size_t doorRows = rows_.size();
+    bool errIn = false, errOut = false;
+    for (size_t i = 1; i < doorRows; ++i) {
+        if (rows_[i].EV_N == rows_[i - 1].EV_N)
+            (rows_[i].EV_N == DoorEvent::kEntry ? errIn : errOut) = true;
+    }
+    note([&] {
+        QString s = QStringLiteral("Окно событий %1 – %2, событий: %3").arg(at(from), at(to)).arg(doorRows);
+        for (size_t i = 0; i < doorRows; ++i)
+            s += (i ? QStringLiteral(", ") : QStringLiteral(": "))
+                + (rows_[i].EV_N == DoorEvent::kEntry ? QStringLiteral("вход ") : QStringLiteral("выход "))
+                + at(rows_[i].DT);
+        return s;
+    });
+    if (in.CodTab > 0 && par.MultiIO) {
+        if (errIn)
+            WriteDayError(DayError::SeveralEntries);
+        if (errOut)
+            WriteDayError(DayError::SeveralExits);
+    }
+
+    // 6. Leave passes inside the planned day; unpaid ones shorten the norm.
+    if (!s_.NoNorm) {
+        const int M = InsCalcLPass(facts.leavePasses);
+        if (M > 0) {
+            out.NOUv = Duration::minutes(M);
+            if (s_.PlanNet - (out.NOUv + Duration::seconds(1)) > Duration()) {
+                s_.PlanNet -= out.NOUv;
+            } else {
+                s_.NoNorm = true;
+                s_.PlanNet = Duration();
+            }
+            note([&] {
+                return QStringLiteral("Не оплачиваемые увольнительные: NOUv %1, PlanNet %2%3")
+                    .arg(hm(out.NOUv), hm(s_.PlanNet), s_.NoNorm ? QStringLiteral(" (день без нормы)") : QString());
+            });
+        }
+        if (rows_.size() > doorRows)
+            sortRows();
+    }
+
+    // 7. No rows at all: a no-show on a day with a norm.
+    if (rows_.empty()) {
+        if (!s_.NoNorm) {
+            out.FProg = true;
+            note([] { return QStringLiteral("Событий нет: неявка"); });
+            WriteDayError(DayError::NoShow);
+        }
+        return;
+    }
+    // A VIP's presence is not checked, but it takes a door event; a day with only
+    // leave passes is analysed like anyone's.
+    if (facts.VIP && doorRows > 0) {
+        note([] { return QStringLiteral("VIP с событиями: события не проверяются"); });
+        TakePlanAsFact();
+        return;
+    }
+
+    // 8. First pass: the arrival. A pass start counts as an entry.
+    s_.TotalBreak = s_.Break1 + s_.Break2;
+    const Moment DBegin = s_.DBegin;
+    const Moment EndD = s_.EndD;
+    Moment FirstIn, FirstOut, EarlyOut;
+    Moment &FIn = out.FIn;
+    for (const Row &r : rows_) {
+        if (r.EV_N == DoorEvent::kEntry) {
+            if (FirstIn.isZero())
+                FirstIn = r.DT;
+        } else if (FirstOut.isZero()) {
+            FirstOut = r.DT;
+            if (FirstOut < DBegin && (!s_.OverBefore.on || FirstOut < s_.OverBefore.beg)) {
+                FIn = FirstIn;
+                EarlyOut = FirstOut;
+                note([&] { return QStringLiteral("Ранний визит: вход %1, выход %2").arg(at(FIn), at(EarlyOut)); });
+                FirstIn = FirstOut = Moment();
+            }
+        }
+        if (r.DT >= DBegin) {
+            if (FIn.isZero() && !FirstIn.isZero())
+                FIn = FirstIn;
+            break;
+        }
+    }
+    if (!FirstIn.isZero() && FirstIn > EndD && FirstOut.isZero()
+        && !(s_.OverAfter.on && FirstIn < s_.OverAfter.end)) {
+        note([&] { return QStringLiteral("Вход %1 после окончания дня без выхода не учитывается").arg(at(FirstIn)); });
+        // The dropped entry is not the day's first entry either.
+        if (FIn == FirstIn)
+            FIn = Moment();
+        FirstIn = Moment();
+    }
+    if (!FirstIn.isZero() && FirstIn <= DBegin) {
+        FIn = FirstIn;
+        EarlyOut = Moment();
+    }
+    if (!s_.NoNorm && par.RIn && in.CodTab > 0 && !FirstIn.isZero() && FirstIn < DBegin
+        && !s_.OverBefore.on && !facts.FGrB
+        && DBegin - FirstIn >= Duration::minutes(par.TIn) + Duration::seconds(1)) {
+        WriteDayError(DayError::EarlyArrival, DBegin - FirstIn);
+    }
+    note([&] {
+        return QStringLiteral("Первый проход: FirstIn %1, FirstOut %2, FIn %3, EarlyOut %4")
+            .arg(at(FirstIn), at(FirstOut), at(FIn), at(EarlyOut));
+    });
+
+    // 9. No entry found.
+    bool OnlyEarly = false;
+    bool entryFound = !FirstIn.isZero();
+    if (FirstIn.isZero()) {
+        if (!FIn.isZero() && FIn >= DBegin - kEarlyVisit) {
+            FirstIn = FIn;
+            OnlyEarly = true;
+            entryFound = true;
+            note([&] { return QStringLiteral("Входа нет; ранний визит у начала дня считается приходом: %1").arg(at(FirstIn)); });
+            if (rows_.back().DT < DBegin && !s_.NoNorm) {
+                WriteDayError(DayError::OnlyEarlyVisit);
+                out.FProg = true;
+            }
+        } else {
+            FIn = Moment();
+            EarlyOut = Moment();
+            const Moment limit = s_.OverAfter.on ? s_.OverAfter.end : EndD + kHour;
+            if (!FirstOut.isZero() && FirstOut <= limit) {
+                if (!(facts.FGrB && FirstOut >= DBegin))
+                    WriteDayError(DayError::FirstEntryMissing);
+                if (FirstOut >= DBegin)
+                    FirstIn = DBegin;
+                else if (s_.OverBefore.on)
+                    FirstIn = s_.OverBefore.beg;
+                note([&] { return QStringLiteral("Входа нет, есть выход %1: приход считается с %2").arg(at(FirstOut), at(FirstIn)); });
+            } else {
+                // Neither an entry nor an exit of this day (an exit more than an hour
+                // after the end belongs to no shift of it).
+                note([] { return QStringLiteral("Ни входа, ни выхода этого дня: неявка"); });
+                if (!s_.NoNorm) {
+                    out.FProg = true;
+                    WriteDayError(DayError::NoShow);
+                }
+                return;
+            }
+        }
+    }
+
+    // 10. Counted arrival.
+    Moment CountFrom = FirstIn;
+    if (s_.OverBefore.on && CountFrom < s_.OverBefore.beg)
+        CountFrom = s_.OverBefore.beg;
+    if (s_.HasOver && s_.NoNorm && FirstIn <= DBegin)
+        CountFrom = DBegin;
+    if (!s_.NoNorm) {
+        bool lateCounts = true;
+        if (!EarlyOut.isZero()) {
+            if (DBegin - EarlyOut >= kEarlyVisit) {
+                FIn = FirstIn;
+                EarlyOut = Moment();
+            } else {
+                lateCounts = false;
+            }
+        }
+        if (FirstIn > DBegin + s_.TolIn) {
+            if (lateCounts) {
+                out.FLate = true;
+                note([&] { return QStringLiteral("Приход %1 позже %2 + iPIn: опоздание").arg(at(FirstIn), at(DBegin)); });
+                WriteDayError(DayError::Late, FirstIn - DBegin);
+                if (FirstIn > in.DK)
+                    s_.TotalBreak = (s_.Break2.isZero() || FirstIn > in.DK2) ? Duration() : s_.Break2;
+            } else {
+                note([] { return QStringLiteral("Поздний приход после раннего визита не опоздание: приход с начала дня"); });
+                CountFrom = DBegin;
+            }
+        } else if (FirstIn > DBegin) {
+            note([] { return QStringLiteral("Приход в пределах iPIn: приход с начала дня"); });
+            CountFrom = DBegin;
+            if (EarlyOut.isZero())
+                credit(DBegin, FirstIn);
+        } else if (FirstIn < DBegin && !s_.OverBefore.on) {
+            CountFrom = DBegin;
+        }
+    }
+    note([&] { return QStringLiteral("CountFrom %1").arg(at(CountFrom)); });
+
+    // 11. Main pass: presence intervals, gaps and leave passes.
+    note([] { return QStringLiteral("Основной проход:"); });
+    Moment CurIn, CurOut, lastEntry, PassStart;
+    int PassType = 0;
+    int LastEvent = 0;
+    bool lateDepartureReported = false;
+    const Duration lateThreshold = Duration::minutes(par.TOut) + Duration::seconds(1);
+    const size_t n = rows_.size();
+    auto closePass = [&](Moment end) {
+        CurOut = end;
+        out.LOut = end;
+        if (LastEvent == 0 || LastEvent == DoorEvent::kEntry)
+            CurIn = CurOut;
+        note([&] {
+            return QStringLiteral("  увольнительная %1–%2 (%3)")
+                .arg(at(PassStart), at(end), PassType ? QStringLiteral("не оплачиваемая") : QStringLiteral("оплачиваемая"));
+        });
+        if (PassType == 0)
+            credit(PassStart, CurOut);
+        // Time under a pass is never credited again by a later exit.
+        s_.workTo = later(s_.workTo, CurOut);
+        s_.gapTo = later(s_.gapTo, CurOut);
+    };
+    size_t i = 0;
+    if (rows_[0].EV_N == DoorEvent::kExit) {
+        CurIn = CountFrom;
+        if (rows_[0].isBoundary()) {
+            PassStart = CountFrom;
+            PassType = rows_[0].TypePass;
+            closePass(rows_[0].DT);
+            i = 1;
+        }
+    }
+    for (; i < n; ++i) {
+        const Row &r = rows_[i];
+        if (r.isBoundary()) {
+            if (r.EV_N == DoorEvent::kExit) { // a pass end without its start
+                PassType = r.TypePass;
+                closePass(r.DT);
+                continue;
+            }
+            PassType = r.TypePass;
+            PassStart = r.DT;
+            if (LastEvent == DoorEvent::kExit) {
+                CurIn = r.DT;
+                if (!CurOut.isZero())
+                    HandleGap(CurOut, PassStart);
+            } else if (LastEvent == DoorEvent::kEntry) {
+                credit(CurIn, r.DT);
+            }
+            size_t j = i + 1;
+            for (; j < n && !rows_[j].isBoundary(); ++j) {
+                LastEvent = rows_[j].EV_N;
+                if (LastEvent == DoorEvent::kEntry)
+                    lastEntry = rows_[j].DT;
+            }
+            closePass(j < n ? rows_[j].DT : EndD);
+            i = j;
+            continue;
+        }
+        if (r.EV_N == DoorEvent::kExit) {
+            LastEvent = DoorEvent::kExit;
+            CurOut = r.DT;
+            out.LOut = r.DT;
+            note([&] { return QStringLiteral("выход %1").arg(at(r.DT)); });
+            if (!s_.NoNorm && CurOut > EndD) {
+                if (par.POut && !s_.OverAfter.on && !facts.FGrE && in.CodTab > 0
+                    && !lateDepartureReported && CurOut - EndD > lateThreshold) {
+                    WriteDayError(DayError::LateDeparture, CurOut - EndD);
+                    lateDepartureReported = true;
+                }
+                if (!s_.OverAfter.on)
+                    CurOut = EndD;
+            }
+            credit(CurIn, CurOut);
+            if (CurOut < DBegin - kEarlyVisit) {
+                note([] { return QStringLiteral("  выход задолго до начала дня забыт"); });
+                CurOut = Moment();
+            }
+        } else {
+            LastEvent = r.EV_N;
+            CurIn = r.DT;
+            lastEntry = r.DT;
+            note([&] { return QStringLiteral("вход %1").arg(at(r.DT)); });
+            if (!CurOut.isZero())
+                HandleGap(CurOut, CurIn);
+        }
+    }
+
+    // 12. The last door event is an entry.
+    if (LastEvent == DoorEvent::kEntry
+        && (lastEntry <= EndD || (s_.OverAfter.on && lastEntry < s_.OverAfter.end))) {
+        out.LOut = Moment();
+        WriteDayError(DayError::LastExitMissing);
+        if (par.CalcNoExit) {
+            CurOut = s_.OverAfter.on ? s_.OverAfter.end : EndD;
+            note([&] { return QStringLiteral("CalcNoExit: уход считается в %1").arg(at(CurOut)); });
+            credit(CurIn, CurOut);
+        }
+    }
+
+    // 13. Counted departure; early leave.
+    Moment CountTo = CurOut;
+    if (!s_.NoNorm && CurOut >= DBegin && CurOut < EndD) {
+        if (CurOut < EndD - s_.TolOut) {
+            if (!lastEntry.isZero() && lastEntry > CurOut && lastEntry > EndD) {
+                CountTo = EndD;
+            } else {
+                out.FGo = true;
+                note([&] { return QStringLiteral("Уход %1 раньше %2 − iROut: ранний уход").arg(at(CurOut), at(EndD)); });
+                if (in.CodTab > 0)
+                    WriteDayError(DayError::EarlyLeave, EndD - CurOut);
+            }
+        } else {
+            note([] { return QStringLiteral("Уход в пределах iROut: уход в конце дня"); });
+            CountTo = EndD;
+            credit(CurOut, EndD);
+        }
+    }
+
+    // 14. No exit at all.
+    if (CurOut.isZero()) {
+        if (facts.FGrE && !CurIn.isZero()) {
+            note([] { return QStringLiteral("Выхода нет, день продолжается следующим: уход в конце дня"); });
+            CurOut = CountTo = EndD;
+            credit(CurIn, CurOut);
+        } else {
+            WriteDayError(DayError::NoExit);
+            out.PIn = entryFound ? CountFrom : DR;
+            return;
+        }
+    }
+
+    // 15. Break actually taken; departure within the day or its overtime.
+    if (!s_.NoNorm) {
+        if (CountTo <= in.DN)
+            s_.TotalBreak = Duration();
+        else if (s_.Break2 > Duration() && CountTo <= in.DN2)
+            s_.TotalBreak = max(s_.TotalBreak - s_.Break2, Duration());
+    } else {
+        s_.TotalBreak = Duration();
+    }
+    if (CountTo > EndD) {
+        if (!s_.OverAfter.on)
+            CountTo = EndD;
+        else if (CountTo > s_.OverAfter.end)
+            CountTo = s_.OverAfter.end;
+    }
+
+    // 16. Worked time.
+    Duration worked = s_.AccWork;
+    if (worked > Duration::days(1))
+        worked = kWorkedCeiling;
+    if (!s_.NoNorm && worked > s_.PlanNet)
+        worked = s_.PlanNet;
+
+    // 17. Outputs.
+    out.PIn = OnlyEarly ? FirstIn : CountFrom;
+    out.POut = CountTo;
+    out.POv = s_.AccOver;
+    out.POv2 = s_.AccOrder;
+    out.PHol = s_.AccHol;
+    if (s_.AccHol > s_.NHol && s_.AccHol - s_.NHol <= kHolidayRounding)
+        out.PHol = s_.NHol;
+    if (worked.isZero())
+        s_.TotalBreak = Duration();
+    out.PBr = s_.TotalBreak;
+    out.PDur = worked;
+    out.PN = s_.AccNight;
+    out.PEv = s_.AccEven;
+
+    // 18. Clock change in the night after DR, when the counted day spans it. The hour
+    // gained is added only to time that is there.
+    const Moment midnight = DR.addDays(1);
+    if (in.UpD != 0 && EndD > midnight && out.PIn <= midnight && midnight <= out.POut) {
+        if (in.UpD < 0) {
+            out.PDur = lessClockHour(out.PDur);
+            out.PN = lessClockHour(out.PN);
+        } else {
+            if (out.PDur > Duration())
+                out.PDur += kHour;
+            if (out.PN > Duration())
+                out.PN += kHour;
+        }
+        note([&] { return QStringLiteral("Перевод часов (%1): PDur %2, PN %3").arg(in.UpD).arg(hm(out.PDur), hm(out.PN)); });
+    }
+    note([&] {
+        return QStringLiteral("Итог: PIn %1, POut %2, PBr %3, PDur %4, PN %5, PEv %6, POv %7, POv2 %8, PHol %9")
+            .arg(at(out.PIn), at(out.POut), hm(out.PBr), hm(out.PDur), hm(out.PN), hm(out.PEv),
+                 hm(out.POv), hm(out.POv2), hm(out.PHol));
+    });
+}
+
+// ---- error texts ----
+
+QString dayErrorText(const DayError &e, Moment DR)
+{
+    const QString date = DR.toShortDate();
+    switch (e.kind) {
+    case DayError::SeveralEntries:
+        return date + QStringLiteral("  несколько входов подряд.");
+    case DayError::SeveralExits:
+        return date + QStringLiteral("  несколько выходов подряд.");
+    case DayError::NoShow:
+        return date + QStringLiteral("  неявка");
+    case DayError::EarlyArrival:
+        return date + QStringLiteral(" приход на работу за ") + e.value.toHMM()
+            + QStringLiteral(" до начала рабочего дня");
+    case DayError::OnlyEarlyVisit:
+        return date + QStringLiteral("  вход-выход до начала рабочего дня и больше событий нет");
+    case DayError::FirstEntryMissing:
+        return date + QStringLiteral("  не найден первый вход");
+    case DayError::Late:
+        return date + QStringLiteral("  опоздание на ") + e.value.toHHMM();
+    case DayError::LateDeparture:
+        return date + QStringLiteral(" уход с работы на ") + e.value.toHMM()
+            + QStringLiteral(" позже окончания рабочего дня");
+    case DayError::LastExitMissing:
+        return date + QStringLiteral("  последний выход не найден.");
+    case DayError::EarlyLeave:
+        return date + QStringLiteral("  выход раньше окончания рабочего дня на ") + e.value.toHHMM();
+    case DayError::NoExit:
+        return date + QStringLiteral(" не найден выход.");
+    case DayError::Absence:
+        return date + QStringLiteral("  отсутствие на рабочем месте в течение ") + e.value.toHHMM();
+    }
+    return date;
+}
+
+std::vector<QString> DayResult::errorTexts(Moment DR) const
+{
+    std::vector<QString> r;
+    r.reserve(errors.size());
+    for (const DayError &e : errors)
+        r.push_back(dayErrorText(e, DR));
+    return r;
+}
+
+} // namespace tabu::timesheet
