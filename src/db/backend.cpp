@@ -351,7 +351,11 @@ private:
 
 class PgBackend final : public Backend {
 public:
-    explicit PgBackend(PGconn *conn) : conn_(conn) {}
+    explicit PgBackend(PGconn *conn) : conn_(conn)
+    {
+        // Server notices ("... does not exist, skipping") are not for the user's terminal.
+        PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+    }
     std::unique_ptr<Statement> prepare(const QString &sql, int params) override
     {
         releasePending();

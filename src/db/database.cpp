@@ -188,6 +188,8 @@ std::unique_ptr<Database> Database::openSqlite(const QString &filePath)
     d->attachBackend();
     d->exec(QStringLiteral("pragma journal_mode=wal"));
     d->exec(QStringLiteral("pragma synchronous=normal"));
+    // Large transactions (a month of door events) stay in memory instead of spilling.
+    d->exec(QStringLiteral("pragma cache_size=-65536"));
     return d;
 }
 

@@ -1,0 +1,85 @@
+// tabulon-cli demo: fills the access-control database with a demo enterprise.
+#include "apps/cli/common.h"
+#include "access/schema.h"
+#include "base/clock.h"
+#include "db/migrations.h"
+#include "demo/demo.h"
+
+#include <QElapsedTimer>
+
+namespace tabu::cli {
+namespace {
+
+int runDemo(CommandContext &ctx)
+{
+    QStringList args = ctx.args;
+    bool missing = false;
+    demo::Options o;
+    o.today = SystemClock::instance().today();
+    o.replace = takeFlag(args, QStringLiteral("--replace"));
+    if (auto v = takeOption(args, QStringLiteral("--employees"), &missing)) {
+        bool ok = false;
+        o.employees = v->toInt(&ok);
+        if (!ok || o.employees < 1 || o.employees > 200000) {
+            ctx.err << "--employees: ожидается число от 1 до 200000\n";
+            return kUsage;
+        }
+    }
+    if (auto v = takeOption(args, QStringLiteral("--seed"), &missing)) {
+        bool ok = false;
+        o.seed = v->toULongLong(&ok);
+        if (!ok) {
+            ctx.err << "--seed: ожидается неотрицательное целое число\n";
+            return kUsage;
+        }
+    }
+    if (auto v = takeOption(args, QStringLiteral("--today"), &missing)) {
+        const auto d = Moment::parse(*v);
+        if (!d || d->timeOfDay() != Duration()) {
+            ctx.err << "--today: ожидается дата в виде ГГГГ-ММ-ДД\n";
+            return kUsage;
+        }
+        o.today = *d;
+    }
+    if (missing) {
+        ctx.err << "Ключу не хватает значения\n";
+        return kUsage;
+    }
+    if (!noExtraArgs(ctx, args))
+        return kUsage;
+    auto dbs = openDatabases(ctx);
+    if (!dbs)
+        return kFailure;
+    try {
+        db::migrate(*dbs->vorta, db::kAccessScope, access::accessMigrations());
+        QElapsedTimer timer;
+        timer.start();
+        const demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {
+            ctx.err << line << '\n';
+            ctx.err.flush();
+        });
+        const double secs = double(timer.elapsed()) / 1000.0;
+        ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
+        ctx.out << "События проходов: с " << r.firstEventDay.toShortDate() << " по " << r.lastEventDay.toShortDate() << '\n';
+        long long total = 0;
+        for (const auto &[table, n] : r.rows) {
+            ctx.out << "  " << table.leftJustified(16) << ' ' << n << '\n';
+            total += n;
+        }
+        ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
+    } catch (const UserError &e) {
+        ctx.err << e.text() << '\n';
+        return kFailure;
+    } catch (const std::exception &e) {
+        ctx.err << db::operationError(QStringLiteral("создании демонстрационных данных"), e) << '\n';
+        return kFailure;
+    }
+    return kOk;
+}
+
+const Registrar reg(QStringLiteral("demo"),
+                    QStringLiteral("demo [--employees N] [--seed S] [--today ГГГГ-ММ-ДД] [--replace]   демонстрационное предприятие"),
+                    runDemo);
+
+} // namespace
+} // namespace tabu::cli
