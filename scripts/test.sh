@@ -47,6 +47,7 @@ as_pg "$pgbin/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
   || { cat "$tmp/server.log" >&2; exit 1; }
 
 export TABULON_TEST_PG="host=127.0.0.1 port=$port user=postgres"
+export TABULON_REQUIRE_PG=1
 echo "PostgreSQL for the tests: $TABULON_TEST_PG"
 
 cd "$build"

@@ -1,6 +1,7 @@
 #include "core/setup.h"
 
 #include "access/schema.h"
+#include "base/errors.h"
 #include "base/scramble.h"
 #include "core/passwords.h"
 #include "db/migrations.h"
@@ -73,6 +74,18 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
         .exec();
     t.commit();
     return r;
+}
+
+QString resetAdminPassword(db::Database &tab, const QString &password)
+{
+    const QString plain = password.isEmpty() ? generatePassword() : password;
+    db::Transaction t(tab);
+    db::Query q(tab, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
+    q.bind(QStringLiteral(":ppassw"), hashPassword(plain)).bind(QStringLiteral(":pcod"), 1).exec();
+    if (q.rowsAffected() != 1)
+        throw UserError(QStringLiteral("Старший табельщик (код 1) не найден"));
+    t.commit();
+    return password.isEmpty() ? plain : QString();
 }
 
 } // namespace tabu::core

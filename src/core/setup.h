@@ -22,6 +22,10 @@ inline const QString kAdminNick = QStringLiteral("admin");
 // with the given password or a generated one. Safe to run again: what exists is kept.
 SetupResult setUpDatabases(db::Database &vorta, db::Database &timesheet, const QString &adminPassword);
 
+// Gives the senior timekeeper (code 1) a new password: the one given, or a generated
+// one that is returned. Throws UserError when there is no senior timekeeper.
+QString resetAdminPassword(db::Database &timesheet, const QString &password);
+
 // Brings both schemas up to date (start-up of the programs); returns steps applied.
 int upgradeSchemas(db::Database &vorta, db::Database &timesheet);
 

@@ -10,6 +10,7 @@ int runInit(CommandContext &ctx)
     QStringList args = ctx.args;
     bool missing = false;
     const auto password = takeOption(args, QStringLiteral("--admin-password"), &missing);
+    const bool reset = takeFlag(args, QStringLiteral("--reset-admin-password"));
     if (missing) {
         ctx.err << "Ключ --admin-password требует значение\n";
         return kUsage;
@@ -34,6 +35,11 @@ int runInit(CommandContext &ctx)
             ctx.out << "Создан старший табельщик (код 1), имя в системе: " << r.adminNick << '\n';
             if (!r.generatedPassword.isEmpty())
                 ctx.out << "Пароль: " << r.generatedPassword << "  (сохраните его, он больше не будет показан)\n";
+        } else if (reset) {
+            const QString generated = core::resetAdminPassword(*dbs->timesheet, password.value_or(QString()));
+            ctx.out << "Пароль старшего табельщика заменён\n";
+            if (!generated.isEmpty())
+                ctx.out << "Пароль: " << generated << "  (сохраните его, он больше не будет показан)\n";
         } else {
             ctx.out << "Старший табельщик уже есть\n";
         }
@@ -45,7 +51,7 @@ int runInit(CommandContext &ctx)
 }
 
 const Registrar reg(QStringLiteral("init"),
-                    QStringLiteral("init [--admin-password ПАРОЛЬ]   создать или обновить обе БД и старшего табельщика"),
+                    QStringLiteral("init [--admin-password ПАРОЛЬ] [--reset-admin-password]   создать или обновить обе БД и старшего табельщика"),
                     runInit);
 
 } // namespace
