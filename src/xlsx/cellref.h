@@ -41,6 +41,7 @@ struct Range {
     CellRef last;
 
     constexpr Range() = default;
+    constexpr Range(CellRef cell) : first(cell), last(cell) {}
     Range(CellRef a, CellRef b);
     Range(int row1, int col1, int row2, int col2) : Range(CellRef(row1, col1), CellRef(row2, col2)) {}
     // "A6:F6" or a single cell "A6", written in code; a bad one throws std::invalid_argument.

@@ -444,17 +444,16 @@ QString builtinFormat(int id)
     }
 }
 
-bool isBuiltinDate(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
-        || (id >= 50 && id <= 58);
-}
+enum class DateKind : uint8_t { None, Date, Time };
 
-// A format shows a date or a time when, outside quoted text, escaped characters and
-// [colour]/[$-locale] brackets, its first section holds d, m, y, h or s ([h] and the like count).
-bool isDateFormat(QStringView code)
+// A format shows a date when, outside quoted text, escaped characters and [colour] or
+// [$-locale] brackets, its first section holds d, y or a month m; a time of day or a
+// duration when it holds only h, s and minutes m ([h], [mm] and [ss] count).
+DateKind dateKindOfFormat(QStringView code)
 {
     bool inQuote = false;
+    bool time = false;
+    bool month = false;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
         if (inQuote) {
@@ -472,15 +471,16 @@ bool isDateFormat(QStringView code)
             ++i;
             continue;
         case u';':
-            return false;
+            i = code.size();
+            continue;
         case u'[': {
             const qsizetype end = code.indexOf(u']', i);
             if (end < 0)
-                return false;
+                return DateKind::None;
             const QStringView inner = code.mid(i + 1, end - i - 1);
             if (!inner.isEmpty() && QStringLiteral("hHmMsS").contains(inner[0])
                 && inner.count(inner[0]) == inner.size())
-                return true;
+                time = true;
             i = end;
             continue;
         }
@@ -488,17 +488,32 @@ bool isDateFormat(QStringView code)
             break;
         }
         const char16_t l = c.toLower().unicode();
-        if (l == u'd' || l == u'm' || l == u'y' || l == u'h' || l == u's')
-            return true;
+        if (l == u'd' || l == u'y')
+            return DateKind::Date;
+        if (l == u'h' || l == u's')
+            time = true;
+        else if (l == u'm')
+            month = true;   // minutes when the format also has hours or seconds
     }
-    return false;
+    if (time)
+        return DateKind::Time;
+    return month ? DateKind::Date : DateKind::None;
+}
+
+DateKind builtinDateKind(int id)
+{
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return DateKind::Time;
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return DateKind::Date;
+    return DateKind::None;
 }
 
 // ---------------------------------------------------------------- the workbook
 
 struct XfInfo {
     StyleId style = 0;
-    bool date = false;
+    DateKind date = DateKind::None;
 };
 
 QString readCellText(Xml &x)
@@ -635,7 +650,7 @@ private:
                 XfInfo xf;
                 const auto it = custom.constFind(id);
                 const QString code = it != custom.constEnd() ? it.value() : builtinFormat(id);
-                xf.date = it != custom.constEnd() ? isDateFormat(code) : isBuiltinDate(id);
+                xf.date = it != custom.constEnd() ? dateKindOfFormat(code) : builtinDateKind(id);
                 Style s;
                 s.numberFormat = code;
                 while (s.numberFormat.toUtf8().size() > 127)
@@ -839,8 +854,12 @@ private:
             const auto d = parseDouble(v);
             if (!d)
                 damaged(QStringLiteral("в ячейке %1 неверное число").arg(at.toA1()));
-            if (xf.date)
+            // Dates of a 1904 workbook count from 1904; times of day and durations stay on
+            // the zero date, as the system keeps them.
+            if (xf.date == DateKind::Date)
                 value = Value(Moment::fromDays(*d + (book_.date1904 ? kDays1904 : 0)));
+            else if (xf.date == DateKind::Time)
+                value = Value(Moment::fromDays(*d));
             else
                 value = Value(*d);
         }
@@ -1015,11 +1034,8 @@ Workbook readWorkbook(const QString &path, const ReadLimits &limits)
         sniff(QByteArray(head, got > 0 ? int(got) : 0));
         int code = 0;
         zip_t *za = zip_open(encoded.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-        if (!za) {
-            if (code == ZIP_ER_NOZIP)
-                throw NotXlsx{false};
+        if (!za)
             damaged(QStringLiteral("архив не открывается (%1)").arg(zipOpenError(code)));
-        }
         return readPackage(za, limits);
     });
 }
@@ -1040,8 +1056,6 @@ Workbook readWorkbook(const QByteArray &data, const QString &displayName, const 
             const int code = zip_error_code_zip(&err);
             zip_source_free(src);
             zip_error_fini(&err);
-            if (code == ZIP_ER_NOZIP)
-                throw NotXlsx{false};
             damaged(QStringLiteral("архив не открывается (%1)").arg(zipOpenError(code)));
         }
         zip_error_fini(&err);

@@ -36,6 +36,8 @@ QString reportPath(const QString &folder, const QString &baseName, const QString
     name.reserve(filtered.size());
     for (qsizetype i = 0; i < filtered.size(); ++i) {
         QChar c = filtered[i];
+        if (c.isSpace())
+            c = u' ';   // line breaks and tabs separate words
         if (c == u'/' || c == u'\\' || isInvisible(c))
             continue;
         if (c.isSurrogate()) {
@@ -46,8 +48,6 @@ QString reportPath(const QString &folder, const QString &baseName, const QString
             }
             continue;
         }
-        if (c.isSpace())
-            c = u' ';
         if (c == u' ' && (name.isEmpty() || name.back() == u' '))
             continue;
         name += c;

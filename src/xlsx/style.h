@@ -25,11 +25,12 @@ struct Borders {
     constexpr bool operator==(const Borders &) const = default;
 };
 
-// How a cell looks: a plain value, compared field by field. Build one with designated
-// initializers and copy it to make variants:
-//     const Style head{.fontName = u"Arial"_s, .fontSize = 10, .bold = true,
-//                      .borders = Borders::all(Border::Thin), .halign = HAlign::Center, .wrap = true};
-//     Style date = body; date.numberFormat = u"dd.mm.yyyy hh:mm"_s;
+// How a cell looks: a plain value, compared field by field. Build one with the chained
+// setters (or designated initializers) and copy it to make variants:
+//     const Style head = Style().setFont(u"Arial"_s, 10).setBold().setBorders(Border::Thin)
+//                            .setAlign(HAlign::Center, VAlign::Center).setWrap();
+//     Style date = body;
+//     date.numberFormat = u"dd.mm.yyyy hh:mm"_s;
 // A workbook keeps each distinct style once (Workbook::styleId); cells refer to it by number.
 struct Style {
     QString fontName;         // empty: the workbook's default font (Calibri)
@@ -46,6 +47,23 @@ struct Style {
     int rotation = 0;         // degrees -90 ... 90, or 270 for letters stacked top to bottom
     int indent = 0;           // 0 ... 15
     QString numberFormat;     // Excel format code ("0.00", "dd.mm.yyyy", "@"); empty: General
+
+    Style &setFont(const QString &name, double size = 0) { fontName = name; fontSize = size; return *this; }
+    Style &setFontSize(double size) { fontSize = size; return *this; }
+    Style &setBold(bool on = true) { bold = on; return *this; }
+    Style &setItalic(bool on = true) { italic = on; return *this; }
+    Style &setUnderline(Underline u = Underline::Single) { underline = u; return *this; }
+    Style &setFontColor(uint32_t rgb) { fontColor = rgb; return *this; }
+    Style &setFill(uint32_t rgb) { fillColor = rgb; return *this; }
+    Style &setBorders(Border all) { borders = Borders::all(all); return *this; }
+    Style &setBorders(Borders b) { borders = b; return *this; }
+    Style &setAlign(HAlign h) { halign = h; return *this; }
+    Style &setAlign(HAlign h, VAlign v) { halign = h; valign = v; return *this; }
+    Style &setVAlign(VAlign v) { valign = v; return *this; }
+    Style &setWrap(bool on = true) { wrap = on; return *this; }
+    Style &setRotation(int degrees) { rotation = degrees; return *this; }
+    Style &setIndent(int level) { indent = level; return *this; }
+    Style &setNumberFormat(const QString &code) { numberFormat = code; return *this; }
 
     bool operator==(const Style &) const = default;
     bool isDefault() const { return *this == Style(); }

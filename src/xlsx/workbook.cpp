@@ -234,12 +234,6 @@ void Sheet::setRow(int row, int firstCol, std::span<const Value> values, std::sp
     }
 }
 
-void Sheet::setStyle(CellRef at, const Style &style)
-{
-    const StyleId id = pool_->intern(style);
-    putCell(at, nullptr, &id);
-}
-
 void Sheet::setStyle(const Range &r, const Style &style)
 {
     checkRange(r);

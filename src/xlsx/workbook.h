@@ -12,7 +12,7 @@
 //     Workbook book;
 //     Sheet &s = book.addSheet(u"Протокол"_s);
 //     s.setColumnWidth(0, 16);
-//     s.set("A2", selectionText, Style{.italic = true});
+//     s.set("A2", selectionText, Style().setItalic());
 //     book.defineName(u"Period"_s, s, "A2");
 //     s.setRow(5, 0, {Moment(...), event, object}, rowStyles);   // the template row
 //     s.repeatDown("A6:F6", n);                                  // n rows in all
@@ -112,7 +112,7 @@ public:
     void setRow(int row, int firstCol, std::initializer_list<Value> values);
     void setRow(int row, int firstCol, std::span<const Value> values);
     void setRow(int row, int firstCol, std::span<const Value> values, std::span<const Style> styles);
-    void setStyle(CellRef at, const Style &style);
+    // Styles a cell or a range, keeping the values.
     void setStyle(const Range &r, const Style &style);
     // Removes values and styles.
     void clear(const Range &r);

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -137,7 +138,7 @@ QByteArray cellText(const QString &text)
                 for (int k = 2; k < 6; ++k)
                     hex = hex && isxdigit(t[i + k].unicode() < 128 ? t[i + k].toLatin1() : 'g');
                 if (hex) {
-                    out += u"_x005F";
+                    out += u"_x005F_";   // the "_" itself, escaped
                     continue;
                 }
             }
@@ -540,6 +541,67 @@ private:
     std::unordered_map<uint64_t, lxw_format *> dateFormats_;
 };
 
+// True when an XML part ends with the closing tag of its root element: a part cut short
+// ends anywhere else.
+bool xmlPartComplete(const QByteArray &head, const QByteArray &tail)
+{
+    qsizetype i = 0;
+    while ((i = head.indexOf('<', i)) >= 0 && i + 1 < head.size() && (head[i + 1] == '?' || head[i + 1] == '!'))
+        ++i;
+    if (i < 0)
+        return false;
+    qsizetype e = i + 1;
+    while (e < head.size() && !QChar::isSpace(uchar(head[e])) && head[e] != '>' && head[e] != '/')
+        ++e;
+    const QByteArray root = head.mid(i + 1, e - i - 1);
+    const QByteArray end = tail.trimmed();
+    if (root.isEmpty())
+        return false;
+    if (end.endsWith("</" + root + ">"))
+        return true;
+    // A root element with no content: "<root .../>" closes the document.
+    const qsizetype close = head.indexOf('>', e);
+    return close > 0 && head[close - 1] == '/' && end.endsWith(head.left(close + 1).trimmed().right(16));
+}
+
+// The writing library does not notice every failed write: a full disk, for its own
+// temporary files or for the output, can leave a cut-off sheet inside a file it reports
+// as written. So before the file takes its final name it is read back: the container must
+// open with its directory agreeing with every entry, every entry must unpack with a good
+// checksum, and every XML part must end with its root element closed.
+void verifyWritten(const QByteArray &tempPath, const QString &finalPath)
+{
+    int code = 0;
+    zip_t *za = zip_open(tempPath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    bool ok = za && zip_name_locate(za, "xl/workbook.xml", 0) >= 0;
+    const zip_int64_t n = ok ? zip_get_num_entries(za, 0) : 0;
+    QByteArray buf(1 << 16, Qt::Uninitialized);
+    for (zip_int64_t i = 0; ok && i < n; ++i) {
+        const char *name = zip_get_name(za, zip_uint64_t(i), 0);
+        zip_file_t *zf = name ? zip_fopen_index(za, zip_uint64_t(i), 0) : nullptr;
+        if (!zf) {
+            ok = false;
+            break;
+        }
+        QByteArray head, tail;
+        zip_int64_t got = 0;
+        while ((got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()))) > 0) {
+            if (head.size() < 512)
+                head += QByteArray(buf.constData(), std::min<qsizetype>(got, 512));
+            tail = (tail + QByteArray(buf.constData(), got)).right(128);
+        }
+        ok = got == 0;
+        zip_fclose(zf);
+        const QByteArray nm(name);
+        if (ok && (nm.endsWith(".xml") || nm.endsWith(".rels")))
+            ok = xmlPartComplete(head, tail);
+    }
+    if (za)
+        zip_discard(za);
+    if (!ok)
+        fail(finalPath, QStringLiteral("файл записан не полностью (возможно, на диске недостаточно места)"));
+}
+
 } // namespace
 
 void writeWorkbook(const Workbook &book, const QString &path)
@@ -558,6 +620,7 @@ void writeWorkbook(const Workbook &book, const QString &path)
         writer.write();
         writer.close(folder);
     }
+    verifyWritten(temp.encoded(), finalPath);
     temp.commit(folder);
 }
 
