@@ -812,38 +812,91 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
 
 // ---- error texts ----
 
+namespace {
+
+// Appends "H:MM" (padHours false) or "HH:MM" (true) for whole minutes of d; hours are
+// not wrapped at 24.
+void appendClock(QString &to, Duration d, bool padHours)
+{
+    if (d.isNegative()) {
+        to += u'-';
+        d = -d;
+    }
+    const int64_t minutes = d.wholeMinutes();
+    char buf[24];
+    int n = 0;
+    char digits[20];
+    int k = 0;
+    for (int64_t h = minutes / 60; h > 0 || k == 0; h /= 10)
+        digits[k++] = char('0' + h % 10);
+    if (padHours && k < 2)
+        buf[n++] = '0';
+    while (k > 0)
+        buf[n++] = digits[--k];
+    buf[n++] = ':';
+    buf[n++] = char('0' + minutes % 60 / 10);
+    buf[n++] = char('0' + minutes % 10);
+    to += QLatin1StringView(buf, n);
+}
+
+} // namespace
+
 QString dayErrorText(const DayError &e, Moment DR)
 {
-    const QString date = DR.toShortDate();
+    // Built in one buffer: the diary texts of a department day are many.
+    int y, m, d;
+    civilFromDays(DR.dayNumber(), y, m, d);
+    const char date[10] = {char('0' + d / 10), char('0' + d % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
+                           char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+    QString r;
+    r.reserve(80);
+    r += QLatin1StringView(date, 10);
     switch (e.kind) {
     case DayError::SeveralEntries:
-        return date + QStringLiteral("  несколько входов подряд.");
+        r += QStringLiteral("  несколько входов подряд.");
+        break;
     case DayError::SeveralExits:
-        return date + QStringLiteral("  несколько выходов подряд.");
+        r += QStringLiteral("  несколько выходов подряд.");
+        break;
     case DayError::NoShow:
-        return date + QStringLiteral("  неявка");
+        r += QStringLiteral("  неявка");
+        break;
     case DayError::EarlyArrival:
-        return date + QStringLiteral(" приход на работу за ") + e.value.toHMM()
-            + QStringLiteral(" до начала рабочего дня");
+        r += QStringLiteral(" приход на работу за ");
+        appendClock(r, e.value, false);
+        r += QStringLiteral(" до начала рабочего дня");
+        break;
     case DayError::OnlyEarlyVisit:
-        return date + QStringLiteral("  вход-выход до начала рабочего дня и больше событий нет");
+        r += QStringLiteral("  вход-выход до начала рабочего дня и больше событий нет");
+        break;
     case DayError::FirstEntryMissing:
-        return date + QStringLiteral("  не найден первый вход");
+        r += QStringLiteral("  не найден первый вход");
+        break;
     case DayError::Late:
-        return date + QStringLiteral("  опоздание на ") + e.value.toHHMM();
+        r += QStringLiteral("  опоздание на ");
+        appendClock(r, e.value, true);
+        break;
     case DayError::LateDeparture:
-        return date + QStringLiteral(" уход с работы на ") + e.value.toHMM()
-            + QStringLiteral(" позже окончания рабочего дня");
+        r += QStringLiteral(" уход с работы на ");
+        appendClock(r, e.value, false);
+        r += QStringLiteral(" позже окончания рабочего дня");
+        break;
     case DayError::LastExitMissing:
-        return date + QStringLiteral("  последний выход не найден.");
+        r += QStringLiteral("  последний выход не найден.");
+        break;
     case DayError::EarlyLeave:
-        return date + QStringLiteral("  выход раньше окончания рабочего дня на ") + e.value.toHHMM();
+        r += QStringLiteral("  выход раньше окончания рабочего дня на ");
+        appendClock(r, e.value, true);
+        break;
     case DayError::NoExit:
-        return date + QStringLiteral(" не найден выход.");
+        r += QStringLiteral(" не найден выход.");
+        break;
     case DayError::Absence:
-        return date + QStringLiteral("  отсутствие на рабочем месте в течение ") + e.value.toHHMM();
+        r += QStringLiteral("  отсутствие на рабочем месте в течение ");
+        appendClock(r, e.value, true);
+        break;
     }
-    return date;
+    return r;
 }
 
 std::vector<QString> DayResult::errorTexts(Moment DR) const
