@@ -278,22 +278,25 @@ public:
             finish();
             return false;
         }
+        if (t == QXmlStreamReader::StartElement)
+            attrs_ = r_.attributes();
         return true;
     }
 
     bool isStart(QStringView name) const { return r_.isStartElement() && r_.name() == name; }
     bool isEnd(QStringView name) const { return r_.isEndElement() && r_.name() == name; }
     // An attribute without a namespace; empty when missing.
+    // Attributes of the element just started.
     QStringView attr(QStringView name) const
     {
-        for (const auto &a : r_.attributes())
+        for (const auto &a : attrs_)
             if (a.name() == name && a.namespaceUri().isEmpty())
                 return a.value();
         return {};
     }
     bool hasAttr(QStringView name) const
     {
-        for (const auto &a : r_.attributes())
+        for (const auto &a : attrs_)
             if (a.name() == name && a.namespaceUri().isEmpty())
                 return true;
         return false;
@@ -301,7 +304,7 @@ public:
     // An attribute in the relationships namespace (r:id), whatever its prefix.
     QStringView relId() const
     {
-        for (const auto &a : r_.attributes())
+        for (const auto &a : attrs_)
             if (a.name() == u"id" && a.namespaceUri().endsWith(u"relationships"))
                 return a.value();
         return {};
@@ -340,6 +343,7 @@ private:
     QString part_;
     std::unique_ptr<EntryDevice> dev_;
     QXmlStreamReader r_;
+    QXmlStreamAttributes attrs_;   // kept const: iterating never copies them
 };
 
 // The folder of a part: "xl/" for "xl/workbook.xml".
@@ -783,7 +787,20 @@ private:
     template <typename SharedMap>
     void readCell(Xml &x, Sheet &sheet, CellRef at, SharedMap &shared)
     {
-        const QString type = x.attr(u"t").toString();
+        enum class T { Number, Shared, Inline, Str, Bool, Error, Date } type = T::Number;
+        const QStringView t = x.attr(u"t");
+        if (t == u"s")
+            type = T::Shared;
+        else if (t == u"inlineStr")
+            type = T::Inline;
+        else if (t == u"str")
+            type = T::Str;
+        else if (t == u"b")
+            type = T::Bool;
+        else if (t == u"e")
+            type = T::Error;
+        else if (t == u"d")
+            type = T::Date;
         const auto s = x.hasAttr(u"s") ? parseInt(x.attr(u"s")) : std::optional<int64_t>(0);
         XfInfo xf;
         if (s && *s >= 0 && *s < int64_t(xfs_.size()))
@@ -832,20 +849,20 @@ private:
             throw TooBig{-1};
 
         Value value;
-        if (type == u"s") {
+        if (type == T::Shared) {
             const auto idx = parseInt(v);
             if (!idx || *idx < 0 || *idx >= int64_t(strings_.size()))
                 damaged(QStringLiteral("ячейка %1 ссылается на несуществующую строку").arg(at.toA1()));
             value = Value(strings_[size_t(*idx)]);
-        } else if (type == u"inlineStr") {
+        } else if (type == T::Inline) {
             value = haveIs ? Value(inlineText) : Value(decodeEscapes(v));
-        } else if (type == u"str") {
+        } else if (type == T::Str) {
             value = Value(decodeEscapes(v));
-        } else if (type == u"b") {
+        } else if (type == T::Bool) {
             value = Value(v.trimmed() == u"1" || v.trimmed() == u"true");
-        } else if (type == u"e") {
+        } else if (type == T::Error) {
             value = Value::error(v.trimmed());
-        } else if (type == u"d") {
+        } else if (type == T::Date) {
             if (const auto m = Moment::parse(v.trimmed()))
                 value = Value(*m);
             else

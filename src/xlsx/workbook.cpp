@@ -220,6 +220,12 @@ void Sheet::setRow(int row, int firstCol, std::span<const Value> values)
         putCell(CellRef(row, firstCol + int(i)), &values[i], nullptr);
 }
 
+void Sheet::setRow(int row, int firstCol, std::initializer_list<Value> values, std::initializer_list<Style> styles)
+{
+    setRow(row, firstCol, std::span<const Value>(values.begin(), values.size()),
+           std::span<const Style>(styles.begin(), styles.size()));
+}
+
 void Sheet::setRow(int row, int firstCol, std::span<const Value> values, std::span<const Style> styles)
 {
     const size_t n = std::max(values.size(), styles.size());

@@ -14,9 +14,10 @@
 //     s.setColumnWidth(0, 16);
 //     s.set("A2", selectionText, Style().setItalic());
 //     book.defineName(u"Period"_s, s, "A2");
-//     s.setRow(5, 0, {Moment(...), event, object}, rowStyles);   // the template row
-//     s.repeatDown("A6:F6", n);                                  // n rows in all
-//     for (int i = 0; i < n; ++i) s.setRow(5 + i, 0, {...});     // values keep the formats
+//     s.setRow(5, 0, {{}, {}, {}}, {dateStyle, cellStyle, cellStyle}); // the template row's formats
+//     s.repeatDown("A6:C6", n);                                  // n rows in all (n may be 0)
+//     for (int i = 0; i < n; ++i)
+//         s.setRow(5 + i, 0, {rows[i].when, rows[i].event, rows[i].object}); // values keep the formats
 //     writeWorkbook(book, path);
 
 #include "xlsx/cellref.h"
@@ -111,6 +112,7 @@ public:
     // Consecutive cells of one row from firstCol on; a styled overload for a row's formats.
     void setRow(int row, int firstCol, std::initializer_list<Value> values);
     void setRow(int row, int firstCol, std::span<const Value> values);
+    void setRow(int row, int firstCol, std::initializer_list<Value> values, std::initializer_list<Style> styles);
     void setRow(int row, int firstCol, std::span<const Value> values, std::span<const Style> styles);
     // Styles a cell or a range, keeping the values.
     void setStyle(const Range &r, const Style &style);

@@ -189,7 +189,7 @@ TEST(XlsxRoundTrip, TemplateRowTableWithNamedCells)
         book.defineName(u"Selection"_s, s, "A2");
         book.defineName(u"Created"_s, s, "A3");
         s.setRow(4, 0, {u"Дата"_s, u"Событие"_s, u"С чем или кем связано"_s});
-        s.setRow(5, 0, std::vector<Value>(3), std::vector<Style>{when, cell, cell});
+        s.setRow(5, 0, {{}, {}, {}}, {when, cell, cell});
         s.repeatDown("A6:C6", n);
         for (int i = 0; i < n; ++i)
             s.setRow(5 + i, 0, {Moment::dateTime(2024, 3, 1 + i, 9, 0), u"Регистрация в системе оператора"_s,
