@@ -510,8 +510,12 @@ void Transaction::rollback()
 BulkInsert::BulkInsert(Database &db, const QString &table, const QStringList &columns, int rowsPerStatement)
     : db_(db), table_(table), columns_(columns)
 {
-    // SQLite allows 32766 parameters per statement.
+    // A server pays a round trip per statement, so rows go in groups (within the
+    // 32766-parameter limit of SQLite's statements). An embedded SQLite pays no round
+    // trip and runs a reused one-row statement about twice as fast as a multi-row one.
     batch_ = std::max(1, std::min(rowsPerStatement, 30000 / int(std::max<qsizetype>(1, columns.size()))));
+    if (db.engine() == Engine::SQLite)
+        batch_ = 1;
     pending_.reserve(size_t(batch_) * size_t(columns.size()));
 }
 

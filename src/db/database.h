@@ -168,8 +168,8 @@ private:
     bool done_ = false;
 };
 
-// Inserts many rows into one table with multi-row statements (one round trip for up to
-// rowsPerStatement rows). Values of a row are given in column order; Moments as
+// Inserts many rows into one table: on a server with multi-row statements (one round
+// trip for up to rowsPerStatement rows), on SQLite with one reused one-row statement. Values of a row are given in column order; Moments as
 // storage text. Call flush() at the end; the destructor does not write.
 class BulkInsert {
 public:
