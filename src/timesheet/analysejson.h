@@ -1,14 +1,30 @@
 #pragma once
 
 // One employee-day as a JSON document, analysed and written back as JSON: what
-// `tabulon-cli analyse` does and what the golden cases run through.
+// `tabulon-cli analyse` does and what the golden days run through.
 //
-// Input: an object with the day record by its names (DR, DBegin, EndD, DN, DK, DN2, DK2,
-// FHol, FNextHol, iPIn, iTMax, iROut, UpD, CodTab; optional NNight, NEven, NHol), and
-// "params", "CSmen", "VIP", "OUT_PERIM", "FGrB", "FGrE", "overtime", "leavePasses",
-// "events". Date-times are "YYYY-MM-DD HH:MM[:SS[.zzz]]", times of day and lengths
-// "HH:MM". Output: the planned values and every output of the day record as stored
-// datetimes, and the error texts in diary order.
+// Input, one object (unknown keys are refused, "comment" is ignored anywhere):
+//   DR, DBegin, EndD, CodTab      required; DR a date, the others date-times
+//   DN, DK, DN2, DK2              breaks; omitted = none (DK defaults to DN)
+//   NNight, NEven, NHol           planned values "H:MM"; each one omitted comes from
+//                                 CalcNormTime, run as the daily timesheet runs it
+//   FHol, FNextHol                flags, default off
+//   iPIn, iTMax, iROut            minutes 0..65535, default 0
+//   UpD                           -1, 0 or 1, default 0
+//   params    {MultiIO, RIn, TIn, POut, TOut, CalcNoExit, FNight, NBeg, NAll, FEven,
+//              EBeg, EAll}: flags, minutes, and the windows' start and length "HH:MM"
+//   CSmen     {TNight, TEven}: the shift's flags; omitted = no shift (both computed)
+//   VIP, OUT_PERIM, FGrB, FGrE    flags
+//   overtime     [{TypeOver "0"|"1"|"2", DatBeg, DatEnd, WOrder}]
+//   leavePasses  [{DatBeg, DatEnd, TypePass "0" paid | "1" unpaid}]
+//   events       [{DT, EV_N 7 entry | 8 exit}], any order
+// Date-times are "YYYY-MM-DD HH:MM[:SS[.zzz]]"; flags "1"/"0", 1/0 or true/false.
+//
+// Output, keys in this order: DNorma, NNight, NEven, NHol, FProg, FLate, FGo, PIn, POut,
+// PBr, PDur, PN, PEv, POv, POv2, PHol, TNoWork, NOUv, FIn, LOut as stored datetimes
+// "YYYY-MM-DD HH:MM:SS.zzz" (durations on DR; DNorma, TNoWork and NOUv on the zero date
+// 1899-12-30; a missing FIn/LOut is the zero date), "errors" (diary texts in order) and,
+// when asked for, "trace" (the analysis step by step).
 
 #include "timesheet/daymodel.h"
 #include "timesheet/normtime.h"

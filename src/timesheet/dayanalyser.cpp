@@ -330,10 +330,10 @@ void DayAnalyser::TakePlanAsFact()
     }
     // The planned night time already carries the clock change; the planned net time
     // here is still wall-clock time.
-    if (in_->UpD != 0 && s_.EndD > in_->DR.addDays(1)) {
-        if (in_->UpD < 0)
+    if (s_.EndD > in_->DR.addDays(1)) {
+        if (in_->UpD == -1)
             out.PDur = lessClockHour(out.PDur);
-        else if (out.PDur > Duration())
+        else if (in_->UpD == 1 && out.PDur > Duration())
             out.PDur += kHour;
     }
     out.FIn = out.PIn;
@@ -612,6 +612,7 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
             if (EarlyOut.isZero())
                 credit(DBegin, FirstIn);
         } else if (FirstIn < DBegin && !s_.OverBefore.on) {
+            note([] { return QStringLiteral("Приход до начала дня без сверхурочных: приход с начала дня"); });
             CountFrom = DBegin;
         }
     }
@@ -752,10 +753,13 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
 
     // 15. Break actually taken; departure within the day or its overtime.
     if (!s_.NoNorm) {
-        if (CountTo <= in.DN)
+        if (CountTo <= in.DN) {
+            note([] { return QStringLiteral("Уход до первого перерыва: перерыв 0"); });
             s_.TotalBreak = Duration();
-        else if (s_.Break2 > Duration() && CountTo <= in.DN2)
+        } else if (s_.Break2 > Duration() && CountTo <= in.DN2) {
+            note([] { return QStringLiteral("Уход до второго перерыва: второй перерыв не засчитан"); });
             s_.TotalBreak = max(s_.TotalBreak - s_.Break2, Duration());
+        }
     } else {
         s_.TotalBreak = Duration();
     }
@@ -770,8 +774,10 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
     Duration worked = s_.AccWork;
     if (worked > Duration::days(1))
         worked = kWorkedCeiling;
-    if (!s_.NoNorm && worked > s_.PlanNet)
+    if (!s_.NoNorm && worked > s_.PlanNet) {
+        note([&] { return QStringLiteral("AccWork %1 больше PlanNet: PDur = %2").arg(hm(worked), hm(s_.PlanNet)); });
         worked = s_.PlanNet;
+    }
 
     // 17. Outputs.
     out.PIn = OnlyEarly ? FirstIn : CountFrom;
@@ -779,8 +785,10 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
     out.POv = s_.AccOver;
     out.POv2 = s_.AccOrder;
     out.PHol = s_.AccHol;
-    if (s_.AccHol > s_.NHol && s_.AccHol - s_.NHol <= kHolidayRounding)
+    if (s_.AccHol > s_.NHol && s_.AccHol - s_.NHol <= kHolidayRounding) {
+        note([&] { return QStringLiteral("AccHol %1 округлено до плана NHol %2").arg(hm(s_.AccHol), hm(s_.NHol)); });
         out.PHol = s_.NHol;
+    }
     if (worked.isZero())
         s_.TotalBreak = Duration();
     out.PBr = s_.TotalBreak;
@@ -791,8 +799,8 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
     // 18. Clock change in the night after DR, when the counted day spans it. The hour
     // gained is added only to time that is there.
     const Moment midnight = DR.addDays(1);
-    if (in.UpD != 0 && EndD > midnight && out.PIn <= midnight && midnight <= out.POut) {
-        if (in.UpD < 0) {
+    if ((in.UpD == -1 || in.UpD == 1) && EndD > midnight && out.PIn <= midnight && midnight <= out.POut) {
+        if (in.UpD == -1) {
             out.PDur = lessClockHour(out.PDur);
             out.PN = lessClockHour(out.PN);
         } else {
