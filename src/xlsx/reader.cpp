@@ -285,8 +285,7 @@ public:
 
     bool isStart(QStringView name) const { return r_.isStartElement() && r_.name() == name; }
     bool isEnd(QStringView name) const { return r_.isEndElement() && r_.name() == name; }
-    // An attribute without a namespace; empty when missing.
-    // Attributes of the element just started.
+    // An attribute (without a namespace) of the element just started; empty when missing.
     QStringView attr(QStringView name) const
     {
         for (const auto &a : attrs_)

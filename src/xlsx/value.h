@@ -14,7 +14,9 @@ namespace tabu::xlsx {
 //  - Text: UTF-8 on the way in from literals; the file keeps at most 32767 characters.
 //  - Number: a finite double (NaN and infinities become the error value #NUM!).
 //  - DateTime: a tabu::Moment; in the file a serial day number (days since 1899-12-30, the
-//    same count as Moment) shown through a date number format.
+//    same count as Moment) shown through a date number format. The count is straight, so
+//    dates before 1 March 1900 show one day later in Excel, which counts a 29 February 1900;
+//    they come back unchanged through the reader.
 //  - Formula: the formula text without the leading "=", with an optional cached result
 //    (a number, text, boolean or error) that programs show before they recalculate.
 //  - Error: an error value such as "#N/A" (read from files; written as a formula).

@@ -213,6 +213,28 @@ TEST(XlsxReader, ReadsWorkbooksLaidOutTheWayOtherProgramsWriteThem)
     EXPECT_EQ(wb.names()[2].formula, u"0.5"_s);
 }
 
+// A file another program wrote (see data/make_foreign.py): inline strings with character
+// references, a formula without a cached value, a time, a hidden sheet, a name.
+TEST(XlsxReader, ReadsAFileWrittenByAnotherProgram)
+{
+    const Workbook wb = readWorkbook(QStringLiteral(XLSX_TEST_DATA "/foreign.xlsx"));
+    ASSERT_EQ(wb.sheetCount(), 2);
+    EXPECT_TRUE(wb.sheet(1).isHidden());
+    const Sheet &s = wb.sheet(0);
+    EXPECT_EQ(s.name(), u"График"_s);
+    EXPECT_EQ(wb.namedValue(u"Month"), Value(Moment::date(2024, 3, 1)));
+    EXPECT_EQ(s.value("B1").text(), u"Рабочий график на март 2024г."_s);
+    EXPECT_EQ(s.value("A2").text(), u"Мар'яна"_s);
+    EXPECT_EQ(s.value("B2"), Value(42));
+    EXPECT_EQ(s.value("C2"), Value(-0.5));
+    EXPECT_EQ(s.value("D2"), Value(true));
+    EXPECT_EQ(s.value("E2"), Value(Moment::onZeroDate(Duration::hm(8, 30))));
+    EXPECT_EQ(s.value("F2"), Value::formula(u"B2*2"_s));
+    EXPECT_EQ(s.merges(), std::vector<Range>{Range("B1:F1")});
+    EXPECT_EQ(s.rowHeight(1), 30);
+    EXPECT_EQ(wb.sheet(1).value("A1").text(), u"образец"_s);
+}
+
 TEST(XlsxReader, RefusesDamagedAndHostileFilesClearly)
 {
     QTemporaryDir dir;
