@@ -71,6 +71,11 @@ struct Style {
 
 size_t qHash(const Style &s, size_t seed = 0) noexcept;
 
+// The colour of a spreadsheet's classic 56-colour palette by its index (1 black, 2 white,
+// ..., 35 light green, 38 rose, ... 56), as old layouts give "colour index 35";
+// kNoColor outside 1 ... 56.
+uint32_t paletteColor(int index);
+
 // Cells refer to styles by this number; 0 is the default style.
 using StyleId = uint32_t;
 

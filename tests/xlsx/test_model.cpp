@@ -63,6 +63,11 @@ TEST(XlsxModel, StylesAreKeptOnceAndValidated)
                      Style().setFill(0x1000000), Style().setNumberFormat(QString(70, u'ж'))})
         EXPECT_THROW(book.styleId(bad), std::invalid_argument);
     EXPECT_EQ(book.styleCount(), 3);
+
+    // Old layouts name fills by palette index: days off 35, holidays 38.
+    EXPECT_EQ(paletteColor(35), 0xCCFFCCu);
+    EXPECT_EQ(paletteColor(38), 0xFF99CCu);
+    EXPECT_EQ(paletteColor(57), kNoColor);
 }
 
 TEST(XlsxModel, ValuesKeepTheCellStyleUnlessGivenOne)
