@@ -26,6 +26,7 @@ namespace tabu::xlsx {
 struct ReaderAccess {
     static void put(Sheet &s, CellRef at, const Value &v, StyleId style) { s.putCell(at, &v, &style); }
     static void addName(Workbook &b, DefinedName n) { b.names_.push_back(std::move(n)); }
+    static void setMerges(Sheet &s, std::vector<Range> merges) { s.setMerges(std::move(merges)); }
 };
 
 namespace {
@@ -683,6 +684,7 @@ private:
         int row = -1;
         int col = -1;
         bool fitToPage = false;
+        std::vector<Range> merges;
         PageSetup &page = sheet.pageSetup();
         while (x.next()) {
             auto &r = x.reader();
@@ -735,11 +737,9 @@ private:
                 const auto range = Range::parse(x.attr(u"ref"));
                 if (!range || range->isSingleCell())
                     damaged(QStringLiteral("неверная объединённая область в части %1").arg(part));
-                try {
-                    sheet.merge(*range);
-                } catch (const std::invalid_argument &) {
-                    damaged(QStringLiteral("пересекающиеся объединённые области в части %1").arg(part));
-                }
+                if (++cells_ > pkg_.limits().maxCells)
+                    throw TooBig{-1};
+                merges.push_back(*range);
             } else if (name == u"pane") {
                 const QStringView state = x.attr(u"state");
                 if (state == u"frozen" || state == u"frozenSplit") {
@@ -771,6 +771,11 @@ private:
             } else if (name == u"printOptions") {
                 page.centerHorizontally = boolAttr(x.attr(u"horizontalCentered"));
             }
+        }
+        try {
+            ReaderAccess::setMerges(sheet, std::move(merges));
+        } catch (const std::invalid_argument &) {
+            damaged(QStringLiteral("пересекающиеся объединённые области в части %1").arg(part));
         }
     }
 

@@ -326,6 +326,45 @@ void Sheet::merge(const Range &r)
     merges_.push_back(r);
 }
 
+void Sheet::setMerges(std::vector<Range> merges)
+{
+    // Sweep down the rows: the merges that reach the current row cover disjoint column
+    // spans, kept by first column; a new merge must fall between its neighbours there.
+    std::vector<size_t> order(merges.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return merges[a].first.row < merges[b].first.row; });
+    std::map<int, const Range *> active;   // by first column
+    for (size_t i : order) {
+        const Range &m = merges[i];
+        checkRange(m);
+        if (m.isSingleCell())
+            throw std::invalid_argument("a merge needs more than one cell: " + m.toA1().toStdString());
+        auto overlapping = [&](const Range *o) {
+            return o->last.row >= m.first.row && o->intersects(m);
+        };
+        auto it = active.lower_bound(m.first.col);
+        // Spans that ended above this row are dropped as they are met.
+        while (it != active.end() && it->second->last.row < m.first.row)
+            it = active.erase(it);
+        if (it != active.end() && overlapping(it->second))
+            throw std::invalid_argument("overlapping merges " + m.toA1().toStdString());
+        while (it != active.begin()) {
+            auto prev = std::prev(it);
+            if (prev->second->last.row < m.first.row) {
+                active.erase(prev);
+                continue;
+            }
+            if (overlapping(prev->second))
+                throw std::invalid_argument("overlapping merges " + m.toA1().toStdString());
+            break;
+        }
+        active[m.first.col] = &m;
+    }
+    merges_ = std::move(merges);
+}
+
 std::optional<Range> Sheet::mergeAt(CellRef at) const
 {
     for (const Range &m : merges_)

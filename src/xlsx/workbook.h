@@ -191,6 +191,8 @@ private:
     const Cell *findCell(CellRef at) const;
     void putCell(CellRef at, const Value *v, const StyleId *style);
     void checkMergeFree(const Range &r) const;
+    // Replaces the merges with a whole list at once, refusing overlaps (n log n).
+    void setMerges(std::vector<Range> merges);
 
     std::shared_ptr<StylePool> pool_;
     QString name_;

@@ -113,7 +113,29 @@ QByteArray withDeclaredSize(QByteArray zip, const QByteArray &name, quint32 size
     return zip;
 }
 
+// A sheet of 20,000 merges side by side and stacked; with `overlap`, one more near the end
+// lies over another.
+QByteArray manyMerges(bool overlap)
+{
+    QByteArray m = "<mergeCells>";
+    for (int i = 1; i <= 20'000; ++i)
+        m += "<mergeCell ref=\"A" + QByteArray::number(i) + ":B" + QByteArray::number(i) + "\"/>";
+    m += "<mergeCell ref=\"C1:D30000\"/><mergeCell ref=\"E7:F8\"/><mergeCell ref=\"E9:E10\"/>";
+    if (overlap)
+        m += "<mergeCell ref=\"B19000:C19000\"/>";
+    return "<worksheet xmlns=\"" + kMain + "\"><sheetData/>" + m + "</mergeCells></worksheet>";
+}
+
 } // namespace
+
+TEST(XlsxReader, ManyMergesAreAcceptedUnlessTheyOverlap)
+{
+    const Workbook wb = readWorkbook(makeZip(replaced(minimalBook(""), "xl/worksheets/sheet1.xml", manyMerges(false))),
+                                     u"merges.xlsx"_s);
+    EXPECT_EQ(wb.sheet(0).merges().size(), 20'003u);
+    EXPECT_EQ(wb.sheet(0).mergeAt("E10"), Range("E9:E10"));
+    // The overlapping one is refused in RefusesDamagedAndHostileFilesClearly.
+}
 
 TEST(XlsxReader, ReadsWorkbooksLaidOutTheWayOtherProgramsWriteThem)
 {
@@ -260,6 +282,7 @@ TEST(XlsxReader, RefusesDamagedAndHostileFilesClearly)
     QByteArray manyCells;
     for (int i = 1; i <= 20; ++i)
         manyCells += "<row r=\"" + QByteArray::number(i) + "\"><c><v>1</v></c></row>";
+    const QByteArray overlapping = manyMerges(true);
     const Entries base = minimalBook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
 
     const ReadLimits small{.maxPartBytes = 1 << 20, .maxTotalBytes = 2 << 20};
@@ -308,6 +331,8 @@ TEST(XlsxReader, RefusesDamagedAndHostileFilesClearly)
         {"size header that lies",
          withDeclaredSize(makeZip(replaced(base, "xl/worksheets/sheet1.xml", bigSheet)), "xl/worksheets/sheet1.xml", 100),
          nullptr, small},
+        {"overlapping merges", makeZip(replaced(base, "xl/worksheets/sheet1.xml", overlapping)),
+         u"пересекающиеся объединённые области"},
         {"too many cells", makeZip(replaced(base, "xl/worksheets/sheet1.xml", sheetXml(manyCells))),
          u"слишком много ячеек", ReadLimits{.maxCells = 10}},
     };
