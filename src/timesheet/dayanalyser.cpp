@@ -150,7 +150,8 @@ int DayAnalyser::InsCalcLPass(std::span<const LeavePassRow> passes)
 // Credits presence [a, b]: worked time on a day with a norm, day-off overtime otherwise.
 void DayAnalyser::credit(Moment a, Moment b)
 {
-    a = later(a, s_.workTo);
+    // Time already credited, or already judged as a gap, is not credited again.
+    a = later(a, later(s_.workTo, s_.gapTo));
     if (!(a < b))
         return;
     s_.workTo = b;
@@ -159,11 +160,16 @@ void DayAnalyser::credit(Moment a, Moment b)
         AddWorkedInterval(a, b);
     } else if (s_.HasOver) {
         AddOvertimeInterval(a, b);
-        // The same presence earns its holiday hours whichever way it is counted.
-        Moment c1 = a, c2 = b;
-        NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
-        if (c1 < c2)
-            AddSpecialHours(c1, c2);
+        // The same presence earns its special hours whichever way it is counted: in
+        // day-off work, or in overtime before or after a day without a norm.
+        if (s_.DayOffOver) {
+            Moment c1 = a, c2 = b;
+            NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
+            if (c1 < c2)
+                AddSpecialHours(c1, c2);
+        } else {
+            AddSpecialHours(a, b, false);
+        }
     }
 }
 
@@ -185,7 +191,9 @@ void DayAnalyser::AddWorkedInterval(Moment a, Moment b)
 
 void DayAnalyser::AddOvertimeInterval(Moment a, Moment b)
 {
-    if (s_.NoNorm) {
+    // The planned interval is overtime only when it is day-off work; a day left without
+    // a norm by leave passes keeps its overtime before and after.
+    if (s_.NoNorm && s_.DayOffOver) {
         const Duration o = overlap(a, b, s_.DBegin, s_.EndD);
         if (s_.DayOffOrder)
             add(s_.AccOrder, "AccOrder", o, later(a, s_.DBegin), earlier(b, s_.EndD));
@@ -206,7 +214,7 @@ void DayAnalyser::AddOvertimeInterval(Moment a, Moment b)
     }
 }
 
-void DayAnalyser::AddSpecialHours(Moment a, Moment b)
+void DayAnalyser::AddSpecialHours(Moment a, Moment b, bool middle)
 {
     struct Seg {
         Moment beg, end;
@@ -216,7 +224,8 @@ void DayAnalyser::AddSpecialHours(Moment a, Moment b)
     int n = 0;
     if (s_.OverBefore.on)
         segs[n++] = {later(a, s_.OverBefore.beg), earlier(b, s_.OverBefore.end), false};
-    segs[n++] = {later(a, s_.DBegin), earlier(b, s_.EndD), true};
+    if (middle)
+        segs[n++] = {later(a, s_.DBegin), earlier(b, s_.EndD), true};
     if (s_.OverAfter.on)
         segs[n++] = {later(a, s_.OverAfter.beg), earlier(b, s_.OverAfter.end), false};
     const Moment DR = in_->DR;
@@ -244,15 +253,18 @@ void DayAnalyser::HandleGap(Moment g1, Moment g2)
     g1 = later(g1, s_.gapTo);
     if (!(g1 < g2))
         return;
-    s_.gapTo = g2;
     note([&] { return QStringLiteral("  отсутствие [%1, %2]").arg(at(g1), at(g2)); });
-    if (g1 < s_.EndD && g2 > s_.DBegin) {
-        Moment c1 = g1, c2 = g2;
+    // The day's part of the gap, less what is already credited (an arrival within the
+    // permitted lateness is credited from the planned start before the pass begins).
+    const Moment d1 = later(g1, s_.workTo);
+    if (d1 < s_.EndD && g2 > s_.DBegin && d1 < g2) {
+        Moment c1 = d1, c2 = g2;
         NormTimeInt(s_.DBegin, s_.EndD, c1, c2);
         Duration d = c2 - c1;
         if (s_.NoNorm) {
-            // Short breaks in day-off work are part of it; only recorded overtime counts.
-            if (s_.HasOver && d <= s_.TMax) {
+            // Short breaks in day-off work are part of it. Without recorded day-off work
+            // there is nothing to count: overtime is only what was recorded.
+            if (s_.DayOffOver && d <= s_.TMax) {
                 note([&] { return QStringLiteral("    не больше iTMax: сверхурочная работа"); });
                 if (s_.DayOffOrder)
                     add(s_.AccOrder, "AccOrder", d, c1, c2);
@@ -262,13 +274,13 @@ void DayAnalyser::HandleGap(Moment g1, Moment g2)
             }
         } else {
             const Breaks &b = s_.breaks;
-            const bool inBreak1 = b.DN < b.DK && b.DN <= g1 && g2 <= b.DK;
-            const bool inBreak2 = b.DN2 < b.DK2 && b.DN2 <= g1 && g2 <= b.DK2;
+            const bool inBreak1 = b.DN < b.DK && b.DN <= d1 && g2 <= b.DK;
+            const bool inBreak2 = b.DN2 < b.DK2 && b.DN2 <= d1 && g2 <= b.DK2;
             if (inBreak1 || inBreak2) {
                 note([&] { return QStringLiteral("    целиком в перерыве: не работа и не отсутствие"); });
             } else {
-                d = DelDin(g1, g2, b.DN, b.DK, d);
-                d = DelDin(g1, g2, b.DN2, b.DK2, d);
+                d = DelDin(d1, g2, b.DN, b.DK, d);
+                d = DelDin(d1, g2, b.DN2, b.DK2, d);
                 if (d > s_.TMax) {
                     note([&] { return QStringLiteral("    %1 больше iTMax: отсутствие").arg(hm(d)); });
                     add(out_->TNoWork, "TNoWork", d, c1, c2);
@@ -294,6 +306,7 @@ void DayAnalyser::HandleGap(Moment g1, Moment g2)
             add(s_.AccOver, "AccOver", o, o1, o2);
         AddSpecialHours(o1, o2);
     }
+    s_.gapTo = g2;
 }
 
 void DayAnalyser::TakePlanAsFact()
@@ -307,7 +320,7 @@ void DayAnalyser::TakePlanAsFact()
     out.PEv = s_.NEven;
     out.PHol = s_.NHol;
     if (s_.HasOver) {
-        if (s_.NoNorm) {
+        if (s_.NoNorm && s_.DayOffOver) {
             AddOvertimeInterval(s_.DBegin, s_.EndD);
             AddSpecialHours(s_.DBegin, s_.EndD);
         } else {
@@ -399,6 +412,7 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
             s_.DBegin = o.DatBeg;
             s_.EndD = o.DatEnd;
             s_.DayOffOrder = byOrder;
+            s_.DayOffOver = true;
         } else {
             note([&] { return QStringLiteral("Сверхурочные типа %1 %2–%3 не применимы к этому дню")
                            .arg(o.TypeOver).arg(at(o.DatBeg), at(o.DatEnd)); });
@@ -418,7 +432,10 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         }
         s_.Break1 = s_.Break2 = Duration();
         s_.NNight = s_.NEven = Duration();
-        note([&] { return QStringLiteral("Работа в выходной: день %1–%2").arg(at(s_.DBegin), at(s_.EndD)); });
+        note([&] {
+            return s_.DayOffOver ? QStringLiteral("Работа в выходной: день %1–%2").arg(at(s_.DBegin), at(s_.EndD))
+                                 : QStringLiteral("День без нормы: считаются только сверхурочные");
+        });
     }
 
     // 4. Outside the perimeter: the plan is the fact.

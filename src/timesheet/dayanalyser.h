@@ -49,11 +49,13 @@ private:
         Duration Break1, Break2, PlanNet, TolIn, TolOut, TMax;
         Duration NNight, NEven, NHol;
         bool NoNorm = false, HasOver = false, DayOffOrder = false;
+        bool DayOffOver = false; // a day-off overtime row made the planned interval
         OverSpan OverBefore, OverAfter;
         Duration AccWork, AccNight, AccEven, AccHol, AccOver, AccOrder;
         Duration TotalBreak;
-        // Where the main pass has got to: presence is credited and absences are judged
-        // once, so a repeated exit or entry never counts the same time twice.
+        // Where the main pass has got to: each moment is credited or judged as a gap
+        // once, so a repeated exit or entry never counts the same time twice, and time
+        // judged an absence is not credited later.
         Moment workTo, gapTo;
     };
 
@@ -64,7 +66,7 @@ private:
     void credit(Moment a, Moment b);
     void AddWorkedInterval(Moment a, Moment b);
     void AddOvertimeInterval(Moment a, Moment b);
-    void AddSpecialHours(Moment a, Moment b);
+    void AddSpecialHours(Moment a, Moment b, bool middle = true);
     void HandleGap(Moment g1, Moment g2);
     void TakePlanAsFact();
     void WriteDayError(DayError::Kind kind, Duration value = {});
