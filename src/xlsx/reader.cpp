@@ -31,8 +31,8 @@ struct ReaderAccess {
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86'400'000;
 constexpr double kDays1904 = 1462;   // 1904-01-01 counted from 1899-12-30
+constexpr qsizetype kMaxFormulaLength = 8192;   // the spreadsheet's own limit
 
 // What goes wrong inside; readWorkbook() turns each into a message naming the file.
 struct Damaged {
@@ -607,6 +607,8 @@ public:
         }
         if (sheets.empty())
             damaged(QStringLiteral("в книге нет листов"));
+        if (qsizetype(sheets.size()) > pkg_.limits().maxEntries)
+            damaged(QStringLiteral("слишком много листов (%1)").arg(sheets.size()));
 
         for (const auto &e : sheets) {
             Sheet *sheet = nullptr;
@@ -729,6 +731,10 @@ private:
                 const auto max = parseInt(x.attr(u"max"));
                 if (!min || !max || *min < 1 || *max < *min || *max > kMaxCols)
                     continue;
+                // Column settings are kept per column: they count against the cell budget.
+                cells_ += *max - *min + 1;
+                if (cells_ > pkg_.limits().maxCells)
+                    throw TooBig{-1};
                 if (const auto w = parseDouble(x.attr(u"width")); w && *w > 0 && *w <= 255)
                     sheet.setColumnWidth(int(*min) - 1, int(*max) - 1, charsFromFileWidth(*w));
                 if (boolAttr(x.attr(u"hidden")))
@@ -833,6 +839,8 @@ private:
                 const auto si = parseInt(x.attr(u"si"));
                 formula = x.text();
                 haveF = true;
+                if (formula.size() > kMaxFormulaLength)
+                    damaged(QStringLiteral("слишком длинная формула в ячейке %1").arg(at.toA1()));
                 if (ft == u"shared" && si) {
                     if (!formula.isEmpty())
                         shared.insert(int(*si), {formula, at});

@@ -12,7 +12,7 @@ struct ReadLimits {
     qint64 maxPartBytes = 128ll << 20;   // one part (a sheet, the string table) unpacked
     qint64 maxTotalBytes = 256ll << 20;  // everything unpacked
     int maxEntries = 10'000;             // entries in the zip container
-    qint64 maxCells = 5'000'000;         // cells of all sheets
+    qint64 maxCells = 5'000'000;         // cells of all sheets, merged ranges and column settings
 };
 
 // Reads an .xlsx workbook, ours or another program's, into the workbook model:
@@ -27,8 +27,9 @@ struct ReadLimits {
 //  - defined names: those that refer to a cell or a range resolve through
 //    Workbook::findName() and namedValue(); others keep their text.
 //
-// The reader only reads the parts the workbook's relationships name, from memory, and
-// never writes anything to disk. It refuses with tabu::UserError, naming the file: a file
+// The reader only reads the parts the workbook's relationships name, unpacking them in
+// memory as it parses, and never writes anything to disk; formulas longer than the
+// spreadsheet's limit (8192 characters) and more sheets than maxEntries are refused too. It refuses with tabu::UserError, naming the file: a file
 // that is not an .xlsx (including old .xls and password-protected workbooks), a damaged
 // one, one that unpacks past the limits (a "zip bomb"), and one whose container holds an
 // entry with an odd path (absolute, with "..", backslashes or drive letters, duplicated)

@@ -283,6 +283,11 @@ TEST(XlsxReader, RefusesDamagedAndHostileFilesClearly)
     for (int i = 1; i <= 20; ++i)
         manyCells += "<row r=\"" + QByteArray::number(i) + "\"><c><v>1</v></c></row>";
     const QByteArray overlapping = manyMerges(true);
+    QByteArray wideCols = "<worksheet xmlns=\"" + kMain + "\"><cols>";
+    for (int i = 0; i < 400; ++i)
+        wideCols += "<col min=\"1\" max=\"16384\" width=\"9\"/>";
+    wideCols += "</cols><sheetData/></worksheet>";
+    const QByteArray longFormula = sheetXml("<row><c><f>" + QByteArray(9000, '1') + "</f></c></row>");
     const Entries base = minimalBook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
 
     const ReadLimits small{.maxPartBytes = 1 << 20, .maxTotalBytes = 2 << 20};
@@ -333,6 +338,10 @@ TEST(XlsxReader, RefusesDamagedAndHostileFilesClearly)
          nullptr, small},
         {"overlapping merges", makeZip(replaced(base, "xl/worksheets/sheet1.xml", overlapping)),
          u"пересекающиеся объединённые области"},
+        {"column settings over and over", makeZip(replaced(base, "xl/worksheets/sheet1.xml", wideCols)),
+         u"слишком много ячеек"},
+        {"formula past the spreadsheet's limit", makeZip(replaced(base, "xl/worksheets/sheet1.xml", longFormula)),
+         u"слишком длинная формула"},
         {"too many cells", makeZip(replaced(base, "xl/worksheets/sheet1.xml", sheetXml(manyCells))),
          u"слишком много ячеек", ReadLimits{.maxCells = 10}},
     };
