@@ -256,12 +256,14 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // A single run's rate, or the median of repetitions when there are several.
         for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration)
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median)
                 continue;
             const auto it = r.counters.find("items_per_second");
             if (it != r.counters.end())
-                rates_[r.benchmark_name()] = it->second.value;
+                rates_[r.run_name.function_name] = it->second.value;
         }
     }
     void Finalize() override
