@@ -147,7 +147,7 @@ int DayAnalyser::InsCalcLPass(std::span<const LeavePassRow> passes)
 
 // ---- crediting ----
 
-// Credits presence [a, b]: worked time on a day with a norm, day-off overtime otherwise.
+// Credits presence [a, b]: worked time on a day with a norm, recorded overtime otherwise.
 void DayAnalyser::credit(Moment a, Moment b)
 {
     // Time already credited, or already judged as a gap, is not credited again.
@@ -255,7 +255,7 @@ void DayAnalyser::HandleGap(Moment g1, Moment g2)
         return;
     note([&] { return QStringLiteral("  отсутствие [%1, %2]").arg(at(g1), at(g2)); });
     // The day's part of the gap, less what is already credited (an arrival within the
-    // permitted lateness is credited from the planned start before the pass begins).
+    // permitted lateness is credited from the planned start before the main pass).
     const Moment d1 = later(g1, s_.workTo);
     if (d1 < s_.EndD && g2 > s_.DBegin && d1 < g2) {
         Moment c1 = d1, c2 = g2;
