@@ -204,6 +204,11 @@ AnalyseCase parseAnalyseInput(const QByteArray &json)
         fail(QStringLiteral("DK"), QStringLiteral("конец перерыва раньше его начала DN"));
     if (r.DK2 < r.DN2)
         fail(QStringLiteral("DK2"), QStringLiteral("конец перерыва раньше его начала DN2"));
+    // A break lies inside the planned day (NormTBreak places it there).
+    if (r.DN < r.DK && (r.DN < r.DBegin || r.DK > r.EndD))
+        fail(QStringLiteral("DN"), QStringLiteral("перерыв вне планового дня DBegin–EndD"));
+    if (r.DN2 < r.DK2 && (r.DN2 < r.DBegin || r.DK2 > r.EndD))
+        fail(QStringLiteral("DN2"), QStringLiteral("перерыв вне планового дня DBegin–EndD"));
     r.FHol = readFlag(o.value(u"FHol"), QStringLiteral("FHol"));
     r.FNextHol = readFlag(o.value(u"FNextHol"), QStringLiteral("FNextHol"));
     r.iPIn = readInt(o.value(u"iPIn"), QStringLiteral("iPIn"), 0, 65535);

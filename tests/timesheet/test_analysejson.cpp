@@ -38,6 +38,7 @@ TEST(AnalyseJson, MalformedInputNamesTheField)
         {day + R"(, "iTMax": -1})", "\"iTMax\""},
         {day + R"(, "UpD": 2})", "\"UpD\""},
         {day + R"(, "DN": "2024-03-04 13:00", "DK": "2024-03-04 12:00"})", "\"DK\""},
+        {day + R"(, "DN2": "2024-03-04 17:30", "DK2": "2024-03-04 18:30"})", "\"DN2\""},
         {day + R"(, "params": {"NBeg": "25:00"}})", "\"params.NBeg\""},
         {day + R"(, "params": {"FNight": "yes"}})", "\"params.FNight\""},
         {day + R"(, "events": [{"DT": "2024-03-04 09:00", "EV_N": 7}, {"DT": "2024-03-04 09:60", "EV_N": 8}]})", "\"events[1].DT\""},
