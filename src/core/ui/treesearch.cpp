@@ -1,0 +1,91 @@
+#include "core/ui/treesearch.h"
+
+#include "core/ui/deptree.h"
+#include "core/ui/dialogmessages.h"
+
+#include <QAction>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace tabu::ui {
+
+namespace {
+
+QList<QTreeWidgetItem *> nodesOf(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        out.append(*it);
+    return out;
+}
+
+} // namespace
+
+TreeSearch::TreeSearch(QTreeWidget *tree) : QObject(tree), tree_(tree), asker_(&TFFind::ask)
+{
+    findAction_ = new QAction(QStringLiteral("Найти"), this);
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findNextAction_ = new QAction(QStringLiteral("Найти далее"), this);
+    findNextAction_->setShortcut(QKeySequence(Qt::Key_F3));
+    for (QAction *a : {findAction_, findNextAction_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        // Keys work in the tree's window even when the window puts the commands in no menu.
+        tree->addAction(a);
+    }
+    connect(findAction_, &QAction::triggered, this, &TreeSearch::find);
+    connect(findNextAction_, &QAction::triggered, this, &TreeSearch::findNextOrAsk);
+}
+
+void TreeSearch::find()
+{
+    const TFFind::Answer answer = asker_(tree_->window(), text_);
+    switch (answer.outcome) {
+    case TFFind::Outcome::Find:
+        findFirst(answer.text);
+        break;
+    case TFFind::Outcome::FindNext:
+        text_ = answer.text.toUpper();
+        findNext();
+        break;
+    case TFFind::Outcome::Cancel:
+        break;
+    }
+}
+
+bool TreeSearch::findFirst(const QString &text)
+{
+    text_ = text.toUpper();
+    const QList<QTreeWidgetItem *> nodes = nodesOf(tree_);
+    for (QTreeWidgetItem *n : nodes)
+        if (n->text(0).toUpper().contains(text_)) {
+            selectTreeItem(tree_, n);
+            return true;
+        }
+    return false;
+}
+
+bool TreeSearch::findNext()
+{
+    if (text_.isEmpty())
+        return false;
+    const QList<QTreeWidgetItem *> nodes = nodesOf(tree_);
+    const QList<QTreeWidgetItem *> selected = tree_->selectedItems();
+    const qsizetype from = selected.isEmpty() ? 0 : nodes.indexOf(selected.first()) + 1;
+    for (qsizetype i = from; i < nodes.size(); ++i)
+        if (nodes[i]->text(0).toUpper().contains(text_)) {
+            selectTreeItem(tree_, nodes[i]);
+            return true;
+        }
+    showMessage(tree_->window(), interaction_, Interaction::Level::Information, QStringLiteral("Поиск закончен!"));
+    return false;
+}
+
+void TreeSearch::findNextOrAsk()
+{
+    if (text_.isEmpty())
+        find();
+    else
+        findNext();
+}
+
+} // namespace tabu::ui
