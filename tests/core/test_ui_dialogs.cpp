@@ -60,6 +60,7 @@ QStringList texts(const QList<QTreeWidgetItem *> &items)
 void activate(QWidget *w)
 {
     w->show();
+    w->activateWindow();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 }

@@ -49,6 +49,7 @@ TFFind::TFFind(const QString &text, QWidget *parent) : QDialog(parent)
     connect(findNextButton_, &QPushButton::clicked, this, &TFFind::chooseFindNext);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(edit_, &QLineEdit::textChanged, this, &TFFind::updateEnabled);
+    connect(this, &QDialog::rejected, this, [this] { outcome_ = Outcome::Cancel; });
 
     auto *field = new QHBoxLayout;
     field->addWidget(label);
