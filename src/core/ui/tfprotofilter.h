@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/protocollog.h"
+#include "core/session.h"
+
+#include <QDialog>
+#include <QMap>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QTimeEdit;
+
+namespace tabu {
+class Interaction;
+}
+
+namespace tabu::ui {
+
+namespace tfproto {
+class OptionalDateEdit;
+}
+
+// "Условия фильтра": the period, the events and the operator of the protocol list. It
+// lives as long as the viewer, so its choices survive between uses; the four period
+// texts are also kept in the INI file.
+class TFProtoFilter : public QDialog {
+    Q_OBJECT
+public:
+    TFProtoFilter(core::Session &session, QWidget *parent = nullptr);
+    ~TFProtoFilter() override;
+
+    // What the fields hold now.
+    core::ProtocolFilterInput input() const;
+    void setInput(const core::ProtocolFilterInput &in);
+    // The selection of the last "Отфильтровать".
+    const std::optional<core::ProtocolSelection> &selection() const { return selection_; }
+
+    // Reloads the operators from the protocol, keeping the chosen one.
+    void reloadOperators();
+
+    // "Отфильтровать": checks the fields (error box and the dialog stays when they are
+    // wrong), keeps the period texts in the INI file and closes with OK.
+    void applyAndClose();
+    // "Очистить", "Выделить все", "Снять выделение со всех".
+    void clearAll();
+    void setAllEvents(bool on);
+
+    // Where messages go (message boxes unless a test replaces them).
+    void setInteraction(Interaction *ui) { ui_ = ui; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void startDateLeft();
+
+    core::Session &s_;
+    tfproto::OptionalDateEdit *startDate_;
+    tfproto::OptionalDateEdit *endDate_;
+    QTimeEdit *startTime_;
+    QTimeEdit *endTime_;
+    QMap<int, QCheckBox *> events_;
+    QComboBox *operator_;
+    std::vector<core::ProtocolOperator> operators_;
+    std::optional<core::ProtocolSelection> selection_;
+    std::unique_ptr<Interaction> boxes_;
+    Interaction *ui_;
+};
+
+} // namespace tabu::ui

@@ -1,0 +1,294 @@
+// The parameters, protocol and service-table windows: they open for a timekeeper with
+// the right and stay read-only, or hide their commands, without it.
+#include "base/interaction.h"
+#include "core/protocollog.h"
+#include "core/setup.h"
+#include "core/ui/tfparams.h"
+#include "core/ui/tfprotoclear.h"
+#include "core/ui/tfprotocol.h"
+#include "core/ui/tfprotofilter.h"
+#include "core/ui/tfprotosort.h"
+#include "core/ui/tfservicetables.h"
+#include "scratchdb.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using namespace tabu;
+using namespace tabu::core;
+using namespace tabu::ui;
+using tabu::test::ScratchDatabase;
+
+namespace {
+
+const Timekeeper kAdmin{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
+const Timekeeper kAllButNotAdmin{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
+const Timekeeper kClerk{6, "clerk", "Сидорова С. С.", "TC", "12", "12"};
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vorta_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
+        tab_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
+        QDir(dir_.path()).mkpath("reports");
+        s_.vorta = &vorta_->db();
+        s_.timesheet = &tab_->db();
+        s_.ini = ini_.get();
+        s_.clock = &clock_;
+        s_.hostName = "ws-01";
+        s_.keeper = kAdmin;
+        s_.reportFolder = dir_.filePath("reports") + '/';
+        s_.programFolder = dir_.path() + '/';
+    }
+
+    void add(Moment when, int code, const QString &text, const QString &oper, const QString &nick)
+    {
+        db::Query(tab_->db(), "insert into TABU_TKEEPING (DT, COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP) "
+                              "values (:pdt, :pc, :pe, 'obj', :pop, :pn, '', 'pc')")
+            .bind(":pdt", when).bind(":pc", code).bind(":pe", text).bind(":pop", oper).bind(":pn", nick).exec();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+    std::unique_ptr<IniFile> ini_;
+    FixedClock clock_{Moment::dateTime(2024, 5, 20, 10, 7)};
+    Session s_;
+    ScriptedInteraction ui_;
+};
+
+} // namespace
+
+TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
+{
+    add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
+    add(Moment::dateTime(2024, 3, 2, 8, 0), 14, "Расчет табеля", "Иванов И. И.", "ivanov");
+    add(Moment::dateTime(2024, 4, 2, 8, 0), 10, "Изменение рабочего графика", "Мар'яна О'Коннор", "mar'yana");
+    TFProtocol w(s_);
+    w.setInteraction(&ui_);
+    w.setOfferToOpen(false);
+    EXPECT_EQ(w.property("helpContext").toInt(), 158);
+    EXPECT_EQ(w.windowTitle(), "Протокол работы с программой");
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    for (QAction *a : {w.filterAction(), w.sortAction(), w.reportAction()})
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->text().toStdString();
+    // Before a filter is set the list is closed and "Отменить" does nothing.
+    EXPECT_FALSE(w.isListOpen());
+    EXPECT_EQ(w.model()->rowCount(), 0);
+    EXPECT_FALSE(w.cancelFilterAction()->isEnabled());
+    w.cancelFilter();
+    EXPECT_FALSE(w.isListOpen());
+
+    ProtocolFilterInput march;
+    march.startDate = "01.03.2024";
+    march.endDate = "31.03.2024";
+    march.endTime = "23:59";
+    w.applyFilter(resolveFilter(march, clock_));
+    EXPECT_TRUE(w.isFiltered());
+    ASSERT_EQ(w.model()->rowCount(), 2);
+    EXPECT_EQ(w.model()->index(0, TFProtocolModel::Date).data().toString(), "01.03.24 08:00");
+    EXPECT_TRUE(w.cancelFilterAction()->isEnabled());
+
+    w.setOrder(ProtocolOrder({ProtoSortColumn::Event}));
+    EXPECT_EQ(w.model()->index(0, TFProtocolModel::Event).data().toString(), "Расчет табеля");
+
+    // A comment typed into the list is stored.
+    const QModelIndex comment = w.model()->index(0, TFProtocolModel::Comment);
+    EXPECT_TRUE(w.model()->flags(comment) & Qt::ItemIsEditable);
+    EXPECT_FALSE(w.model()->flags(w.model()->index(0, TFProtocolModel::Event)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(w.model()->setData(comment, "проверено", Qt::EditRole));
+    EXPECT_EQ(comment.data().toString(), "проверено");
+    EXPECT_EQ(db::Query(tab_->db(), "select COMM from TABU_TKEEPING where COD_EVENT = 14").scalar().toString(), "проверено");
+
+    const QString path = w.exportReport();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir_.filePath("reports")).absolutePath());
+
+    w.cancelFilter();
+    EXPECT_FALSE(w.isFiltered());
+    EXPECT_EQ(w.model()->rowCount(), 3);
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join('\n').toStdString();
+}
+
+TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
+{
+    add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
+    s_.keeper = kClerk;
+    TFProtocol w(s_);
+    w.setInteraction(&ui_);
+    for (QAction *a : {w.filterAction(), w.cancelFilterAction(), w.sortAction(), w.reportAction()})
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    EXPECT_FALSE(w.setFilter());
+    EXPECT_TRUE(w.exportReport().isEmpty());
+    EXPECT_EQ(w.model()->rowCount(), 0);
+    EXPECT_FALSE(w.model()->flags(w.model()->index(0, TFProtocolModel::Comment)) & Qt::ItemIsEditable);
+}
+
+TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
+{
+    add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
+    TFProtoFilter f(s_);
+    f.setInteraction(&ui_);
+    EXPECT_EQ(f.property("helpContext").toInt(), 158);
+
+    ProtocolFilterInput reversed;
+    reversed.startDate = "10.03.2024";
+    reversed.endDate = "09.03.2024";
+    f.setInput(reversed);
+    f.applyAndClose();
+    EXPECT_EQ(ui_.texts(), QStringList{"Задан некорректный период!"});
+    EXPECT_NE(f.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(ini_->valueExists("Фильтр протокола работы", "Дата начала"));
+
+    ProtocolFilterInput good;
+    good.startDate = "01.03.2024";
+    good.startTime = "08:00";
+    good.endDate = "31.03.2024";
+    good.endTime = "18:30";
+    good.events = {7, 29};
+    good.op = ProtocolOperator{"mar'yana", "Мар'яна О'Коннор"};
+    f.setInput(good);
+    const ProtocolFilterInput shown = f.input();
+    EXPECT_EQ(shown.events, (QList<int>{7, 29}));
+    ASSERT_TRUE(shown.op);
+    EXPECT_EQ(shown.op->nick, "mar'yana");
+    f.applyAndClose();
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    ASSERT_TRUE(f.selection());
+    EXPECT_EQ(f.selection()->from, Moment::dateTime(2024, 3, 1, 8, 0));
+    EXPECT_EQ(f.selection()->nick, "mar'yana");
+    EXPECT_EQ(ini_->readString("Фильтр протокола работы", "Дата окончания"), "31.03.2024");
+    EXPECT_EQ(ini_->readString("Фильтр протокола работы", "Время окончания"), "18:30");
+
+    // "Очистить" and a dialog made afresh reads the kept texts back.
+    f.clearAll();
+    EXPECT_TRUE(f.input().startDate.isEmpty());
+    EXPECT_FALSE(f.input().op);
+    TFProtoFilter again(s_);
+    EXPECT_EQ(again.input().startDate, "01.03.2024");
+    EXPECT_EQ(again.input().startTime, "08:00");
+}
+
+TEST_F(Windows, SortDialogPreselectsTheOrderAndOpensLevelsInTurn)
+{
+    TFProtoSort d(s_, ProtocolOrder({ProtoSortColumn::Event, ProtoSortColumn::Date}));
+    EXPECT_EQ(d.levelBox(0)->currentText(), "Событие");
+    EXPECT_EQ(d.levelBox(1)->currentText(), "Дата");
+    EXPECT_TRUE(d.levelBox(2)->isEnabled());
+    EXPECT_FALSE(d.levelBox(3)->isEnabled());
+    EXPECT_EQ(d.order().clause(), "order by EVENT_,DT,CODE");
+    d.choose(2, 4);
+    EXPECT_EQ(d.order().clause(), "order by EVENT_,DT,NickName,CODE");
+    d.clearLevel(1);
+    EXPECT_EQ(d.order().clause(), "order by EVENT_,CODE");
+    EXPECT_FALSE(d.levelBox(2)->isEnabled());
+    EXPECT_EQ(d.levelBox(2)->currentIndex(), 0);
+    d.clearLevel(0);
+    EXPECT_FALSE(d.hasChoice());
+}
+
+TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
+{
+    add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
+    {
+        TFProtoClear w(s_);
+        w.setInteraction(&ui_);
+        EXPECT_EQ(w.property("helpContext").toInt(), 57);
+        EXPECT_FALSE(w.runButton()->isHidden());
+        EXPECT_EQ(w.dateEdit()->date(), QDate(2024, 3, 20));
+        w.dateEdit()->setDate(QDate(2024, 3, 21));
+        w.runCleanup();
+        w.dateEdit()->setDate(QDate(2024, 3, 20));
+        w.runCleanup();
+        EXPECT_EQ(ui_.texts(), (QStringList{"Невозможно очистить протокол за последние 60 дней!", "Очистка выполнена."}));
+        EXPECT_EQ(db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt(), 0);
+    }
+    for (const Timekeeper &k : {kAllButNotAdmin, kClerk}) {
+        s_.keeper = k;
+        TFProtoClear w(s_);
+        EXPECT_TRUE(w.runButton()->isHidden()) << k.nick.toStdString();
+        EXPECT_FALSE(w.dateEdit()->isEnabled());
+    }
+}
+
+TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
+{
+    add(clock_.now() - Duration::hours(1), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
+    {
+        TFServiceTables w(s_);
+        w.setInteraction(&ui_);
+        ASSERT_EQ(w.list()->count(), 1);
+        EXPECT_EQ(w.list()->item(0)->text(), "ivanov  (Иванов И. И.)");
+        EXPECT_FALSE(w.runButton()->isHidden());
+        ui_.confirmAnswers = {true};
+        w.runCleanup();
+        EXPECT_EQ(ui_.questions, QStringList{"Выполнить очистку?"});
+        EXPECT_EQ(ui_.texts(), QStringList{"Очистка выполнена!"});
+        EXPECT_EQ(w.list()->count(), 1); // the list is not refreshed after a clean-up
+    }
+    s_.keeper = kAllButNotAdmin;
+    TFServiceTables w(s_);
+    EXPECT_TRUE(w.runButton()->isHidden());
+    EXPECT_EQ(w.list()->count(), 1);
+}
+
+TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
+{
+    db::Query(vorta_->db(), "insert into CLITYPES (CLI_KIND, KIND_OPIS, INDICATION) values (4, 'Уволенный', '1'), "
+                            "(7, 'Архив', '1')")
+        .exec();
+    {
+        TFParams w(s_);
+        w.setInteraction(&ui_);
+        EXPECT_EQ(w.tabs()->count(), 4);
+        EXPECT_EQ(w.tabs()->tabText(3), "Обновление");
+        EXPECT_EQ(w.property("helpContext").toInt(), 6);
+        w.tabs()->setCurrentIndex(1);
+        EXPECT_EQ(w.property("helpContext").toInt(), 52);
+        EXPECT_EQ(w.userTypeBox()->currentText(), "Уволенный");
+        EXPECT_EQ(w.nightEndLabel()->text(), "06:00");
+        w.nightBeginEdit()->setTime(QTime(0, 0));
+        w.nightLengthEdit()->setTime(QTime(0, 0));
+        EXPECT_EQ(w.nightEndLabel()->text(), "__:__");
+        EXPECT_FALSE(w.saveButton()->isHidden());
+
+        // No user type: the message, and the window stays.
+        w.userTypeBox()->setCurrentIndex(-1);
+        EXPECT_FALSE(w.save());
+        EXPECT_EQ(ui_.texts(), QStringList{"Укажите тип пользователя для уволенных!"});
+        w.userTypeBox()->setCurrentIndex(w.userTypeBox()->findText("Архив"));
+        EXPECT_TRUE(w.save());
+        EXPECT_EQ(w.result(), int(QDialog::Accepted));
+        EXPECT_EQ(db::Query(tab_->db(), "select TFire from TABU_PARAMS").scalar().toInt(), 7);
+        EXPECT_EQ(s_.params.dismissedUserType, 7);
+        EXPECT_EQ(s_.params.nightLength, Duration()); // the window's times were saved too
+    }
+    {
+        s_.keeper = kAllButNotAdmin;
+        TFParams w(s_);
+        EXPECT_EQ(w.tabs()->count(), 3);
+        EXPECT_FALSE(w.isReadOnly());
+    }
+    s_.keeper = kClerk;
+    TFParams w(s_);
+    w.setInteraction(&ui_);
+    EXPECT_TRUE(w.isReadOnly());
+    EXPECT_TRUE(w.saveButton()->isHidden());
+    EXPECT_FALSE(w.userTypeBox()->isEnabled());
+    EXPECT_FALSE(w.nightBeginEdit()->isEnabled());
+    EXPECT_FALSE(w.save());
+}
