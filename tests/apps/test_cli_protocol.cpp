@@ -1,0 +1,201 @@
+// tabulon-cli protocol export | clean, as administrators' scripts run them: the same
+// rules, texts and records as the protocol windows, on every database engine.
+#include "base/moment.h"
+#include "base/scramble.h"
+#include "base/settings.h"
+#include "core/setup.h"
+#include "db/database.h"
+#include "scratchdb.h"
+#include "xlsx/reader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tabu;
+using tabu::test::ScratchDatabase;
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+class CliProtocol : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
+        tab_ = std::make_unique<ScratchDatabase>(GetParam());
+        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        ini_ = dir_.filePath("Tabulon.INI");
+        IniFile ini(ini_);
+        writeConnection(ini, ini::kLoginK, vorta_->params());
+        writeConnection(ini, ini::kLoginU, tab_->params());
+        // A timekeeper with every right but administration, and an administrator by right "1".
+        for (const auto &[code, nick, name, rights] : std::vector<std::tuple<int, QString, QString, QString>>{
+                 {5, "boss", "Петров", "ALL"}, {6, "Мар'яна", "О'Коннор", "1P"}}) {
+            db::Query(db(), "insert into TABU_TKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NickName, PRIV, PASSW, DEP) "
+                            "values (:c, :f, 'Мар''яна', '', :n, :r, '', :d)")
+                .bind(":c", code).bind(":f", name).bind(":n", nick).bind(":r", XorEncode(rights))
+                .bind(":d", XorEncode("ALL")).exec();
+        }
+    }
+
+    CliRun run(QStringList args)
+    {
+        args = QStringList{"--ini", ini_} + args;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir_.path());
+        p.start(QStringLiteral(TABULON_CLI_PATH), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    void add(Moment when, int code, const QString &obj, const QString &oper, const QString &nick)
+    {
+        db::Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP) "
+                        "values (:pdt, :pc, 'Событие', :po, :pop, :pn, '', 'pc')")
+            .bind(":pdt", when).bind(":pc", code).bind(":po", obj).bind(":pop", oper).bind(":pn", nick).exec();
+    }
+
+    int count(const QString &where = "1 = 1")
+    {
+        return db::Query(db(), "select count(*) from TABU_TKEEPING where " + where).scalar().toInt();
+    }
+
+    db::Database &db() { return tab_->db(); }
+
+    QTemporaryDir dir_;
+    QString ini_;
+    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+};
+
+Moment today()
+{
+    return *Moment::fromQDate(QDate::currentDate());
+}
+
+} // namespace
+
+TEST_P(CliProtocol, ExportWritesTheSelectedRecordsWithTheNamedCells)
+{
+    const QString maryana = "Мар'яна О'Коннор";
+    add(Moment::dateTime(2024, 2, 29, 23, 59), 7, "до периода", maryana, "mar'yana");
+    add(Moment::dateTime(2024, 3, 1, 0, 0), 7, "первая", maryana, "mar'yana");
+    add(Moment::dateTime(2024, 3, 15, 12, 0), 14, "чужая", "Иванов И. И.", "ivanov");
+    add(Moment::dateTime(2024, 3, 31, 23, 59), 10, "последняя", maryana, "mar'yana");
+    add(Moment::dateTime(2024, 4, 1, 0, 0), 10, "после периода", maryana, "mar'yana");
+    QDir(dir_.path()).mkpath("out");
+
+    const CliRun r = run({"protocol", "export", "--out", dir_.filePath("out"), "--from", "2024-03-01", "--to",
+                          "31.03.2024", "--nick", "mar'yana"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Записей: 2")) << r.out.toStdString();
+    const QStringList files = QDir(dir_.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("Фрагмент протокола программы ") && files[0].endsWith(".xlsx"))
+        << files[0].toStdString();
+    const xlsx::Workbook book = xlsx::readWorkbook(dir_.filePath("out/" + files[0]));
+    EXPECT_EQ(book.namedValue(u"Selection").text(),
+              "Выборка за период с 01.03.24 0:00 по 31.03.24 23:59. Оператор: mar'yana (" + maryana + ") .");
+    EXPECT_EQ(book.findName(u"ProtocolRows")->range, xlsx::Range("A6:F7"));
+    const xlsx::Sheet &s = book.sheet(0);
+    EXPECT_EQ(s.value("C6").text(), "первая");
+    EXPECT_EQ(s.value("C7").text(), "последняя");
+    EXPECT_EQ(s.value("A7").moment(), Moment::dateTime(2024, 3, 31, 23, 59));
+
+    // Without a filter: every record, and A2 stays empty.
+    const CliRun all = run({"protocol", "export", "--out", "all.xlsx"});
+    ASSERT_EQ(all.code, 0) << all.err.toStdString();
+    const xlsx::Workbook whole = xlsx::readWorkbook(dir_.filePath("all.xlsx"));
+    EXPECT_TRUE(whole.namedValue(u"Selection").isEmpty());
+    EXPECT_EQ(whole.findName(u"ProtocolRows")->range, xlsx::Range("A6:F10"));
+}
+
+TEST_P(CliProtocol, CleanKeepsTheLastSixtyDaysAndRecordsWhoCleaned)
+{
+    const Moment t = today();
+    add(t.addDays(-100), 7, "a", "", "x");
+    add(t.addDays(-61) - Duration::ms(1), 8, "b", "", "x");
+    add(t.addDays(-61), 10, "c", "", "x");
+    add(t.addDays(-1), 10, "d", "", "x");
+    const QString day60 = t.addDays(-60).toShortDate(), day61 = t.addDays(-61).toString(u"yyyy-MM-dd");
+
+    const CliRun refused = run({"protocol", "clean", "--before", day60});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("Невозможно очистить протокол за последние 60 дней!")) << refused.err.toStdString();
+    const CliRun noRight = run({"protocol", "clean", "--before", day61, "--nick", "boss"});
+    EXPECT_EQ(noRight.code, 1);
+    EXPECT_TRUE(noRight.err.contains("Недостаточно прав для очистки протокола!")) << noRight.err.toStdString();
+    const CliRun unknown = run({"protocol", "clean", "--before", day61, "--nick", "nobody"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.err.contains("Табельщик \"nobody\" не найден")) << unknown.err.toStdString();
+    EXPECT_EQ(count(), 4);
+
+    const CliRun done = run({"protocol", "clean", "--before", day61});
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains("Очистка выполнена. Удалено записей: 2")) << done.out.toStdString();
+    EXPECT_EQ(count("COD_EVENT <> 29"), 2);
+    db::Query q(db(), "select EVENT_, OBJ, OPERATOR, NickName, COMP from TABU_TKEEPING where COD_EVENT = 29");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), "Очистка протокола");
+    EXPECT_EQ(q.text(1), "Записи до " + t.addDays(-61).toShortDate());
+    EXPECT_EQ(q.text(2), "Старший табельщик ");
+    EXPECT_EQ(q.text(3), "admin");
+    EXPECT_EQ(q.text(4), QSysInfo::machineHostName().left(50));
+    q.finish();
+
+    // An administrator by right acts under his own name.
+    const CliRun byRight = run({"protocol", "clean", "--before", day61, "--nick", "Мар'яна"});
+    ASSERT_EQ(byRight.code, 0) << byRight.err.toStdString();
+    EXPECT_EQ(count("COD_EVENT = 29 and NickName = 'Мар''яна'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliProtocol, ::testing::ValuesIn(tabu::test::testEngines()),
+                         [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });
+
+TEST(CliProtocolArgs, BadArgumentsAreRefusedBeforeAnythingIsOpened)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Tabulon.INI");
+    struct Case { QStringList args; const char *says; };
+    const Case cases[] = {
+        {{"protocol"}, "tabulon-cli protocol export"},
+        {{"protocol", "export"}, "--out"},
+        {{"protocol", "export", "--out", "x.xlsx", "--to", "2024-03-01"}, "--from"},
+        {{"protocol", "export", "--out", "x.xlsx", "--from", "2024-03-02", "--to", "2024-03-01"}, "Задан некорректный период!"},
+        {{"protocol", "export", "--out", "x.xlsx", "--from", "32.01.2024"}, "Некорректно указана дата 32.01.2024!"},
+        {{"protocol", "export", "--out"}, "требуют значение"},
+        {{"protocol", "clean"}, "--before"},
+        {{"protocol", "clean", "--before", "2024-01-01 10:00"}, "Некорректно указана дата"},
+        {{"protocol", "clean", "--before", "2024-01-01", "extra"}, "Лишние аргументы: extra"},
+    };
+    for (const Case &c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(TABULON_CLI_PATH), QStringList{"--ini", ini} + c.args);
+        p.waitForFinished(60000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << c.args.join(' ').toStdString() << ": " << err.toStdString();
+    }
+    // Nothing was created: no database, no workbook.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.xlsx")));
+}
