@@ -132,19 +132,14 @@ TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
     tfproto::setHelpContext(this, 158);
     resize(1100, 650);
 
-    QStyle *st = style();
-    aFilter_ = new QAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Установить"), this);
-    aFilter_->setIconText(QStringLiteral("Установить фильтр"));
+    // The menu's commands; the tool bar repeats them with icons and longer captions.
+    aFilter_ = new QAction(QStringLiteral("Установить"), this);
     aFilter_->setShortcut(Qt::Key_F9);
-    aCancel_ = new QAction(st->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Отменить"), this);
-    aCancel_->setIconText(QStringLiteral("Отменить фильтр"));
+    aCancel_ = new QAction(QStringLiteral("Отменить"), this);
     aCancel_->setShortcut(Qt::Key_F10);
-    aSort_ = new QAction(st->standardIcon(QStyle::SP_ArrowDown), QStringLiteral(" Сортировка "), this);
-    aSort_->setIconText(QStringLiteral("Порядок сортировки"));
-    aReport_ = new QAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral(" Отчет "), this);
-    aReport_->setIconText(QStringLiteral("Создать отчет в формате MSExcel"));
-    aExit_ = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral(" Выход "), this);
-    aExit_->setIconText(QStringLiteral("Выход"));
+    aSort_ = new QAction(QStringLiteral(" Сортировка "), this);
+    aReport_ = new QAction(QStringLiteral(" Отчет "), this);
+    aExit_ = new QAction(QStringLiteral(" Выход "), this);
     for (QAction *a : {aFilter_, aCancel_, aSort_, aReport_, aExit_})
         a->setShortcutContext(Qt::WindowShortcut);
     connect(aFilter_, &QAction::triggered, this, [this] { setFilter(); });
@@ -161,16 +156,26 @@ TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
     menu->addAction(aReport_);
     menu->addAction(aExit_);
 
+    QStyle *st = style();
     auto *tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tools->addAction(aSort_);
+    auto repeat = [&](QAction *command, QStyle::StandardPixmap icon, const QString &text) {
+        auto *a = new QAction(st->standardIcon(icon), text, tools);
+        connect(a, &QAction::triggered, command, &QAction::trigger);
+        connect(command, &QAction::changed, a, [a, command] {
+            a->setEnabled(command->isEnabled());
+            a->setVisible(command->isVisible());
+        });
+        tools->addAction(a);
+    };
+    repeat(aSort_, QStyle::SP_ArrowDown, QStringLiteral("Порядок сортировки"));
     tools->addSeparator();
-    tools->addAction(aFilter_);
-    tools->addAction(aCancel_);
+    repeat(aFilter_, QStyle::SP_FileDialogContentsView, QStringLiteral("Установить фильтр"));
+    repeat(aCancel_, QStyle::SP_DialogResetButton, QStringLiteral("Отменить фильтр"));
     tools->addSeparator();
-    tools->addAction(aReport_);
+    repeat(aReport_, QStyle::SP_DialogSaveButton, QStringLiteral("Создать отчет в формате MSExcel"));
     tools->addSeparator();
-    tools->addAction(aExit_);
+    repeat(aExit_, QStyle::SP_DialogCloseButton, QStringLiteral("Выход"));
 
     model_ = new TFProtocolModel(this);
     model_->setCommentEditable(canView_);
@@ -192,7 +197,7 @@ TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
     head->setSectionsClickable(canView_);
     head->setStretchLastSection(false);
     const int cw = view_->fontMetrics().averageCharWidth();
-    const int widths[TFProtocolModel::ColumnCount] = {16, 34, 40, 30, 32, 18, 16};
+    const int widths[TFProtocolModel::ColumnCount] = {16, 40, 40, 30, 32, 18, 18};
     for (int c = 0; c < TFProtocolModel::ColumnCount; ++c)
         view_->setColumnWidth(c, widths[c] * cw + 12);
     head->setSectionResizeMode(TFProtocolModel::Object, QHeaderView::Stretch);

@@ -61,6 +61,7 @@ TFProtoSort::TFProtoSort(core::Session &session, const core::ProtocolOrder &curr
         ++level;
     }
     updateLevels();
+    setMinimumWidth(440);
     rememberPlacement(this, *session.ini);
 }
 
