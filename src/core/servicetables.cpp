@@ -74,7 +74,7 @@ bool ServiceTables::clean(Interaction &ui)
     try {
         for (const ServiceTable &st : serviceTables()) {
             db::Database &db = st.accessControl ? *s_.vorta : tab;
-            // Tables of parts not installed yet are skipped.
+            // A table this database does not have yet (later subsystems add it) is skipped.
             if (!db.tableExists(st.name))
                 continue;
             if (st.accessControl) {
