@@ -32,6 +32,7 @@ const std::vector<EventKind> &eventKinds()
         {25, QStringLiteral("Удаление работы по совместительству")},
         {27, QStringLiteral("Закрытие табеля")},
         {28, QStringLiteral("Открытие закрытого табеля")},
+        {29, QStringLiteral("Очистка протокола")},
         {30, QStringLiteral("Очистка служебных таблиц")},
         {31, QStringLiteral("Создание/изменение мобильного терминала")},
         {32, QStringLiteral("Удаление мобильного терминала")},

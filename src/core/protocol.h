@@ -38,6 +38,7 @@ inline constexpr int kSecondJobEdit = 24;
 inline constexpr int kSecondJobDelete = 25;
 inline constexpr int kTimesheetClose = 27;
 inline constexpr int kTimesheetOpen = 28;
+inline constexpr int kProtocolCleanup = 29;  // the protocol clean-up records itself
 inline constexpr int kServiceTablesCleanup = 30;
 inline constexpr int kTerminalEdit = 31;
 inline constexpr int kTerminalDelete = 32;

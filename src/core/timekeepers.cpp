@@ -74,6 +74,15 @@ QString orderedRights(const QString &ticked)
 
 } // namespace
 
+QString joinName(const QString &f, const QString &s, const QString &m)
+{
+    QStringList parts;
+    for (const QString &p : {f, s, m})
+        if (!p.trimmed().isEmpty())
+            parts << p.trimmed();
+    return parts.join(u' ');
+}
+
 QList<TimekeeperEntry> listTimekeepers(db::Database &tab)
 {
     QList<TimekeeperEntry> out;
@@ -418,7 +427,7 @@ std::optional<int> TimekeeperDirectory::save(const TimekeeperForm &form)
     db::Transaction t(tab);
     int code;
     const QString f = form.fName.trimmed(), sn = form.sName.trimmed(), m = form.mName.trimmed();
-    const QString object = Clip(f + u' ' + sn + u' ' + m + QStringLiteral(" (") + form.nick.trimmed() + u')', 255);
+    const QString object = Clip(joinName(f, sn, m) + QStringLiteral(" (") + form.nick.trimmed() + u')', 255);
     if (insert) {
         code = db::GetGenValue(tab, QStringLiteral("TABU_GEN_TKeepers"));
         db::Query q(tab, QStringLiteral("insert into TABU_Tkeepers\n( CODE, F_NAME, S_NAME, M_NAME, Nickname, PRIV, PASSW, DEP)\n"

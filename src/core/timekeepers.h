@@ -10,11 +10,15 @@
 
 namespace tabu::core {
 
+// "Surname Name Patronymic" without doubled or trailing blanks when a part is empty.
+QString joinName(const QString &f, const QString &s, const QString &m);
+
 // A row of the timekeeper list (the login list and the directory).
 struct TimekeeperEntry {
     int code = 0;
     QString fName, sName, mName, nick;
-    QString fio() const { return fName + u' ' + sName + u' ' + mName; }
+    // Surname, name and patronymic joined by single blanks (an empty part adds none).
+    QString fio() const { return joinName(fName, sName, mName); }
 };
 
 // Every timekeeper, ordered by surname, then first name (Russian collation).

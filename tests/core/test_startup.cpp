@@ -106,7 +106,7 @@ TEST_P(Startup, ShutDownRecordsTheEndAndRemovesOnlyThisSessionsRows)
     Session &s = p.session;
     s.keeper.code = 1;
     s.keeper.nick = "admin";
-    s.keeper.fullName = "Старший табельщик ";
+    s.keeper.fullName = "Старший табельщик";
     p.vorta.db().exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (77, 12), (77, 14), (78, 12)");
     shutDown(s);
     EXPECT_EQ(db::Query(p.vorta.db(), "select count(*) from DepCh").scalar().toInt(), 1);
@@ -115,7 +115,7 @@ TEST_P(Startup, ShutDownRecordsTheEndAndRemovesOnlyThisSessionsRows)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), 8);
     EXPECT_EQ(q.text(1), "Завершение работы оператора");
-    EXPECT_EQ(q.text(2), "Старший табельщик  (admin)");
+    EXPECT_EQ(q.text(2), "Старший табельщик (admin)");
     EXPECT_EQ(q.text(3), "ws-01");
     q.finish();
     // The timesheet connection is gone: the record fails, the rest is skipped, no throw.

@@ -176,9 +176,9 @@ TEST_P(Keepers, DirectorySavesWithTheRulesAndRecordsEveryChange)
 
     const auto recs = protocol();
     ASSERT_EQ(recs.size(), 5);
-    EXPECT_EQ(recs[1], (std::pair<int, QString>{5, "Создание табельщика | Сидорова Анна  (sid)"}));
-    EXPECT_EQ(recs[2].second, "Изменение настроек для табельщика | Сидорова Анна  (sid)");
-    EXPECT_EQ(recs[4].second, "Удаление табельщика | Сидорова Анна  (sid)");
+    EXPECT_EQ(recs[1], (std::pair<int, QString>{5, "Создание табельщика | Сидорова Анна (sid)"}));
+    EXPECT_EQ(recs[2].second, "Изменение настроек для табельщика | Сидорова Анна (sid)");
+    EXPECT_EQ(recs[4].second, "Удаление табельщика | Сидорова Анна (sid)");
 }
 
 TEST_P(Keepers, NobodyGrantsWhatHeDoesNotHoldOrEditsAnAdministrator)
