@@ -1,0 +1,607 @@
+// Services, and the threads of the connections that servers accept for them.
+
+#include "runtime.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace plexor {
+
+namespace {
+
+struct Service {
+    int number = 0;
+    std::atomic<int> state{IPN_SRVC_FREE};
+    RecursiveTimedMutex lock; // serialises deliveries and state changes
+    std::mutex listMutex;            // clients
+    std::vector<std::shared_ptr<Connection>> clients;
+    int maximum = 0;
+    uint8_t kind = 0;
+    std::atomic<uint32_t> options{0};
+    uint32_t mask = 0;
+    IpnCallback callback = nullptr;
+    void *window = nullptr;
+    uint32_t message = 0;
+    std::string name;
+    uint16_t id = 0;
+    int dataEvent = -1;
+    std::shared_ptr<Context> ctx; // the service's own context
+    std::atomic<bool> finished{false};
+
+    Sink sink() const
+    {
+        Sink s;
+        s.options = options.load();
+        s.callback = callback;
+        s.window = window;
+        s.message = message;
+        s.dataEvent = dataEvent;
+        s.label = "Service";
+        return s;
+    }
+};
+
+struct Services {
+    RecursiveTimedMutex m;
+    std::shared_ptr<Service> slots[kMaxServices];
+};
+
+Services &services()
+{
+    static auto *s = new Services;
+    return *s;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    a = a.substr(0, kNameMax);
+    b = b.substr(0, kNameMax);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A live service by number: not free, not being created, not being destroyed.
+std::shared_ptr<Service> lookup(int32_t number)
+{
+    if (number < 1 || number > kMaxServices)
+        return nullptr;
+    Services &all = services();
+    std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
+    if (!lock.owns_lock())
+        return nullptr;
+    auto svc = all.slots[number - 1];
+    if (!svc)
+        return nullptr;
+    int st = svc->state.load();
+    if (st == IPN_SRVC_FREE || st == IPN_SRVC_CREATING || st == IPN_SRVC_DYING)
+        return nullptr;
+    return svc;
+}
+
+// Builds and delivers a notification of a service.
+int32_t notify(Service &svc, int32_t event, const std::shared_ptr<Context> &ctx, int32_t value,
+               const void *data, size_t size, const void *packet)
+{
+    std::string remote = ctx ? ctx->remoteName() : std::string();
+    stIpnNotify n{};
+    n.event = event;
+    n.number = svc.number;
+    n.remoteName = remote.c_str();
+    n.value = value;
+    n.data = data;
+    n.packet = packet;
+    n.context = ctx.get();
+    n.result = 0;
+    return deliver(svc.sink(), n, &svc, data, size, event == IPN_EV_DATA);
+}
+
+// Delivers with the service lock held, unless the service has IPN_OPT_NOLOCK.
+int32_t notifyLocked(Service &svc, int32_t event, const std::shared_ptr<Context> &ctx, int32_t value,
+                     const void *data, size_t size, const void *packet)
+{
+    if (svc.options.load() & IPN_OPT_NOLOCK)
+        return notify(svc, event, ctx, value, data, size, packet);
+    std::unique_lock<RecursiveTimedMutex> lock(svc.lock, kObjectWait);
+    if (!lock.owns_lock()) {
+        PLEXOR_LOG(log::kSocket, "sid#%d: service lock not obtained, notification %d dropped", svc.number, event);
+        return 0;
+    }
+    return notify(svc, event, ctx, value, data, size, packet);
+}
+
+void finish(const std::shared_ptr<Service> &svc)
+{
+    if (svc->finished.exchange(true))
+        return;
+    if (svc->mask & IPN_EV_DESTROY)
+        notify(*svc, IPN_EV_DESTROY, svc->ctx, 0, nullptr, 0, nullptr);
+    Services &all = services();
+    std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
+    if (!lock.owns_lock())
+        PLEXOR_LOG(log::kOps, "ServiceDestroy sid#%d: table lock not obtained", svc->number);
+    if (lock.owns_lock() && all.slots[svc->number - 1] == svc)
+        all.slots[svc->number - 1].reset();
+    svc->state.store(IPN_SRVC_FREE);
+    closeEvent(svc->dataEvent);
+    unregisterContext(svc->ctx.get());
+    PLEXOR_LOG(log::kOps, "OK ServiceDestroy sid#%d", svc->number);
+}
+
+// ---- accepted connections
+
+bool serverHandshake(Connection &c, ServerHandshake &hs)
+{
+    PLEXOR_LOG(log::kSteps, "SrvHandShake start");
+    std::string banner = std::string(kBannerLine) + "\r\n" + kVersionLine + "\r\n\r\n";
+    if (!c.sendRaw(banner.data(), banner.size())) {
+        PLEXOR_LOG(log::kSteps, "SrvHandShake failed");
+        return false;
+    }
+    net::LineSource src(c.ownerFd());
+    std::string line;
+    for (;;) {
+        if (!readLine(src, kCommandLineMax, line)) {
+            PLEXOR_LOG(log::kSteps, "SrvHandShake failed");
+            return false;
+        }
+        HandshakeAction act = handshakeStep(hs, line);
+        if (log::enabled.load(std::memory_order_relaxed)) {
+            const char *name = "UNKNOWN";
+            switch (act.command) {
+            case kCmdPing: name = "PING"; break;
+            case kCmdInfo: name = "INFO"; break;
+            case kCmdHello: name = "HELLO"; break;
+            case kCmdLogin: name = "LOGIN"; break;
+            case kCmdPassword: name = "PASSWORD"; break;
+            case kCmdConnect: name = "CONNECT"; break;
+            case kCmdDisconnect: name = "DISCONNECT"; break;
+            default: break;
+            }
+            log::trace(log::kSteps, "SrvHandShake cmd_%s", name);
+        }
+        if (act.reply && !c.sendLine(act.text)) {
+            PLEXOR_LOG(log::kSteps, "SrvHandShake failed");
+            return false;
+        }
+        if (act.next == HandshakeStep::Connect) {
+            PLEXOR_LOG(log::kSteps, "SrvHandShake success");
+            return true;
+        }
+        if (act.next == HandshakeStep::Close) {
+            PLEXOR_LOG(log::kSteps, "SrvHandShake failed");
+            return false;
+        }
+    }
+}
+
+std::shared_ptr<Service> findByName(const std::string &name)
+{
+    Services &all = services();
+    std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
+    if (!lock.owns_lock())
+        return nullptr;
+    for (auto &svc : all.slots) {
+        if (!svc)
+            continue;
+        int st = svc->state.load();
+        if (st == IPN_SRVC_FREE || st == IPN_SRVC_CREATING || st == IPN_SRVC_DYING)
+            continue;
+        if (equalNoCase(svc->name, name))
+            return svc;
+    }
+    return nullptr;
+}
+
+// Looks the service up, adds the connection to it and answers "connect".
+std::shared_ptr<Service> serviceRequest(const std::shared_ptr<Connection> &c, const ServerHandshake &hs)
+{
+    PLEXOR_LOG(log::kSteps, "ServiceConnect '%s'<-'%s'", hs.service.c_str(), hs.client.c_str());
+    auto refuse = [&](int code, const char *why) {
+        PLEXOR_LOG(log::kSteps, "%s", why);
+        c->sendLine(connectReply(code));
+        return nullptr;
+    };
+    auto svc = findByName(hs.service);
+    if (!svc)
+        return refuse(kReplyNoService, "Service not found");
+    std::unique_lock<RecursiveTimedMutex> lock(svc->lock, kObjectWait);
+    if (!lock.owns_lock())
+        return refuse(kReplyNoService, "Service blocked");
+    int st = svc->state.load();
+    if (st == IPN_SRVC_FREE || st == IPN_SRVC_DYING)
+        return refuse(kReplyNoService, "Service not found");
+    {
+        std::lock_guard<std::mutex> g(svc->listMutex);
+        if (int(svc->clients.size()) >= svc->maximum) {
+            lock.unlock();
+            return refuse(kReplyTooMany, "Too many connections");
+        }
+        {
+            std::lock_guard<std::mutex> cg(c->ctx->m);
+            c->ctx->local = svc->name;
+            c->ctx->ownerKind = OwnerKind::Service;
+            c->ctx->ownerNumber = svc->number;
+        }
+        svc->clients.push_back(c);
+    }
+    registerContext(c->ctx);
+    lock.unlock();
+    c->sendLine(connectReply(kReplyConnected));
+    c->sendInfo(kInfoState, kInfoMode, uint16_t(svc->options.load() & 0xFFFF));
+    if (svc->mask & IPN_EV_CONNECT)
+        notifyLocked(*svc, IPN_EV_CONNECT, c->ctx, 0, nullptr, 0, nullptr);
+    return svc;
+}
+
+void handlePacket(Connection &c, Service &svc, const Packet &p, bool &keep)
+{
+    keep = true;
+    PLEXOR_LOG(log::kSteps, "ServiceTreatPkt sid#%d '%s'<-'%s' тип %d", svc.number, svc.name.c_str(),
+               c.ctx->remoteName().c_str(), p.type);
+    PLEXOR_DUMP(log::kDump, "ServiceTreatPkt", p.bytes, p.size);
+    switch (p.type) {
+    case kPacketData: {
+        int st = svc.state.load();
+        if (st != IPN_SRVC_RUNNING) {
+            c.sendInfo(kInfoState, uint8_t(st), 0);
+            keep = st != IPN_SRVC_FREE && st != IPN_SRVC_DYING;
+            return;
+        }
+        uint32_t o = svc.options.load();
+        if (o & IPN_OPT_ACKFIRST)
+            c.sendAck(1);
+        int32_t result = notifyLocked(svc, IPN_EV_DATA, c.ctx, int32_t(p.payloadSize), p.payload,
+                                      p.payloadSize, p.bytes);
+        if (o & (IPN_OPT_APPACK | IPN_OPT_RESULT))
+            c.sendAck(result);
+        return;
+    }
+    case kPacketAck:
+        if (svc.mask & IPN_EV_ACK)
+            notifyLocked(svc, IPN_EV_ACK, c.ctx, 4, p.payload, 4, p.bytes);
+        return;
+    case kPacketInfo:
+        if (p.infoKind == kInfoState && p.infoCode == kInfoMode)
+            PLEXOR_LOG(log::kSteps, "ServiceTreatPkt sid#%d режим клиента %X", svc.number, p.infoValue);
+        else if (p.infoKind == kInfoDisconnect)
+            PLEXOR_LOG(log::kSteps, "ServiceTreatPkt sid#%d клиент отключается, причина %d", svc.number,
+                       p.infoCode);
+        if (svc.mask & IPN_EV_INFO)
+            notifyLocked(svc, IPN_EV_INFO, c.ctx, 4, p.payload, 4, p.bytes);
+        return;
+    }
+}
+
+void receive(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service> &svc)
+{
+    int fd = c->ownerFd();
+    net::BufferedReader in(fd);
+    PacketDecoder decoder;
+    Packet p;
+    for (;;) {
+        if (!in.hasBuffered()) {
+            net::Wait w = net::waitReadable(fd, kKeepAliveMs);
+            if (w == net::Wait::Timeout) {
+                if (!c->sendInfo(kInfoState, kInfoKeepAlive, 0))
+                    break;
+                continue;
+            }
+            if (w != net::Wait::Ready)
+                break;
+        }
+        DecodeResult r = decoder.read(in, p);
+        if (r != DecodeResult::Ok) {
+            if (r == DecodeResult::ReadFailed)
+                PLEXOR_LOG(log::kSocket, "server_client_thread: socket error");
+            else
+                PLEXOR_LOG(log::kSocket, "server_client_thread cli#%d: пакет отвергнут (%d)", c->label, int(r));
+            break;
+        }
+        PLEXOR_LOG(log::kSocket, "server_client_thread cli#%d считано %zu байт типа %d", c->label, p.size, p.type);
+        bool keep = true;
+        handlePacket(*c, *svc, p, keep);
+        if (!keep)
+            break;
+    }
+    PLEXOR_LOG(log::kSteps, "server_client_thread выход из цикла");
+}
+
+void leave(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service> &svc)
+{
+    PLEXOR_LOG(log::kSteps, "server_client_thread ServiceDisconnect");
+    if (svc->mask & IPN_EV_DISCONNECT)
+        notifyLocked(*svc, IPN_EV_DISCONNECT, c->ctx, 0, nullptr, 0, nullptr);
+    bool last;
+    {
+        std::lock_guard<std::mutex> g(svc->listMutex);
+        auto &list = svc->clients;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+        last = svc->state.load() == IPN_SRVC_DYING && list.empty();
+    }
+    if (last)
+        finish(svc);
+}
+
+void connectionThread(std::shared_ptr<Connection> c)
+{
+    PLEXOR_LOG(log::kOps, "Старт server_client_thread cli#%d", c->label);
+    ServerHandshake hs;
+    if (serverHandshake(*c, hs)) {
+        {
+            std::lock_guard<std::mutex> g(c->ctx->m);
+            c->ctx->remote = hs.client;
+            c->ctx->user = hs.user;
+            c->ctx->password = hs.password;
+        }
+        if (auto svc = serviceRequest(c, hs)) {
+            receive(c, svc);
+            leave(c, svc);
+        }
+    }
+    PLEXOR_LOG(log::kSteps, "server_client_thread ClientClose");
+    unregisterContext(c->ctx.get());
+    c->closeSocket();
+    PLEXOR_LOG(log::kOps, "ClientClose cli#%d", c->label);
+}
+
+// ---- operations
+
+int32_t create(const stIpnCreate *rec)
+{
+    if (!rec || rec->kind == 0)
+        return 0;
+    PLEXOR_LOG(log::kOps, "ServiceCreate '%s' тип: %X опт: %X события: %X", rec->name ? rec->name : "",
+               unsigned(rec->kind), rec->options, rec->mask);
+    Services &all = services();
+    std::unique_lock<RecursiveTimedMutex> table(all.m, kTableWait);
+    if (!table.owns_lock())
+        return 0;
+    int index = -1;
+    for (int i = 0; i < kMaxServices; ++i)
+        if (!all.slots[i]) {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return 0;
+    auto svc = std::make_shared<Service>();
+    svc->number = index + 1;
+    svc->state.store(IPN_SRVC_CREATING);
+    all.slots[index] = svc;
+    std::unique_lock<RecursiveTimedMutex> own(svc->lock);
+    auto fail = [&] {
+        closeEvent(svc->dataEvent);
+        all.slots[index].reset();
+        return 0;
+    };
+    if (rec->options & IPN_OPT_EVENT) {
+        svc->dataEvent = makeEvent();
+        if (svc->dataEvent < 0)
+            return fail();
+    }
+    svc->name = rec->name ? std::string(rec->name).substr(0, kNameMax) : std::to_string(svc->number);
+    svc->kind = uint8_t(rec->kind);
+    svc->options.store(rec->options);
+    svc->mask = rec->mask;
+    if (rec->options & IPN_OPT_CALLBACK)
+        svc->callback = rec->callback;
+    if (rec->options & IPN_OPT_MESSAGE) {
+        svc->window = rec->window;
+        svc->message = rec->message;
+    }
+    svc->maximum = std::clamp<int32_t>(rec->maximum, 0, kMaxServiceClients);
+    if (!nextId(svc->id))
+        return fail();
+    svc->ctx = std::make_shared<Context>();
+    svc->ctx->local = svc->name;
+    svc->ctx->ownerKind = OwnerKind::Service;
+    svc->ctx->ownerNumber = svc->number;
+    registerContext(svc->ctx);
+    svc->state.store(IPN_SRVC_CREATED);
+    table.unlock();
+    own.unlock();
+    if (svc->mask & IPN_EV_CREATE)
+        notify(*svc, IPN_EV_CREATE, svc->ctx, 0, nullptr, 0, nullptr);
+    PLEXOR_LOG(log::kOps, "OK ServiceCreate sid#%d", svc->number);
+    return svc->number;
+}
+
+int32_t setState(const std::shared_ptr<Service> &svc, int state)
+{
+    std::unique_lock<RecursiveTimedMutex> lock(svc->lock, kObjectWait);
+    if (!lock.owns_lock())
+        return 0;
+    int st = svc->state.load();
+    if (st != IPN_SRVC_CREATED && st != IPN_SRVC_RUNNING && st != IPN_SRVC_PAUSED)
+        return 0;
+    svc->state.store(state);
+    return 1;
+}
+
+int32_t destroy(const std::shared_ptr<Service> &svc)
+{
+    PLEXOR_LOG(log::kOps, "ServiceDestroy sid#%d", svc->number);
+    std::unique_lock<RecursiveTimedMutex> lock(svc->lock, kObjectWait);
+    if (!lock.owns_lock())
+        return 0;
+    int expected = svc->state.load();
+    if (expected == IPN_SRVC_DYING || expected == IPN_SRVC_FREE)
+        return 0;
+    svc->state.store(IPN_SRVC_DYING);
+    std::vector<std::shared_ptr<Connection>> clients;
+    {
+        std::lock_guard<std::mutex> g(svc->listMutex);
+        clients = svc->clients;
+    }
+    for (auto &c : clients)
+        c->shutdownSocket();
+    lock.unlock();
+    if (clients.empty())
+        finish(svc);
+    return 1;
+}
+
+// The connection of a context that belongs to this service.
+std::shared_ptr<Connection> clientOf(const Service &svc, void *context)
+{
+    auto ctx = findContext(context);
+    if (!ctx)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> g(ctx->m);
+        if (ctx->ownerKind != OwnerKind::Service || ctx->ownerNumber != svc.number)
+            return nullptr;
+    }
+    return ctx->connection.lock();
+}
+
+int32_t sendOne(const std::shared_ptr<Service> &svc, const stIpnSend *rec)
+{
+    if (!rec || rec->size != int32_t(sizeof(stIpnSend)) || !validPayload(rec->data, rec->length))
+        return 0;
+    auto c = clientOf(*svc, rec->context);
+    if (!c)
+        return 0;
+    PLEXOR_LOG(log::kOps, "ServiceSend '%s'->'%s' %d байт", svc->name.c_str(), c->ctx->remoteName().c_str(),
+               rec->length);
+    PLEXOR_DUMP(log::kDump, "ServiceSend", rec->data, size_t(rec->length));
+    uint32_t seq = c->sendData(rec->data, size_t(rec->length));
+    if (!seq) {
+        PLEXOR_LOG(log::kOps, "Failed to send data. Disconnecting.");
+        c->shutdownSocket();
+        return 0;
+    }
+    return int32_t(seq);
+}
+
+int32_t sendAll(const std::shared_ptr<Service> &svc, const stIpnSendAll *rec)
+{
+    if (!rec || rec->size != int32_t(sizeof(stIpnSendAll)) || !validPayload(rec->data, rec->length))
+        return 0;
+    PLEXOR_LOG(log::kOps, "ServiceSendBroadcast sid#%d %d байт", svc->number, rec->length);
+    PLEXOR_DUMP(log::kDump, "ServiceSendBroadcast", rec->data, size_t(rec->length));
+    std::vector<std::shared_ptr<Connection>> clients;
+    {
+        std::lock_guard<std::mutex> g(svc->listMutex);
+        clients = svc->clients;
+    }
+    for (auto &c : clients) {
+        PLEXOR_LOG(log::kSteps, "ServiceSendBroadcast '%s'->'%s'", svc->name.c_str(), c->ctx->remoteName().c_str());
+        c->sendData(rec->data, size_t(rec->length));
+    }
+    return 1;
+}
+
+int32_t disconnectClient(const std::shared_ptr<Service> &svc, void *context)
+{
+    auto c = clientOf(*svc, context);
+    if (!c)
+        return 0;
+    PLEXOR_LOG(log::kOps, "ServiceClientDisconnect '%s'->'%s'", svc->name.c_str(), c->ctx->remoteName().c_str());
+    c->shutdownSocket();
+    return 1;
+}
+
+int32_t acknowledge(const std::shared_ptr<Service> &svc, const stIpnAck *rec)
+{
+    if (!rec || rec->size != int32_t(sizeof(stIpnAck)) || !rec->notify)
+        return 0;
+    if (!(svc->options.load() & (IPN_OPT_APPACK | IPN_OPT_RESULT)))
+        return 0;
+    PLEXOR_LOG(log::kOps, "ServiceAckMsg sid#%d %d", svc->number, rec->value);
+    return acknowledgeDelivery(svc.get(), rec->notify, rec->value) ? 1 : 0;
+}
+
+} // namespace
+
+void serveAccepted(int server, int fd, const sockaddr_in &peer)
+{
+    net::tuneSocket(fd);
+    auto c = std::make_shared<Connection>();
+    if (!nextId(c->connId)) {
+        ::close(fd);
+        return;
+    }
+    c->attach(fd);
+    c->ctx = std::make_shared<Context>();
+    c->ctx->connection = c;
+    if (log::enabled.load(std::memory_order_relaxed)) {
+        char addr[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
+        log::trace(log::kSteps, "ServerClientCreate srv#%d сокит %d адрес %s:%d", server, fd, addr,
+                   ntohs(peer.sin_port));
+        log::trace(log::kSteps, "ClientCreate сокит %d", fd);
+        log::trace(log::kSteps, "OK ClientCreate cli#%d", c->label);
+    }
+    threads().start([c] { connectionThread(c); }, c);
+}
+
+int32_t serviceDo(int32_t number, int32_t op, void *record)
+{
+    if (op == IPN_OP_CREATE)
+        return create(static_cast<const stIpnCreate *>(record));
+    auto svc = lookup(number);
+    if (!svc)
+        return 0;
+    switch (op) {
+    case IPN_OP_RUN:
+        return setState(svc, IPN_SRVC_RUNNING);
+    case IPN_OP_STOP:
+        return setState(svc, IPN_SRVC_PAUSED);
+    case IPN_OP_CLOSE:
+        return destroy(svc);
+    case IPN_OP_DISCONNECT:
+        return disconnectClient(svc, record);
+    case IPN_OP_SEND:
+        return sendOne(svc, static_cast<const stIpnSend *>(record));
+    case IPN_OP_BROADCAST:
+        return sendAll(svc, static_cast<const stIpnSendAll *>(record));
+    case IPN_OP_QUERY:
+        return runQuery(record);
+    case IPN_OP_ACK:
+        return acknowledge(svc, static_cast<const stIpnAck *>(record));
+    case IPN_OP_OWNER:
+        return ownerOf(static_cast<const stIpnNotify *>(record));
+    case IPN_OP_SPARE_SET:
+        svc->options.fetch_or(IPN_OPT_SPARE);
+        return 1;
+    case IPN_OP_SPARE_CLR:
+        svc->options.fetch_and(~IPN_OPT_SPARE);
+        return 1;
+    case IPN_OP_EVENT:
+        return svc->dataEvent >= 0 ? svc->dataEvent : 0;
+    default:
+        return 0;
+    }
+}
+
+void shutdownServices()
+{
+    std::vector<std::shared_ptr<Service>> live;
+    {
+        Services &all = services();
+        std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
+        for (auto &s : all.slots)
+            if (s)
+                live.push_back(s);
+    }
+    for (auto &svc : live) {
+        std::lock_guard<std::mutex> g(svc->listMutex);
+        for (auto &c : svc->clients)
+            c->shutdownSocket();
+    }
+}
+
+} // namespace plexor
