@@ -64,9 +64,13 @@ QString odbcConnectString(const ConnectionParams &p)
 std::unique_ptr<Database> ConnectDB(IniFile &ini, const ConnectRequest &r, const AskConnectionParams &ask,
                                     Interaction &ui, QString *lastError)
 {
-    QString error;
-    ConnectionParams p = readConnection(ini, r.section, r.defaults);
-    if (auto db = tryOpen(p, error))
+    QString error, badDriver;
+    ConnectionParams p = readConnection(ini, r.section, r.defaults, &badDriver);
+    // An unknown kind of database is a failed connection, not a silent fall-back.
+    if (!badDriver.isEmpty())
+        error = QStringLiteral("Неизвестный тип базы данных \"") + badDriver +
+                QStringLiteral("\" (ключ Driver: SQLITE, PSQL или ODBC)");
+    else if (auto db = tryOpen(p, error))
         return db;
     if (ask) {
         ConnectionParams edited = p;

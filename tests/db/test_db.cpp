@@ -264,4 +264,13 @@ TEST(Connect, AsksOnceWritesTheSectionAndReReadsWithTheSecondDefault)
     EXPECT_FALSE(ConnectDB(ini, rk, [](ConnectionParams &, const QString &, const QString &) { return false; }, ui));
     EXPECT_EQ(IniFile(ini.path()).text(), before);
     ASSERT_EQ(ui.texts(), QStringList{"Нет соединения с БД \"Ворта\"!"});
+
+    // An unknown kind of database fails (and asks) instead of opening some SQLite file.
+    ini.writeString("LoginK", "Driver", "ORACLE");
+    QString shownDetail;
+    EXPECT_FALSE(ConnectDB(ini, rk, [&](ConnectionParams &, const QString &, const QString &detail) {
+        shownDetail = detail;
+        return false;
+    }, ui));
+    EXPECT_TRUE(shownDetail.contains("ORACLE"));
 }

@@ -101,15 +101,26 @@ int main(int argc, char **argv)
     };
     hooks.stepDone = [&](const QString &step) { timing(step); };
 
-    const tabu::core::StartupResult r = tabu::core::runStartup(program, ui, hooks);
-    if (r.kind != tabu::core::StartupResult::Ready)
-        return r.kind == tabu::core::StartupResult::LoginCancelled || r.kind == tabu::core::StartupResult::UpdaterStarted
-                   ? 0
-                   : 1;
-
-    tabu::ui::TFMain w(program.session);
-    w.setRights();
-    w.showMaximized();
-    timing(QStringLiteral("главное окно"));
-    return app.exec();
+    // A database that lacks a table or refuses a statement during start-up ends the
+    // program with the database's message, never with a crash.
+    try {
+        const tabu::core::StartupResult r = tabu::core::runStartup(program, ui, hooks);
+        if (r.kind != tabu::core::StartupResult::Ready)
+            return r.kind == tabu::core::StartupResult::LoginCancelled ||
+                           r.kind == tabu::core::StartupResult::UpdaterStarted
+                       ? 0
+                       : 1;
+        tabu::ui::TFMain w(program.session);
+        w.setRights();
+        w.showMaximized();
+        timing(QStringLiteral("главное окно"));
+        return app.exec();
+    } catch (const tabu::DbError &e) {
+        ui.error(QStringLiteral("Ошибка базы данных:\n") + e.text());
+    } catch (const tabu::UserError &e) {
+        ui.error(e.text());
+    } catch (const std::exception &e) {
+        ui.error(QString::fromLocal8Bit(e.what()));
+    }
+    return 1;
 }

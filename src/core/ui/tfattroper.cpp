@@ -2,6 +2,7 @@
 
 #include "core/rights.h"
 #include "core/ui/tfdeppicker.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -190,7 +191,7 @@ core::TimekeeperForm TFAttrOper::form() const
 
 void TFAttrOper::save()
 {
-    saved_ = dir_.save(form());
+    guarded(ui_, [this] { saved_ = dir_.save(form()); });
     if (saved_)
         accept();
 }

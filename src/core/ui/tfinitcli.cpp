@@ -16,7 +16,7 @@
 namespace tabu::ui {
 
 TFInitCli::TFInitCli(core::Session &session, Interaction &ui, QWidget *parent)
-    : QDialog(parent), login_(session, ui)
+    : QDialog(parent), ui_(ui), login_(session, ui)
 {
     setObjectName(QStringLiteral("TFInitCli"));
     setWindowTitle(QStringLiteral("Подключение к базе данных"));
@@ -62,7 +62,10 @@ TFInitCli::TFInitCli(core::Session &session, Interaction &ui, QWidget *parent)
 void TFInitCli::tryConnect()
 {
     const QVariant code = comboSt_->currentIndex() >= 0 ? comboSt_->currentData() : QVariant();
-    const auto outcome = login_.connect(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, ePass_->text());
+    auto outcome = core::LoginService::Outcome::Stay;
+    guarded(ui_, [&] {
+        outcome = login_.connect(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, ePass_->text());
+    });
     switch (outcome) {
     case core::LoginService::Outcome::LoggedIn:
         accept();

@@ -32,6 +32,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    Interaction &ui_;
     core::LoginService login_;
     QComboBox *comboSt_;
     QLineEdit *ePass_;

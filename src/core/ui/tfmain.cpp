@@ -325,7 +325,12 @@ void TFMain::relogin()
 
 void TFMain::run(Cmd c)
 {
-    try {
+    guarded(*say_, [&] { runCommand(c); });
+}
+
+void TFMain::runCommand(Cmd c)
+{
+    {
         switch (c) {
         case Cmd::MenuLogin:
             relogin();
@@ -370,10 +375,6 @@ void TFMain::run(Cmd c)
         default:
             break;
         }
-    } catch (const UserError &e) {
-        say_->error(e.text());
-    } catch (const DbError &e) {
-        say_->error(e.text());
     }
 }
 

@@ -55,6 +55,7 @@ private:
     void buildToolBar();
     void buildCentre();
     void relogin();
+    void runCommand(core::Cmd c);
     void showDepartmentInfo();
     void tick();
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/placement.h"
 #include "core/ui/tfattroper.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,10 +61,10 @@ TFOper::TFOper(core::Session &session, Interaction &ui, const std::vector<core::
     buttons->addStretch();
     buttons->addWidget(exit);
     top->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, &TFOper::addKeeper);
-    connect(del, &QPushButton::clicked, this, &TFOper::deleteKeeper);
-    connect(edit, &QPushButton::clicked, this, &TFOper::editKeeper);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, &TFOper::editKeeper);
+    connect(add, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { addKeeper(); }); });
+    connect(del, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { deleteKeeper(); }); });
+    connect(edit, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     // Changing timekeepers is a program setting.
     const bool may = s_.keeper.hasRight(u'N');

@@ -1,6 +1,7 @@
 #include "core/ui/tfpassw.h"
 
 #include "core/timekeepers.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -43,7 +44,9 @@ TFPassw::TFPassw(core::Session &session, Interaction &ui, QWidget *parent) : QDi
 
 void TFPassw::save()
 {
-    if (core::changeOwnPassword(s_, ui_, old_->text(), new_->text(), confirm_->text())) {
+    bool saved = false;
+    guarded(ui_, [&] { saved = core::changeOwnPassword(s_, ui_, old_->text(), new_->text(), confirm_->text()); });
+    if (saved) {
         ui_.inform(QStringLiteral("Пароль изменён."));
         accept();
         return;

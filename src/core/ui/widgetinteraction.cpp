@@ -1,5 +1,7 @@
 #include "core/ui/widgetinteraction.h"
 
+#include "base/errors.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -48,6 +50,21 @@ std::optional<int> WidgetInteraction::choose(const QString &question, const QStr
     if (!ok)
         return std::nullopt;
     return int(options.indexOf(item));
+}
+
+bool guarded(Interaction &ui, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const UserError &e) {
+        ui.error(e.text());
+    } catch (const DbError &e) {
+        ui.error(QStringLiteral("Ошибка базы данных:\n") + e.text());
+    } catch (const std::exception &e) {
+        ui.error(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 } // namespace tabu::ui

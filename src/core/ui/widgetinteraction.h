@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace tabu::ui {
 
 // Messages and questions of the services shown as message boxes over a window, with
@@ -19,5 +21,9 @@ public:
 private:
     QPointer<QWidget> parent_;
 };
+
+// Runs a window's action; an error of the database or of the input is shown instead of
+// escaping into the event loop. True when the action finished.
+bool guarded(Interaction &ui, const std::function<void()> &action);
 
 } // namespace tabu::ui
