@@ -157,6 +157,42 @@ std::mutex &redirectorOps()
     return *m;
 }
 
+// The server and client halves of the simple interface differ only in the operation
+// function and the send code they call.
+using Operation = int32_t (*)(int32_t, int32_t, void *);
+
+int32_t sendBuffer(Side &s, Operation op, int32_t sendCode, const void *data, int32_t length)
+{
+    int32_t n = s.number.load();
+    if (!n || !validPayload(data, length))
+        return 0;
+    s.stat[kSent].fetch_add(1);
+    s.stat[kBytesSent].fetch_add(length);
+    stIpnSendAll rec{int32_t(sizeof(stIpnSendAll)), nullptr, length, data};
+    int32_t r = op(n, sendCode, &rec);
+    s.stat[kLastResult].store(r);
+    return r;
+}
+
+int32_t closeSide(Side &s, Operation op)
+{
+    int32_t n = s.number.exchange(0);
+    if (!n)
+        return 0;
+    int32_t r = op(n, IPN_OP_CLOSE, nullptr);
+    s.stat[kLastResult].store(r);
+    return r;
+}
+
+int32_t statOf(Side &s, stIpnStat *stat)
+{
+    if (!s.number.load())
+        return -1;
+    if (stat)
+        s.copyTo(stat);
+    return s.connected.load();
+}
+
 } // namespace
 
 int32_t redirectorCreate()
@@ -241,16 +277,7 @@ PLEXOR_API int32_t SrvInit(void *window, uint32_t message, int32_t, int32_t maxi
 
 PLEXOR_API int32_t SrvSendBuf(const void *data, int32_t length)
 {
-    Side &s = serverSide();
-    int32_t n = s.number.load();
-    if (!n || !validPayload(data, length))
-        return 0;
-    s.stat[kSent].fetch_add(1);
-    s.stat[kBytesSent].fetch_add(length);
-    stIpnSendAll rec{int32_t(sizeof(stIpnSendAll)), nullptr, length, data};
-    int32_t r = IPNsrvcdo(n, IPN_OP_BROADCAST, &rec);
-    s.stat[kLastResult].store(r);
-    return r;
+    return sendBuffer(serverSide(), IPNsrvcdo, IPN_OP_BROADCAST, data, length);
 }
 
 PLEXOR_API int32_t SrvSend(const void *data, int32_t length)
@@ -269,23 +296,12 @@ PLEXOR_API int32_t SrvSendCOM(int32_t command)
 
 PLEXOR_API int32_t SrvClose(void)
 {
-    Side &s = serverSide();
-    int32_t n = s.number.exchange(0);
-    if (!n)
-        return 0;
-    int32_t r = IPNsrvcdo(n, IPN_OP_CLOSE, nullptr);
-    s.stat[kLastResult].store(r);
-    return r;
+    return closeSide(serverSide(), IPNsrvcdo);
 }
 
 PLEXOR_API int32_t SrvGetStat(stIpnStat *stat)
 {
-    Side &s = serverSide();
-    if (!s.number.load())
-        return -1;
-    if (stat)
-        s.copyTo(stat);
-    return s.connected.load();
+    return statOf(serverSide(), stat);
 }
 
 PLEXOR_API int32_t SrvSetDebug(int32_t) { return 0; }
@@ -319,16 +335,7 @@ PLEXOR_API int32_t CliInit(void *window, uint32_t message, const char *server, i
 
 PLEXOR_API int32_t CliSendBuf(const void *data, int32_t length)
 {
-    Side &s = clientSide();
-    int32_t n = s.number.load();
-    if (!n || !validPayload(data, length))
-        return 0;
-    s.stat[kSent].fetch_add(1);
-    s.stat[kBytesSent].fetch_add(length);
-    stIpnSendAll rec{int32_t(sizeof(stIpnSendAll)), nullptr, length, data};
-    int32_t r = IPNcclido(n, IPN_OP_SEND, &rec);
-    s.stat[kLastResult].store(r);
-    return r;
+    return sendBuffer(clientSide(), IPNcclido, IPN_OP_SEND, data, length);
 }
 
 PLEXOR_API int32_t CliSend(const void *data, int32_t length)
@@ -348,23 +355,16 @@ PLEXOR_API int32_t CliSendUPD(int32_t value)
 PLEXOR_API int32_t CliClose(void)
 {
     Side &s = clientSide();
-    int32_t n = s.number.exchange(0);
-    if (!n)
+    if (!s.number.load())
         return 0;
-    int32_t r = IPNcclido(n, IPN_OP_CLOSE, nullptr);
-    s.stat[kLastResult].store(r);
+    int32_t r = closeSide(s, IPNcclido);
     s.connected.store(0);
     return r;
 }
 
 PLEXOR_API int32_t CliGetStat(stIpnStat *stat)
 {
-    Side &s = clientSide();
-    if (!s.number.load())
-        return -1;
-    if (stat)
-        s.copyTo(stat);
-    return s.connected.load();
+    return statOf(clientSide(), stat);
 }
 
 PLEXOR_API int32_t CliSetDebug(int32_t) { return 0; }
