@@ -171,7 +171,7 @@ ConnectionParams readConnection(const IniFile &f, const QString &section, const 
 
 bool writeConnection(IniFile &f, const QString &section, const ConnectionParams &p)
 {
-    const bool was = true;
+    // The six keys go to disk in one write.
     f.setAutoSave(false);
     f.writeString(section, QStringLiteral("Driver"), driverName(p.driver));
     f.writeString(section, QStringLiteral("HostName"), p.hostName);
@@ -179,7 +179,7 @@ bool writeConnection(IniFile &f, const QString &section, const ConnectionParams 
     f.writeString(section, QStringLiteral("UserName"), p.userName);
     f.writeString(section, QStringLiteral("Password"), XorEncode(p.password));
     f.writeInteger(section, QStringLiteral("MSSQL"), p.mssql == 2005 ? 2005 : 2000);
-    f.setAutoSave(was);
+    f.setAutoSave(true);
     return f.save();
 }
 
