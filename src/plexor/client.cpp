@@ -303,6 +303,7 @@ void dropConnection(Client &cl, int reason)
     ReaderLock reader(cl);
     cl.in.reset();
     cl.inFd = -1;
+    cl.decoder.release(); // a packet cut short may have made it grow
     closeConnection(cl, reason);
 }
 
@@ -412,6 +413,7 @@ void clientThread(std::shared_ptr<Client> cl)
         }
         PLEXOR_LOG(log::kSocket, "client_client_thread cli#%d считано %zu байт типа %d", c.label, p.size, p.type);
         int32_t handled = handlePacket(*cl, p);
+        cl->decoder.release();
         reader.release();
         if (handled == 0)
             dropConnection(*cl, kReasonRefused);

@@ -312,6 +312,7 @@ void receive(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service
         PLEXOR_LOG(log::kSocket, "server_client_thread cli#%d считано %zu байт типа %d", c->label, p.size, p.type);
         bool keep = true;
         handlePacket(*c, *svc, p, keep);
+        decoder.release();
         if (!keep)
             break;
     }

@@ -1,7 +1,9 @@
 #include "wire.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace plexor {
 
@@ -212,9 +214,35 @@ void encodeInfo(uint8_t out[kInfoSize], uint16_t connId, uint8_t kind, uint8_t c
     putU16(out + 6, value);
 }
 
+void PacketDecoder::Free::operator()(uint8_t *p) const { std::free(p); }
+
+PacketDecoder::PacketDecoder() : buffer_(static_cast<uint8_t *>(std::malloc(kRecvBufferInitial)))
+{
+    if (!buffer_)
+        throw std::bad_alloc();
+    capacity_ = kRecvBufferInitial;
+}
+
+bool PacketDecoder::resize(size_t size)
+{
+    auto *p = static_cast<uint8_t *>(std::realloc(buffer_.get(), size));
+    if (!p)
+        return false;
+    (void)buffer_.release();
+    buffer_.reset(p);
+    capacity_ = size;
+    return true;
+}
+
+void PacketDecoder::release()
+{
+    if (capacity_ > kRecvBufferInitial)
+        resize(kRecvBufferInitial); // on failure the larger buffer simply stays
+}
+
 DecodeResult PacketDecoder::read(ExactReader &in, Packet &out)
 {
-    uint8_t *b = buffer_.data();
+    uint8_t *b = buffer_.get();
     if (!in.readExact(b, 2))
         return DecodeResult::ReadFailed;
     out = Packet{};
@@ -254,20 +282,41 @@ DecodeResult PacketDecoder::read(ExactReader &in, Packet &out)
     }
     if (out.value <= 0)
         return DecodeResult::BadLength;
-    uint64_t length = uint64_t(uint32_t(out.value));
     // The limit holds whatever size the buffer has grown to.
-    if (length > kMaxRecvPayload)
+    if (uint64_t(uint32_t(out.value)) > kMaxRecvPayload)
         return DecodeResult::TooLarge;
-    if (length + kDataHeaderSize >= buffer_.size()) {
-        buffer_.resize(size_t(length + kDataHeaderSize + kRecvBufferSlack));
-        b = buffer_.data();
+    const size_t length = size_t(uint32_t(out.value));
+    const size_t whole = kDataHeaderSize + length;
+    const size_t target =
+        whole >= capacity_ ? std::min(whole + kRecvBufferSlack, kRecvBufferMax) : capacity_;
+    size_t got = 0;
+    while (got < length) {
+        size_t room = capacity_ - kDataHeaderSize - got;
+        if (room == 0) {
+            // Only what has arrived makes the buffer grow. A step that holds the whole
+            // packet goes straight to the final size.
+            size_t next = std::min(capacity_ * 2, target);
+            if (next >= whole)
+                next = target;
+            if (!resize(next))
+                return DecodeResult::NoMemory;
+            b = buffer_.get();
+            continue;
+        }
+        size_t piece = std::min(room, length - got);
+        if (!in.readExact(b + kDataHeaderSize + got, piece))
+            return DecodeResult::ReadFailed;
+        got += piece;
     }
-    if (!in.readExact(b + kDataHeaderSize, size_t(length)))
-        return DecodeResult::ReadFailed;
+    if (capacity_ < target) {
+        if (!resize(target))
+            return DecodeResult::NoMemory;
+        b = buffer_.get();
+    }
     out.bytes = b;
-    out.size = kDataHeaderSize + size_t(length);
+    out.size = whole;
     out.payload = b + kDataHeaderSize;
-    out.payloadSize = size_t(length);
+    out.payloadSize = length;
     return DecodeResult::Ok;
 }
 

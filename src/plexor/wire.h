@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,17 +177,35 @@ struct Packet {
     size_t payloadSize = 0;
 };
 
-enum class DecodeResult { Ok, ReadFailed, BadType, BadLength, TooLarge };
+enum class DecodeResult { Ok, ReadFailed, BadType, BadLength, TooLarge, NoMemory };
 
-// Receive buffer and decoder of one connection end.
+// Receive buffer and decoder of one connection end. A packet read stays valid until the
+// next read or release.
+//
+// The buffer starts at kRecvBufferInitial bytes. A data packet whose length plus header
+// reaches the buffer's size leaves it at length + header + kRecvBufferSlack (at most
+// kRecvBufferMax), but the buffer gets there in steps as the payload arrives: it doubles
+// only when what has arrived fills it. A header alone therefore commits no memory, and
+// whatever the buffer holds is at most twice what the peer actually sent.
 class PacketDecoder {
 public:
-    PacketDecoder() : buffer_(kRecvBufferInitial) {}
+    PacketDecoder();
+    PacketDecoder(const PacketDecoder &) = delete;
+    PacketDecoder &operator=(const PacketDecoder &) = delete;
+
     DecodeResult read(ExactReader &in, Packet &out);
-    size_t capacity() const { return buffer_.size(); }
+    size_t capacity() const { return capacity_; }
+    // Gives back what a large packet made the buffer grow by; a connection calls it once
+    // the packet has been handled, so that an idle connection holds the initial size only.
+    void release();
 
 private:
-    std::vector<uint8_t> buffer_;
+    bool resize(size_t size);
+    struct Free {
+        void operator()(uint8_t *p) const;
+    };
+    std::unique_ptr<uint8_t, Free> buffer_; // not zero-filled: pages are committed as written
+    size_t capacity_ = 0;
 };
 
 // ---- client targets ----

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -190,6 +191,46 @@ TEST(WirePackets, DecoderLimits)
         MemorySource in(dataPacket(7, 10, "short"));
         EXPECT_EQ(dec.read(in, p), DecodeResult::ReadFailed);
     }
+}
+
+TEST(WirePackets, BufferGrowsOnlyWithWhatArrives)
+{
+    // A header announcing the largest payload, followed by only part of it: the buffer
+    // holds at most twice what came, never the announced size.
+    const uint32_t announced = kMaxRecvPayload;
+    for (size_t sent : {size_t(0), size_t(100), size_t(70000), size_t(300000)}) {
+        PacketDecoder dec;
+        Packet p;
+        MemorySource in(dataPacket(1, int32_t(announced), std::string(sent, 'x')));
+        EXPECT_EQ(dec.read(in, p), DecodeResult::ReadFailed) << sent;
+        EXPECT_LE(dec.capacity(), std::max(kRecvBufferInitial, 2 * (kDataHeaderSize + sent))) << sent;
+        EXPECT_LT(dec.capacity(), kRecvBufferMax) << sent;
+    }
+}
+
+TEST(WirePackets, BufferIsGivenBackAfterALargePacket)
+{
+    PacketDecoder dec;
+    Packet p;
+    std::string big(kMaxRecvPayload, 'b');
+    big.front() = 'B';
+    big.back() = 'E';
+    MemorySource in(dataPacket(1, int32_t(big.size()), big) + dataPacket(2, 3, "abc") +
+                    dataPacket(3, 200000, std::string(200000, 'c')));
+    ASSERT_EQ(dec.read(in, p), DecodeResult::Ok);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.payload), p.payloadSize), big);
+    EXPECT_EQ(dec.capacity(), kRecvBufferMax);
+    dec.release();
+    EXPECT_EQ(dec.capacity(), kRecvBufferInitial);
+    ASSERT_EQ(dec.read(in, p), DecodeResult::Ok);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.payload), p.payloadSize), "abc");
+    dec.release(); // nothing to give back
+    EXPECT_EQ(dec.capacity(), kRecvBufferInitial);
+    ASSERT_EQ(dec.read(in, p), DecodeResult::Ok);
+    EXPECT_EQ(p.payloadSize, 200000u);
+    EXPECT_EQ(p.seq, 3);
+    EXPECT_EQ(dec.capacity(), 200000u + 12 + 1024);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.payload), p.payloadSize), std::string(200000, 'c'));
 }
 
 TEST(WireSequence, StartsAtOneAndSkipsZero)
