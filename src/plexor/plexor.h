@@ -72,7 +72,8 @@ extern "C" {
 #define IPN_Q_REMOTENAME  2
 #define IPN_Q_LOCALADDR   3
 #define IPN_Q_REMOTEADDR  4
-#define IPN_Q_CONTEXT     5
+#define IPN_Q_CONTEXT     5   /* the buffer must hold a pointer: bufferSize >= sizeof(void *),
+                                 8 bytes on 64-bit Linux; a smaller buffer returns 0 */
 #define IPN_Q_COPYDATA    6
 #define IPN_Q_OWNER       9
 #define IPN_Q_LOCALPORT   10

@@ -133,6 +133,14 @@ int32_t create(int32_t portArgument)
         }
     if (!s)
         return 0;
+    // SO_REUSEADDR (below) lets a restarted server bind while old connections linger,
+    // but on Linux it also lets two sockets bind one port while neither listens yet:
+    // a server that is created but not running holds its port all the same.
+    for (Server &other : all.slots)
+        if (other.state.load() != kServerClosed && other.port == port) {
+            PLEXOR_LOG(log::kSocket, "ServerCreate: порт %d занят srv#%d", port, other.number);
+            return 0;
+        }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return 0;

@@ -54,6 +54,29 @@ TEST(Tables, ElevenServersAreRefused)
     EXPECT_EQ(startServer(port), 3);
 }
 
+TEST(Tables, SecondServerOnAHeldPortIsRefused)
+{
+    // A created server holds its port before it runs: a second create on it fails.
+    int32_t first = 0;
+    int port = 0;
+    for (int i = 0; i < 200 && !first; ++i) {
+        port = 20000 + int((unsigned(getpid()) * 31u + unsigned(i) * 977u) % 12000u);
+        first = IPNsrvdo(0, IPN_OP_CREATE, port);
+    }
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(IPNsrvdo(0, IPN_OP_CREATE, port), 0);
+    ASSERT_EQ(IPNsrvdo(first, IPN_OP_RUN, 0), 1);
+    EXPECT_EQ(IPNsrvdo(0, IPN_OP_CREATE, port), 0);
+    int fd = peer_connect(uint16_t(port), kWait);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(skipBanner(fd)); // the first server still serves the port
+    peer_close(fd);
+    ASSERT_EQ(IPNsrvdo(first, IPN_OP_CLOSE, 0), 1);
+    int32_t again = IPNsrvdo(0, IPN_OP_CREATE, port);
+    EXPECT_NE(again, 0); // free again once closed
+    EXPECT_EQ(IPNsrvdo(again, IPN_OP_RUN, 0), 1);
+}
+
 TEST(Tables, TwentyOneServicesAreRefused)
 {
     uint16_t port;
