@@ -23,22 +23,15 @@ inline void cpuRelax()
 #endif
 }
 
-struct Client {
-    int number = 0;
-    uint8_t kind = 0;
-    std::atomic<uint32_t> options{0};
-    uint32_t mask = 0;
-    IpnCallback callback = nullptr;
-    void *window = nullptr;
-    uint32_t message = 0;
-    std::string name;
-    int dataEvent = -1;
-    int wake = -1; // eventfd that interrupts the thread's waits
+struct Client : Endpoint {
+    Client() : Endpoint("CClient") {}
+
+    UniqueFd wake; // eventfd that interrupts the thread's waits
 
     RecursiveTimedMutex lock; // the slot lock: packet handling, connect, close
     std::shared_ptr<Connection> conn;
 
-    std::mutex targetMutex; // target, hasTarget, thread
+    std::mutex targetMutex; // target, address, hasTarget, thread
     Target target;
     sockaddr_in address{};
     bool hasTarget = false;
@@ -52,12 +45,12 @@ struct Client {
 
     // Acknowledgements of sends.
     TimedMutex sendLock; // one acknowledged send at a time
-    std::mutex ackMutex;
+    std::mutex ackMutex; // ackArrived, generation, lastAck
     std::condition_variable ackCv;
     bool ackArrived = false;
     uint64_t generation = 0; // counts connections closed, so that a waiting sender gives up
     std::atomic<uint32_t> ackSignals{0}; // bumped with ackArrived and generation, for spinning
-    int ackEvent = -1;                   // eventfd: wakes a sender that waits on the socket
+    UniqueFd ackEvent;                   // eventfd: wakes a sender that waits on the socket
     std::atomic<bool> senderPolling{false};
 
     // The receiving side of the connection. The slot's thread reads packets; a sender
@@ -70,30 +63,14 @@ struct Client {
     Packet packet;
     int32_t lastAck = 0;
 
-    Sink sink() const
+    int32_t notify(int32_t event, int32_t value = 0, const void *data = nullptr, size_t size = 0,
+                   const void *packet = nullptr)
     {
-        Sink s;
-        s.options = options.load();
-        s.callback = callback;
-        s.window = window;
-        s.message = message;
-        s.dataEvent = dataEvent;
-        s.label = "CClient";
-        return s;
-    }
-
-    ~Client()
-    {
-        closeEvent(ackEvent);
-        closeEvent(dataEvent);
-        closeEvent(wake);
+        return Endpoint::notify(event, conn->ctx, value, data, size, packet);
     }
 };
 
-struct Clients {
-    RecursiveTimedMutex m;
-    std::shared_ptr<Client> slots[kMaxClients];
-};
+using Clients = SlotTable<Client, kMaxClients>;
 
 Clients &clients()
 {
@@ -103,31 +80,38 @@ Clients &clients()
 
 std::shared_ptr<Client> lookup(int32_t number)
 {
-    if (number < 1 || number > kMaxClients)
-        return nullptr;
-    Clients &all = clients();
-    std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
-    if (!lock.owns_lock())
-        return nullptr;
-    auto cl = all.slots[number - 1];
+    auto cl = clients().at(number);
     if (!cl || cl->closing.load())
         return nullptr;
     return cl;
 }
 
-int32_t notify(Client &cl, int32_t event, int32_t value, const void *data, size_t size, const void *packet)
+// Under targetMutex: shuts the connection's socket down and tells the slot's thread,
+// which closes the connection, then reconnects, idles without a target, or ends.
+void stopConnectionLocked(Client &cl)
 {
-    std::string remote = cl.conn->ctx->remoteName();
-    stIpnNotify n{};
-    n.event = event;
-    n.number = cl.number;
-    n.remoteName = remote.c_str();
-    n.value = value;
-    n.data = data;
-    n.packet = packet;
-    n.context = cl.conn->ctx.get();
-    n.result = 0;
-    return deliver(cl.sink(), n, &cl, data, size);
+    cl.stopRequested.store(true);
+    cl.conn->shutdownSocket();
+    net::signalWake(cl.wake.get());
+}
+
+// Forgets the target and ends the slot's thread (closing is set), waiting for it unless
+// called from it.
+void endThread(Client &cl)
+{
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> g(cl.targetMutex);
+        cl.hasTarget = false;
+        stopConnectionLocked(cl);
+        worker = std::move(cl.thread);
+    }
+    if (!worker.joinable())
+        return;
+    if (worker.get_id() == std::this_thread::get_id())
+        worker.detach();
+    else
+        worker.join();
 }
 
 void wakeSenders(Client &cl)
@@ -137,18 +121,21 @@ void wakeSenders(Client &cl)
     cl.ackSignals.fetch_add(1, std::memory_order_release);
     cl.ackCv.notify_all();
     if (cl.senderPolling.load())
-        net::signalWake(cl.ackEvent);
+        net::signalWake(cl.ackEvent.get());
 }
 
 // Closes the connection; with a reason, the peer is told first. Client thread only.
 void closeConnection(Client &cl, int reason)
 {
+    // Without the slot lock after its limit (a callback of this slot hangs on another
+    // thread) the connection is closed all the same: this thread is the only one that
+    // closes it, and a dead socket must not stay open for the hung callback's sake.
     std::unique_lock<RecursiveTimedMutex> lock(cl.lock, kObjectWait);
     if (cl.connected.exchange(false)) {
         if (reason)
             cl.conn->sendInfo(kInfoDisconnect, uint8_t(reason), 0);
         if (cl.mask & IPN_EV_DISCONNECT)
-            notify(cl, IPN_EV_DISCONNECT, 0, nullptr, 0, nullptr);
+            cl.notify(IPN_EV_DISCONNECT);
     }
     cl.conn->closeSocket();
     wakeSenders(cl);
@@ -212,7 +199,7 @@ bool serviceRequest(Client &cl, const Target &t)
         return false;
     cl.connected.store(true);
     if (cl.mask & IPN_EV_CONNECT)
-        notify(cl, IPN_EV_CONNECT, 0, nullptr, 0, nullptr);
+        cl.notify(IPN_EV_CONNECT);
     return true;
 }
 
@@ -226,7 +213,7 @@ void storeAck(Client &cl, uint32_t options, int32_t value)
         cl.ackSignals.fetch_add(1, std::memory_order_release);
         cl.ackCv.notify_all();
         if (cl.senderPolling.load())
-            net::signalWake(cl.ackEvent);
+            net::signalWake(cl.ackEvent.get());
     }
 }
 
@@ -246,7 +233,7 @@ int32_t handlePacket(Client &cl, const Packet &p)
         uint32_t o = cl.options.load();
         if (o & IPN_OPT_ACKFIRST)
             c.sendAck(1);
-        result = notify(cl, IPN_EV_DATA, int32_t(p.payloadSize), p.payload, p.payloadSize, p.bytes);
+        result = cl.notify(IPN_EV_DATA, int32_t(p.payloadSize), p.payload, p.payloadSize, p.bytes);
         if (o & (IPN_OPT_APPACK | IPN_OPT_RESULT))
             c.sendAck(result);
         break;
@@ -255,7 +242,7 @@ int32_t handlePacket(Client &cl, const Packet &p)
         uint32_t o = cl.options.load();
         storeAck(cl, o, p.value);
         if ((o & IPN_OPT_WAITACK) && (cl.mask & IPN_EV_ACK))
-            result = notify(cl, IPN_EV_ACK, 4, p.payload, 4, p.bytes);
+            result = cl.notify(IPN_EV_ACK, 4, p.payload, 4, p.bytes);
         break;
     }
     case kPacketInfo:
@@ -268,7 +255,7 @@ int32_t handlePacket(Client &cl, const Packet &p)
                        p.infoValue, before, after);
         }
         if (cl.mask & IPN_EV_INFO)
-            result = notify(cl, IPN_EV_INFO, 4, p.payload, 4, p.bytes);
+            result = cl.notify(IPN_EV_INFO, 4, p.payload, 4, p.bytes);
         break;
     }
     PLEXOR_LOG(log::kSteps, "OK CClientTreatPkt результат %d", result);
@@ -313,9 +300,9 @@ void clientThread(std::shared_ptr<Client> cl)
     PLEXOR_LOG(log::kOps, "Старт client_client_thread cli#%d", c.label);
     while (!cl->closing.load()) {
         if (cl->pauseSteps.load() > 0) {
-            net::Wait w = net::waitReadable(cl->wake, kPauseStepMs);
+            net::Wait w = net::waitReadable(cl->wake.get(), kPauseStepMs);
             if (w == net::Wait::Ready)
-                net::drainWake(cl->wake);
+                net::drainWake(cl->wake.get());
             if (cl->stopRequested.load() || cl->closing.load())
                 cl->pauseSteps.store(0);
             else
@@ -343,19 +330,19 @@ void clientThread(std::shared_ptr<Client> cl)
                            host, ntohs(address.sin_port), t.user.c_str(),
                            t.password.empty() ? "" : log::kHidden, t.service.c_str());
             }
-            net::drainWake(cl->wake); // signals that came before this attempt
+            net::drainWake(cl->wake.get()); // signals that came before this attempt
             bool woken = false;
-            int fd = has ? net::connectTo(address, kConnectTimeoutMs, cl->wake, &woken) : -1;
-            if (fd < 0) {
+            UniqueFd socket = has ? net::connectTo(address, kConnectTimeoutMs, cl->wake.get(), &woken) : UniqueFd();
+            const int fd = socket.get();
+            if (!socket.valid() || !c.attach(std::move(socket))) {
                 if (woken) {
-                    net::drainWake(cl->wake);
+                    net::drainWake(cl->wake.get());
                     continue; // a new target or the end: no pause
                 }
                 PLEXOR_LOG(log::kSteps, "client_client_thread::ClientConnect облом, уход на паузу");
                 pause(*cl, kPauseAfterConnectFailure);
                 continue;
             }
-            c.attach(fd);
             {
                 // Reads end when the socket is shut down; the wake descriptor is only
                 // polled between packets, where a stale signal costs nothing.
@@ -382,13 +369,13 @@ void clientThread(std::shared_ptr<Client> cl)
             buffered = cl->in && cl->in->hasBuffered();
         }
         if (!buffered) {
-            net::Wait w = net::waitReadable(c.ownerFd(), kKeepAliveMs, cl->wake);
+            net::Wait w = net::waitReadable(c.ownerFd(), kKeepAliveMs, cl->wake.get());
             if (w == net::Wait::Timeout) {
                 c.sendInfo(kInfoState, kInfoKeepAlive, 0);
                 continue;
             }
             if (w == net::Wait::Woken) {
-                net::drainWake(cl->wake);
+                net::drainWake(cl->wake.get());
                 continue;
             }
             if (w == net::Wait::Failed) {
@@ -432,38 +419,17 @@ int32_t create(const stIpnCreate *rec)
     std::unique_lock<RecursiveTimedMutex> table(all.m, kTableWait);
     if (!table.owns_lock())
         return 0;
-    int index = -1;
-    for (int i = 0; i < kMaxClients; ++i)
-        if (!all.slots[i]) {
-            index = i;
-            break;
-        }
+    int index = all.freeIndex();
     if (index < 0)
         return 0;
     auto cl = std::make_shared<Client>();
-    cl->number = index + 1;
-    cl->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    cl->ackEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (cl->wake < 0 || cl->ackEvent < 0)
+    cl->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    cl->ackEvent.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!cl->wake.valid() || !cl->ackEvent.valid() || !cl->configure(index + 1, *rec))
         return 0;
-    if (rec->options & IPN_OPT_EVENT) {
-        cl->dataEvent = makeEvent();
-        if (cl->dataEvent < 0)
-            return 0;
-    }
     cl->conn = std::make_shared<Connection>();
     cl->conn->ctx = std::make_shared<Context>();
     cl->conn->ctx->connection = cl->conn;
-    cl->name = rec->name ? std::string(rec->name).substr(0, kNameMax) : std::to_string(cl->number);
-    cl->kind = uint8_t(rec->kind);
-    cl->options.store(rec->options);
-    cl->mask = rec->mask;
-    if (rec->options & IPN_OPT_CALLBACK)
-        cl->callback = rec->callback;
-    if (rec->options & IPN_OPT_MESSAGE) {
-        cl->window = rec->window;
-        cl->message = rec->message;
-    }
     {
         Context &ctx = *cl->conn->ctx;
         std::lock_guard<std::mutex> g(ctx.m);
@@ -471,14 +437,17 @@ int32_t create(const stIpnCreate *rec)
         ctx.ownerKind = OwnerKind::Client;
         ctx.ownerNumber = cl->number;
     }
-    std::unique_lock<RecursiveTimedMutex> own(cl->lock);
+    // A lock just made, of a slot nobody else can find yet.
+    std::unique_lock<RecursiveTimedMutex> own(cl->lock, std::try_to_lock);
+    if (!own.owns_lock())
+        return 0;
     all.slots[index] = cl;
     registerContext(cl->conn->ctx);
     table.unlock();
     PLEXOR_LOG(log::kOps, "OK ClientCreate cid#%d '%s' тип: %X опт: %X события: %X", cl->number, cl->name.c_str(),
                unsigned(rec->kind), rec->options, rec->mask);
     if (cl->mask & IPN_EV_CREATE)
-        notify(*cl, IPN_EV_CREATE, 0, nullptr, 0, nullptr);
+        cl->notify(IPN_EV_CREATE);
     return cl->number;
 }
 
@@ -506,11 +475,9 @@ int32_t setTarget(const std::shared_ptr<Client> &cl, const char *text)
             cl->conn->ctx->user = t.user;
             cl->conn->ctx->password = t.password;
         }
-        cl->stopRequested.store(true);
-        cl->conn->shutdownSocket();
-        net::signalWake(cl->wake);
+        stopConnectionLocked(*cl);
         if (!cl->thread.joinable())
-            cl->thread = std::thread(clientThread, cl);
+            cl->thread = std::thread([cl] { guard("client_client_thread", [&cl] { clientThread(cl); }); });
     }
     return 1;
 }
@@ -519,9 +486,7 @@ int32_t disconnect(const std::shared_ptr<Client> &cl)
 {
     std::lock_guard<std::mutex> g(cl->targetMutex);
     cl->hasTarget = false;
-    cl->stopRequested.store(true);
-    cl->conn->shutdownSocket();
-    net::signalWake(cl->wake);
+    stopConnectionLocked(*cl);
     return 1;
 }
 
@@ -562,7 +527,7 @@ int32_t awaitAck(Client &cl, uint32_t options, uint64_t generation, uint32_t sig
                                 PLEXOR_DUMP(log::kDump, "CClientTreatPkt", p.bytes, p.size);
                                 storeAck(cl, options, p.value);
                                 if (cl.in->hasBuffered())
-                                    net::signalWake(cl.wake);
+                                    net::signalWake(cl.wake.get());
                                 continue;
                             }
                         }
@@ -572,7 +537,7 @@ int32_t awaitAck(Client &cl, uint32_t options, uint64_t generation, uint32_t sig
                     }
                     // What the peek pulled in is no longer signalled by the socket.
                     if (cl.in->hasBuffered())
-                        net::signalWake(cl.wake);
+                        net::signalWake(cl.wake.get());
                 }
             }
             if (fd >= 0) {
@@ -587,8 +552,8 @@ int32_t awaitAck(Client &cl, uint32_t options, uint64_t generation, uint32_t sig
                         continue;
                     }
                 }
-                if (net::waitReadable(fd, 100, cl.ackEvent) == net::Wait::Woken)
-                    net::drainWake(cl.ackEvent);
+                if (net::waitReadable(fd, 100, cl.ackEvent.get()) == net::Wait::Woken)
+                    net::drainWake(cl.ackEvent.get());
                 cl.senderPolling.store(false);
                 continue;
             }
@@ -635,25 +600,18 @@ void destroyInThread(std::shared_ptr<Client> cl)
 {
     PLEXOR_LOG(log::kOps, "CClientDestroyInThread cli#%d", cl->conn->label);
     PLEXOR_LOG(log::kSteps, "CClientDestroy cli#%d::CClientDisconnect", cl->conn->label);
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> g(cl->targetMutex);
-        cl->hasTarget = false;
-        cl->stopRequested.store(true);
-        cl->conn->shutdownSocket();
-        net::signalWake(cl->wake);
-        worker = std::move(cl->thread);
-    }
-    if (worker.joinable())
-        worker.join();
+    endThread(*cl);
     if (cl->conn->isOpen())
         cl->conn->closeSocket();
     wakeSenders(*cl);
     Clients &all = clients();
+    // The slot's thread has ended, so neither lock guards anything that still moves
+    // here but the application's own use of the slot: the destruction goes on without
+    // them after their limits, and without the table lock the slot stays taken.
     std::unique_lock<RecursiveTimedMutex> table(all.m, kTableWait);
     std::unique_lock<RecursiveTimedMutex> own(cl->lock, kObjectWait);
     PLEXOR_LOG(log::kSteps, "CClientDestroy cli#%d::CClientSendMsg", cl->conn->label);
-    notify(*cl, IPN_EV_DESTROY, 0, nullptr, 0, nullptr);
+    cl->notify(IPN_EV_DESTROY);
     PLEXOR_LOG(log::kSteps, "CClientDestroy cli#%d::ei_cclients", cl->conn->label);
     if (table.owns_lock() && all.slots[cl->number - 1] == cl)
         all.slots[cl->number - 1].reset();
@@ -665,7 +623,7 @@ int32_t destroy(const std::shared_ptr<Client> &cl)
     PLEXOR_LOG(log::kOps, "CClientDestroy cli#%d", cl->conn->label);
     if (cl->closing.exchange(true))
         return 0;
-    threads().start([cl] { destroyInThread(cl); });
+    threads().start("CClientDestroyInThread", [cl] { destroyInThread(cl); });
     return 1;
 }
 
@@ -687,49 +645,16 @@ int32_t clientDo(int32_t number, int32_t op, void *record)
         return send(cl, static_cast<const stIpnSendAll *>(record));
     case IPN_OP_CLOSE:
         return destroy(cl);
-    case IPN_OP_QUERY:
-        return runQuery(record);
-    case IPN_OP_OWNER:
-        return ownerOf(static_cast<const stIpnNotify *>(record));
-    case IPN_OP_SPARE_SET:
-        cl->options.fetch_or(IPN_OPT_SPARE);
-        return 1;
-    case IPN_OP_SPARE_CLR:
-        cl->options.fetch_and(~IPN_OPT_SPARE);
-        return 1;
-    case IPN_OP_EVENT:
-        return cl->dataEvent >= 0 ? cl->dataEvent : 0;
     default:
-        return 0;
+        return commonOperation(*cl, op, record);
     }
 }
 
 void shutdownClients()
 {
-    std::vector<std::shared_ptr<Client>> live;
-    {
-        Clients &all = clients();
-        std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
-        for (auto &c : all.slots)
-            if (c)
-                live.push_back(c);
-    }
-    for (auto &cl : live) {
+    for (auto &cl : clients().all()) {
         cl->closing.store(true);
-        std::thread worker;
-        {
-            std::lock_guard<std::mutex> g(cl->targetMutex);
-            cl->stopRequested.store(true);
-            cl->conn->shutdownSocket();
-            net::signalWake(cl->wake);
-            worker = std::move(cl->thread);
-        }
-        if (worker.joinable()) {
-            if (worker.get_id() == std::this_thread::get_id())
-                worker.detach();
-            else
-                worker.join();
-        }
+        endThread(*cl);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "fd.h"
+
 namespace plexor::log {
 
 std::atomic<bool> enabled{false};
@@ -25,14 +27,20 @@ std::mutex &fileMutex()
     static auto *m = new std::mutex;
     return *m;
 }
-int file = -1; // guarded by fileMutex()
+// Never destroyed, like the lock: threads may still log while the process exits. Made on
+// first use, since the library starts before other globals are initialised.
+UniqueFd &file() // guarded by fileMutex()
+{
+    static auto *f = new UniqueFd;
+    return *f;
+}
 
 void writeLocked(const std::string &text)
 {
     const char *p = text.data();
     size_t left = text.size();
-    while (left > 0 && file >= 0) {
-        ssize_t n = ::write(file, p, left);
+    while (left > 0 && file().valid()) {
+        ssize_t n = ::write(file().get(), p, left);
         if (n <= 0)
             return;
         p += n;
@@ -73,12 +81,12 @@ std::string traceLine(const char *message)
 void open()
 {
     std::lock_guard<std::mutex> g(fileMutex());
-    if (file >= 0)
+    if (file().valid())
         return;
     if (::access("plexor.log", F_OK) != 0)
         return;
-    file = ::open("plexor.log", O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (file < 0)
+    file().reset(::open("plexor.log", O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!file().valid())
         return;
     enabled.store(true);
     writeLocked(traceLine("СТАРТ"));
@@ -87,12 +95,11 @@ void open()
 void close()
 {
     std::lock_guard<std::mutex> g(fileMutex());
-    if (file < 0)
+    if (!file().valid())
         return;
     writeLocked(traceLine("СТОП"));
     enabled.store(false);
-    ::close(file);
-    file = -1;
+    file().reset();
 }
 
 void trace(int level, const char *format, ...)

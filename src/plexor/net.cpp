@@ -115,36 +115,31 @@ void tuneSocket(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &snd, sizeof snd);
 }
 
-int connectTo(const sockaddr_in &addr, int timeoutMs, int wakeFd, bool *woken)
+UniqueFd connectTo(const sockaddr_in &addr, int timeoutMs, int wakeFd, bool *woken)
 {
     if (woken)
         *woken = false;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    tuneSocket(fd);
-    int r = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
-    if (r < 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid())
+        return fd;
+    tuneSocket(fd.get());
+    int r = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    if (r < 0 && errno != EINPROGRESS)
+        return UniqueFd();
     if (r < 0) {
-        Wait w = waitWritable(fd, timeoutMs, wakeFd);
+        Wait w = waitWritable(fd.get(), timeoutMs, wakeFd);
         if (w != Wait::Ready) {
             if (woken && w == Wait::Woken)
                 *woken = true;
-            ::close(fd);
-            return -1;
+            return UniqueFd();
         }
         int err = 0;
         socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0 || err != 0) {
-            ::close(fd);
-            return -1;
-        }
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) < 0 || err != 0)
+            return UniqueFd();
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int flags = ::fcntl(fd.get(), F_GETFL);
+    ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

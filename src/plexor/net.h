@@ -2,6 +2,7 @@
 // POSIX socket helpers: every wait is a poll with a time limit, optionally cut short by
 // a wake descriptor (an eventfd that another thread signals).
 
+#include "fd.h"
 #include "wire.h"
 
 #include <netinet/in.h>
@@ -26,9 +27,9 @@ bool writeLine(int fd, std::string_view text); // appends CR LF
 // Options of every socket plexor uses.
 void tuneSocket(int fd);
 
-// A connected TCP socket to addr, or -1. Gives up after timeoutMs, or when wakeFd is
-// signalled (then *woken is set).
-int connectTo(const sockaddr_in &addr, int timeoutMs, int wakeFd, bool *woken = nullptr);
+// A connected TCP socket to addr, invalid on failure. Gives up after timeoutMs, or when
+// wakeFd is signalled (then *woken is set).
+UniqueFd connectTo(const sockaddr_in &addr, int timeoutMs, int wakeFd, bool *woken = nullptr);
 
 // Resolves a dotted IPv4 address or a host name.
 bool resolveIPv4(const std::string &host, in_addr &out);

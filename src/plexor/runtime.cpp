@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 
 namespace plexor {
@@ -52,68 +54,66 @@ std::shared_ptr<Context> findContext(const void *pointer)
 
 Connection::Connection() : label(nextConnectionLabel()) {}
 
-Connection::~Connection()
+bool Connection::attach(UniqueFd fd)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-void Connection::attach(int fd)
-{
-    bool locked = writeLock_.try_lock_for(kWriteLockWait);
+    // Taken so that no packet is between numbering and writing while the counter starts
+    // again. The previous socket is closed by now, so writers fail at once and it comes
+    // free quickly; the caller gives the new socket up when it does not.
+    std::unique_lock<TimedMutex> writing(writeLock_, kWriteLockWait);
+    if (!writing.owns_lock())
+        return false;
+    auto socket = std::make_shared<const UniqueFd>(std::move(fd));
     {
         std::lock_guard<std::mutex> g(fdMutex_);
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
+        socket_ = socket;
         socklen_t len = sizeof local_;
         std::memset(&local_, 0, sizeof local_);
         std::memset(&remote_, 0, sizeof remote_);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local_), &len);
+        ::getsockname(socket->get(), reinterpret_cast<sockaddr *>(&local_), &len);
         len = sizeof remote_;
-        ::getpeername(fd, reinterpret_cast<sockaddr *>(&remote_), &len);
+        ::getpeername(socket->get(), reinterpret_cast<sockaddr *>(&remote_), &len);
     }
     seq.reset();
-    if (locked)
-        writeLock_.unlock();
+    return true;
 }
 
 void Connection::closeSocket()
 {
+    std::shared_ptr<const UniqueFd> socket;
     {
         std::lock_guard<std::mutex> g(fdMutex_);
-        if (fd_ < 0)
+        if (!socket_)
             return;
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(socket_->get(), SHUT_RDWR);
+        socket = std::move(socket_);
     }
-    // Writers fail at once on a shut-down socket, so the write lock comes free soon.
-    bool locked = writeLock_.try_lock_for(kWriteLockWait);
-    {
-        std::lock_guard<std::mutex> g(fdMutex_);
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (locked)
-        writeLock_.unlock();
+    // Closed here, or by a writer still holding it: on the shut-down socket its write
+    // fails at once.
+}
+
+int Connection::ownerFd() const
+{
+    std::lock_guard<std::mutex> g(fdMutex_);
+    return socket_ ? socket_->get() : -1;
 }
 
 void Connection::shutdownSocket()
 {
     std::lock_guard<std::mutex> g(fdMutex_);
-    if (fd_ >= 0)
-        ::shutdown(fd_, SHUT_RDWR);
+    if (socket_)
+        ::shutdown(socket_->get(), SHUT_RDWR);
 }
 
 bool Connection::isOpen() const
 {
     std::lock_guard<std::mutex> g(fdMutex_);
-    return fd_ >= 0;
+    return socket_ != nullptr;
 }
 
 bool Connection::addresses(sockaddr_in &local, sockaddr_in &remote) const
 {
     std::lock_guard<std::mutex> g(fdMutex_);
-    if (fd_ < 0)
+    if (!socket_)
         return false;
     local = local_;
     remote = remote_;
@@ -122,16 +122,16 @@ bool Connection::addresses(sockaddr_in &local, sockaddr_in &remote) const
 
 bool Connection::writeLocked(const uint8_t *head, size_t headSize, const void *payload, size_t payloadSize)
 {
-    int fd;
+    std::shared_ptr<const UniqueFd> socket;
     {
         std::lock_guard<std::mutex> g(fdMutex_);
-        fd = fd_;
+        socket = socket_;
     }
-    if (fd < 0)
+    if (!socket)
         return false;
     iovec iov[2] = {{const_cast<uint8_t *>(head), headSize},
                     {const_cast<void *>(payload), payloadSize}};
-    bool ok = net::writeAll(fd, iov, payloadSize ? 2 : 1, kWriteWaitMs);
+    bool ok = net::writeAll(socket->get(), iov, payloadSize ? 2 : 1, kWriteWaitMs);
     if (log::enabled.load(std::memory_order_relaxed)) {
         if (!ok)
             log::trace(log::kSocket, "cli#%d: socket write error %d", label, errno);
@@ -195,7 +195,7 @@ bool Connection::sendRaw(const void *data, size_t size)
 namespace {
 
 struct InFlight {
-    const void *owner;
+    const Endpoint *owner;
     const void *data;
     size_t size;
     bool acked;
@@ -214,7 +214,7 @@ Deliveries &deliveries()
 
 } // namespace
 
-int32_t deliver(const Sink &sink, stIpnNotify &n, const void *owner, const void *data, size_t size,
+int32_t deliver(const Sink &sink, stIpnNotify &n, const Endpoint *owner, const void *data, size_t size,
                 bool awaitAck)
 {
     Deliveries &d = deliveries();
@@ -231,7 +231,9 @@ int32_t deliver(const Sink &sink, stIpnNotify &n, const void *owner, const void 
     };
     if ((o & IPN_OPT_CALLBACK) && sink.callback) {
         PLEXOR_LOG(log::kSteps, "%sSendMsg_func вызов callback", sink.label);
-        sink.callback(&n);
+        // An exception from the application's code ends its delivery, not the thread
+        // that carries the connection.
+        guard("callback", [&] { sink.callback(&n); });
         if (o & IPN_OPT_RESULT)
             result = fieldResult();
         wait = (o & IPN_OPT_APPACK) != 0;
@@ -247,7 +249,7 @@ int32_t deliver(const Sink &sink, stIpnNotify &n, const void *owner, const void 
     } else if (o & IPN_OPT_MESSAGE) {
         PLEXOR_LOG(log::kSteps, "%sSendMsg_message посылка сообщения", sink.label);
         if (IpnMessageProc proc = messageProc())
-            proc(sink.window, sink.message, reinterpret_cast<uintptr_t>(&n), 0);
+            guard("message", [&] { proc(sink.window, sink.message, reinterpret_cast<uintptr_t>(&n), 0); });
         if (o & IPN_OPT_RESULT)
             result = fieldResult();
         wait = (o & IPN_OPT_APPACK) != 0;
@@ -263,7 +265,7 @@ int32_t deliver(const Sink &sink, stIpnNotify &n, const void *owner, const void 
     return result;
 }
 
-bool acknowledgeDelivery(const void *owner, const stIpnNotify *n, int32_t value)
+bool acknowledgeDelivery(const Endpoint *owner, const stIpnNotify *n, int32_t value)
 {
     Deliveries &d = deliveries();
     std::lock_guard<std::mutex> g(d.m);
@@ -354,15 +356,86 @@ int32_t runQuery(void *record)
     }
 }
 
+// ---------------------------------------------------------------- endpoints
+
+bool Endpoint::configure(int objectNumber, const stIpnCreate &rec)
+{
+    number = objectNumber;
+    if (rec.options & IPN_OPT_EVENT) {
+        dataEvent = makeEvent();
+        if (!dataEvent.valid())
+            return false;
+    }
+    name = rec.name ? std::string(rec.name).substr(0, kNameMax) : std::to_string(number);
+    kind = uint8_t(rec.kind);
+    options.store(rec.options);
+    mask = rec.mask;
+    if (rec.options & IPN_OPT_CALLBACK)
+        callback = rec.callback;
+    if (rec.options & IPN_OPT_MESSAGE) {
+        window = rec.window;
+        message = rec.message;
+    }
+    return true;
+}
+
+Sink Endpoint::sink() const
+{
+    Sink s;
+    s.options = options.load();
+    s.callback = callback;
+    s.window = window;
+    s.message = message;
+    s.dataEvent = dataEvent.get();
+    s.label = label;
+    return s;
+}
+
+int32_t Endpoint::notify(int32_t event, const std::shared_ptr<Context> &ctx, int32_t value, const void *data,
+                         size_t size, const void *packet, bool awaitAck)
+{
+    std::string remote = ctx ? ctx->remoteName() : std::string();
+    stIpnNotify n{};
+    n.event = event;
+    n.number = number;
+    n.remoteName = remote.c_str();
+    n.value = value;
+    n.data = data;
+    n.packet = packet;
+    n.context = ctx.get();
+    n.result = 0;
+    return deliver(sink(), n, this, data, size, awaitAck);
+}
+
+int32_t commonOperation(Endpoint &e, int32_t op, void *record)
+{
+    switch (op) {
+    case IPN_OP_QUERY:
+        return runQuery(record);
+    case IPN_OP_OWNER:
+        return ownerOf(static_cast<const stIpnNotify *>(record));
+    case IPN_OP_SPARE_SET:
+        e.options.fetch_or(IPN_OPT_SPARE);
+        return 1;
+    case IPN_OP_SPARE_CLR:
+        e.options.fetch_and(~IPN_OPT_SPARE);
+        return 1;
+    case IPN_OP_EVENT:
+        return e.dataEvent.valid() ? e.dataEvent.get() : 0;
+    default:
+        return 0;
+    }
+}
+
 // ---------------------------------------------------------------- threads
 
-void ThreadSet::start(std::function<void()> body, std::weak_ptr<Connection> conn)
+void ThreadSet::start(const char *name, std::function<void()> body, std::weak_ptr<Connection> conn)
 {
     sweep();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> g(m_);
-    std::thread t([this, body = std::move(body), done] {
-        body();
+    std::thread t([this, name, body = std::move(body), done] {
+        guard(name, body);
         std::lock_guard<std::mutex> g2(m_);
         done->store(true);
         cv_.notify_all();
@@ -455,13 +528,21 @@ int nextConnectionLabel() { return globals().nextLabel.fetch_add(1); }
 
 IpnMessageProc messageProc() { return globals().proc.load(); }
 
-int makeEvent() { return ::eventfd(0, EFD_CLOEXEC); }
+UniqueFd makeEvent() { return UniqueFd(::eventfd(0, EFD_CLOEXEC)); }
 
-void closeEvent(int &fd)
+void reportEscape(const char *where) noexcept
 {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+    try {
+        try {
+            throw;
+        } catch (const std::exception &e) {
+            PLEXOR_LOG(log::kOps, "%s: исключение: %s", where, e.what());
+        } catch (...) {
+            PLEXOR_LOG(log::kOps, "%s: исключение неизвестного типа", where);
+        }
+    } catch (...) {
+        // Nothing more can be done: not even the log line could be written.
+    }
 }
 
 int32_t startLibrary()
@@ -478,6 +559,76 @@ int32_t startLibrary()
 
 bool libraryStarted() { return globals().started.load(); }
 
+// ---------------------------------------------------------------- the C boundary
+
+// plexor.h and the wire layer both name the protocol's numbers; they must agree.
+static_assert(IPN_DEFAULT_PORT == kDefaultPort);
+static_assert(IPN_MAX_PAYLOAD == kMaxSendPayload);
+static_assert(IPN_MAX_RECEIVED == kMaxRecvPayload);
+static_assert(IPN_OPT_WAITACK == kOptWaitAck && IPN_OPT_APPACK == kOptAppAck &&
+              IPN_OPT_ACKFIRST == kOptAckFirst && IPN_OPT_RESULT == kOptResult && IPN_OPT_AUTO == kOptAuto);
+static_assert(kRecvBufferMax == kMaxSendPayload);
+static_assert(IPN_SRVC_CREATED == 2 && IPN_SRVC_PAUSED == 4 && IPN_SRVC_DYING == 5,
+              "service states travel in state packets");
+
+// The records' fields in their documented order, at the places C compilers put them on
+// this platform (LP64). tests/plexor/test_c_header.c checks the same from C.
+#define PLEXOR_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
+static_assert(sizeof(void *) == 8 && sizeof(int32_t) == 4);
+PLEXOR_AT(stIpnNotify, event, 0);
+PLEXOR_AT(stIpnNotify, number, 4);
+PLEXOR_AT(stIpnNotify, remoteName, 8);
+PLEXOR_AT(stIpnNotify, value, 16);
+PLEXOR_AT(stIpnNotify, data, 24);
+PLEXOR_AT(stIpnNotify, packet, 32);
+PLEXOR_AT(stIpnNotify, context, 40);
+PLEXOR_AT(stIpnNotify, result, 48);
+static_assert(sizeof(stIpnNotify) == 56);
+PLEXOR_AT(stIpnCreate, kind, 0);
+PLEXOR_AT(stIpnCreate, options, 4);
+PLEXOR_AT(stIpnCreate, mask, 8);
+PLEXOR_AT(stIpnCreate, callback, 16);
+PLEXOR_AT(stIpnCreate, window, 24);
+PLEXOR_AT(stIpnCreate, message, 32);
+PLEXOR_AT(stIpnCreate, name, 40);
+PLEXOR_AT(stIpnCreate, maximum, 48);
+static_assert(sizeof(stIpnCreate) == 56);
+PLEXOR_AT(stIpnSend, size, 0);
+PLEXOR_AT(stIpnSend, context, 8);
+PLEXOR_AT(stIpnSend, data, 16);
+PLEXOR_AT(stIpnSend, length, 24);
+static_assert(sizeof(stIpnSend) == 32);
+PLEXOR_AT(stIpnSendAll, size, 0);
+PLEXOR_AT(stIpnSendAll, reserved, 8);
+PLEXOR_AT(stIpnSendAll, length, 16);
+PLEXOR_AT(stIpnSendAll, data, 24);
+static_assert(sizeof(stIpnSendAll) == sizeof(stIpnSend));
+PLEXOR_AT(stIpnQuery, size, 0);
+PLEXOR_AT(stIpnQuery, notify, 8);
+PLEXOR_AT(stIpnQuery, type, 16);
+PLEXOR_AT(stIpnQuery, buffer, 24);
+PLEXOR_AT(stIpnQuery, bufferSize, 32);
+static_assert(sizeof(stIpnQuery) == 40);
+PLEXOR_AT(stIpnCopy, size, 0);
+PLEXOR_AT(stIpnCopy, capacity, 4);
+PLEXOR_AT(stIpnCopy, copied, 8);
+PLEXOR_AT(stIpnCopy, destination, 16);
+static_assert(sizeof(stIpnCopy) == 24);
+PLEXOR_AT(stIpnAck, size, 0);
+PLEXOR_AT(stIpnAck, notify, 8);
+PLEXOR_AT(stIpnAck, value, 16);
+static_assert(sizeof(stIpnAck) == 24);
+PLEXOR_AT(stIpnStat, received, 0);
+PLEXOR_AT(stIpnStat, bytesReceived, 4);
+PLEXOR_AT(stIpnStat, sent, 8);
+PLEXOR_AT(stIpnStat, bytesSent, 12);
+PLEXOR_AT(stIpnStat, reserved1, 16);
+PLEXOR_AT(stIpnStat, connections, 20);
+PLEXOR_AT(stIpnStat, reserved2, 24);
+PLEXOR_AT(stIpnStat, lastResult, 28);
+static_assert(sizeof(stIpnStat) == 32);
+#undef PLEXOR_AT
+
 } // namespace plexor
 
 // ---------------------------------------------------------------- exports
@@ -488,46 +639,52 @@ extern "C" {
 
 PLEXOR_API int32_t IPNdo(int32_t operation)
 {
-    switch (operation) {
-    case IPN_OP_CREATE:
-        return startLibrary();
-    case IPN_OP_CLOSE:
-        PLEXOR_LOG(log::kOps, "IPNdo: остановка библиотеки");
-        log::close();
-        return 1;
-    case IPN_OP_DEFAULT:
-        return ensureDefaultServer();
-    case IPN_OP_REDIR_ON:
-        return redirectorCreate();
-    case IPN_OP_REDIR_OFF:
-        return redirectorDestroy();
-    default:
-        return 0;
-    }
+    return guard("IPNdo", 0, [&]() -> int32_t {
+        switch (operation) {
+        case IPN_OP_CREATE:
+            return startLibrary();
+        case IPN_OP_CLOSE:
+            PLEXOR_LOG(log::kOps, "IPNdo: остановка библиотеки");
+            log::close();
+            return 1;
+        case IPN_OP_DEFAULT:
+            return ensureDefaultServer();
+        case IPN_OP_REDIR_ON:
+            return redirectorCreate();
+        case IPN_OP_REDIR_OFF:
+            return redirectorDestroy();
+        default:
+            return 0;
+        }
+    });
 }
 
 PLEXOR_API int32_t IPNsrvdo(int32_t server, int32_t operation, int32_t port)
 {
-    return serverDo(server, operation, port);
+    return guard("IPNsrvdo", 0, [&] { return serverDo(server, operation, port); });
 }
 
 PLEXOR_API int32_t IPNsrvcdo(int32_t service, int32_t operation, void *record)
 {
-    if (!libraryStarted() || !hasDefaultServer())
-        ensureDefaultServer();
-    return serviceDo(service, operation, record);
+    return guard("IPNsrvcdo", 0, [&] {
+        if (!libraryStarted() || !hasDefaultServer())
+            ensureDefaultServer();
+        return serviceDo(service, operation, record);
+    });
 }
 
 PLEXOR_API int32_t IPNcclido(int32_t client, int32_t operation, void *record)
 {
-    if (!libraryStarted())
-        startLibrary();
-    return clientDo(client, operation, record);
+    return guard("IPNcclido", 0, [&] {
+        if (!libraryStarted())
+            startLibrary();
+        return clientDo(client, operation, record);
+    });
 }
 
 PLEXOR_API IpnMessageProc IPNsetmsgproc(IpnMessageProc proc)
 {
-    return globals().proc.exchange(proc);
+    return globals().proc.exchange(proc); // cannot throw
 }
 
 } // extern "C"
@@ -543,11 +700,13 @@ __attribute__((constructor)) void plexorLoaded()
 // give their threads a short time, and close the log.
 __attribute__((destructor)) void plexorUnloaded()
 {
-    shutdownServers();
-    shutdownClients();
-    shutdownServices();
-    threads().shutdownAll(std::chrono::milliseconds(2000));
-    plexor::log::close();
+    guard("unload", [] {
+        shutdownServers();
+        shutdownClients();
+        shutdownServices();
+        threads().shutdownAll(std::chrono::milliseconds(2000));
+        plexor::log::close();
+    });
 }
 
 } // namespace

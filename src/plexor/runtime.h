@@ -1,6 +1,7 @@
 #pragma once
 // Internal objects of libplexor shared by the server, service and client parts.
 
+#include "fd.h"
 #include "locks.h"
 #include "log.h"
 #include "net.h"
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plexor {
 
@@ -62,14 +64,13 @@ std::shared_ptr<Context> findContext(const void *pointer);
 // connection; other threads shut it down.
 struct Connection {
     Connection();
-    ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Owner thread only.
-    void attach(int fd);
+    // Owner thread only. attach fails when the write lock does not come in time.
+    bool attach(UniqueFd fd);
     void closeSocket();
-    int ownerFd() const { return fd_; }
+    int ownerFd() const;
 
     // Any thread.
     void shutdownSocket();
@@ -91,10 +92,12 @@ struct Connection {
 private:
     bool writeLocked(const uint8_t *head, size_t headSize, const void *payload, size_t payloadSize);
 
-    mutable std::mutex fdMutex_;
-    int fd_ = -1; // changed by the owner under fdMutex_ and writeLock_
+    mutable std::mutex fdMutex_; // socket_, local_, remote_
+    // Shared with the writer in progress, if any: the descriptor is closed when the last
+    // of them lets go, so a write never lands on a number that was meanwhile reused.
+    std::shared_ptr<const UniqueFd> socket_;
     sockaddr_in local_{}, remote_{};
-    TimedMutex writeLock_;
+    TimedMutex writeLock_; // whole packets; taken before fdMutex_
 };
 
 // How an object wants its notifications.
@@ -107,24 +110,116 @@ struct Sink {
     const char *label = "Service"; // "Service" or "CClient" in the log
 };
 
+// What services and client slots share: the creation record and the notifications.
+// Everything but options is written only while the object is being created, before
+// any other thread can find it.
+struct Endpoint {
+    explicit Endpoint(const char *logLabel) : label(logLabel) {}
+    Endpoint(const Endpoint &) = delete;
+    Endpoint &operator=(const Endpoint &) = delete;
+
+    // Takes the creation record; false when the data event could not be made.
+    bool configure(int objectNumber, const stIpnCreate &rec);
+    Sink sink() const;
+    // Builds a notification about ctx (its remote name and context) and delivers it on
+    // the calling thread. Only a service's data deliveries await the acknowledgement.
+    int32_t notify(int32_t event, const std::shared_ptr<Context> &ctx, int32_t value = 0,
+                   const void *data = nullptr, size_t size = 0, const void *packet = nullptr,
+                   bool awaitAck = false);
+
+    const char *const label;
+    int number = 0;
+    uint8_t kind = 0;
+    std::atomic<uint32_t> options{0}; // IPN_OPT_SPARE changes at any time, negotiation on clients
+    uint32_t mask = 0;
+    IpnCallback callback = nullptr;
+    void *window = nullptr;
+    uint32_t message = 0;
+    std::string name;
+    UniqueFd dataEvent; // with IPN_OPT_EVENT
+};
+
+// The end of both operation switches: queries, owner, the spare bit, the data event.
+int32_t commonOperation(Endpoint &e, int32_t op, void *record);
+
+// A fixed table of objects known by number (index + 1), guarded by its own lock.
+template <class T, int N> struct SlotTable {
+    RecursiveTimedMutex m; // slots
+    std::shared_ptr<T> slots[N];
+
+    // Table lock held: the first free index, -1 when the table is full.
+    int freeIndex() const
+    {
+        for (int i = 0; i < N; ++i)
+            if (!slots[i])
+                return i;
+        return -1;
+    }
+    // The object of a number, null when out of range or free or the lock did not come.
+    std::shared_ptr<T> at(int32_t number)
+    {
+        if (number < 1 || number > N)
+            return nullptr;
+        std::unique_lock<RecursiveTimedMutex> lock(m, kTableWait);
+        return lock.owns_lock() ? slots[number - 1] : nullptr;
+    }
+    // Every object, for the shut-down at unload. Without the table lock after its limit
+    // the list is taken all the same: the process is ending, and the objects must be
+    // stopped even if a thread hangs in a table operation.
+    std::vector<std::shared_ptr<T>> all()
+    {
+        std::unique_lock<RecursiveTimedMutex> lock(m, kTableWait);
+        std::vector<std::shared_ptr<T>> out;
+        for (auto &s : slots)
+            if (s)
+                out.push_back(s);
+        return out;
+    }
+};
+
 // Delivers one notification on the calling thread and returns its result. Only a
 // service's data deliveries wait for the application's acknowledgement (operation 15):
 // the result of any other notification is not used, and client slots have no way to
 // acknowledge.
-int32_t deliver(const Sink &sink, stIpnNotify &n, const void *owner, const void *data, size_t size,
+int32_t deliver(const Sink &sink, stIpnNotify &n, const Endpoint *owner, const void *data, size_t size,
                 bool awaitAck = false);
 // Operation 15: acknowledges a delivery in progress of owner. False when n is none.
-bool acknowledgeDelivery(const void *owner, const stIpnNotify *n, int32_t value);
+bool acknowledgeDelivery(const Endpoint *owner, const stIpnNotify *n, int32_t value);
 // Operation 14.
 int32_t runQuery(void *record);
 // Operation 19 and query 9: the number of the object that owns the context.
 int32_t ownerOf(const stIpnNotify *n);
 
+// Logs the exception being handled; never throws.
+void reportEscape(const char *where) noexcept;
+
+// The barrier at every exported function and thread body: no exception leaves the
+// library or ends the process from one of its threads. An exception is logged and
+// becomes the failure value.
+template <class R, class F> R guard(const char *where, R failure, F &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        reportEscape(where);
+        return failure;
+    }
+}
+template <class F> void guard(const char *where, F &&body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        reportEscape(where);
+    }
+}
+
 // Threads that end by themselves (server connections, client destroyers): joined when
 // they have ended, and at unload.
 class ThreadSet {
 public:
-    void start(std::function<void()> body, std::weak_ptr<Connection> conn = {});
+    // The body runs behind the barrier, under the name given for the log.
+    void start(const char *name, std::function<void()> body, std::weak_ptr<Connection> conn = {});
     void sweep();
     void shutdownAll(std::chrono::milliseconds wait);
 
@@ -143,8 +238,7 @@ ThreadSet &threads();
 bool nextId(uint16_t &id);
 int nextConnectionLabel();
 IpnMessageProc messageProc();
-int makeEvent(); // eventfd, -1 on failure
-void closeEvent(int &fd);
+UniqueFd makeEvent(); // eventfd, invalid on failure
 
 // Library
 int32_t startLibrary();
@@ -158,7 +252,7 @@ void shutdownServers();
 
 // Services and accepted connections (service.cpp)
 int32_t serviceDo(int32_t number, int32_t op, void *record);
-void serveAccepted(int server, int fd, const sockaddr_in &peer);
+void serveAccepted(int server, UniqueFd fd, const sockaddr_in &peer);
 void shutdownServices();
 
 // Client slots (client.cpp)

@@ -17,9 +17,9 @@ enum ServerState { kServerClosed = 0, kServerCreated = 1, kServerRunning = 3, kS
 struct Server {
     int number = 0;
     std::atomic<int> state{kServerClosed};
-    int fd = -1;
+    UniqueFd fd;   // the listening socket
     int port = 0;
-    int wake = -1;
+    UniqueFd wake; // eventfd that interrupts the accept thread's wait
     std::thread thread;
     std::mutex m; // paused, closing
     std::condition_variable cv;
@@ -75,9 +75,9 @@ void acceptLoop(Server *s)
                 break;
         }
         threads().sweep();
-        net::Wait w = net::waitReadable(s->fd, 1000, s->wake);
+        net::Wait w = net::waitReadable(s->fd.get(), 1000, s->wake.get());
         if (w == net::Wait::Woken) {
-            net::drainWake(s->wake);
+            net::drainWake(s->wake.get());
             continue;
         }
         if (w == net::Wait::Timeout)
@@ -91,8 +91,8 @@ void acceptLoop(Server *s)
         }
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
-        int fd = ::accept4(s->fd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(::accept4(s->fd.get(), reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC));
+        if (!fd.valid()) {
             int err = errno;
             if (acceptRetryable(err))
                 continue;
@@ -105,8 +105,10 @@ void acceptLoop(Server *s)
             PLEXOR_LOG(log::kSocket, "server_thread srv#%d: accept error %d, exit", s->number, err);
             break;
         }
-        PLEXOR_LOG(log::kSteps, "Server Accept srv#%d новый сокит %d", s->number, fd);
-        serveAccepted(s->number, fd, peer);
+        PLEXOR_LOG(log::kSteps, "Server Accept srv#%d новый сокит %d", s->number, fd.get());
+        // A connection that cannot be set up (no thread, no memory) is dropped; the
+        // server goes on accepting.
+        guard("ServerClientCreate", [&] { serveAccepted(s->number, std::move(fd), peer); });
     }
     PLEXOR_LOG(log::kOps, "Стоп server_thread srv#%d", s->number);
 }
@@ -141,21 +143,21 @@ int32_t create(int32_t portArgument)
             PLEXOR_LOG(log::kSocket, "ServerCreate: порт %d занят srv#%d", port, other.number);
             return 0;
         }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid())
         return 0;
     int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     addr.sin_port = htons(uint16_t(port));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0) {
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0) {
         PLEXOR_LOG(log::kSocket, "ServerCreate: bind error %d", errno);
-        ::close(fd);
         return 0;
     }
-    s->fd = fd;
+    const int listening = fd.get();
+    s->fd = std::move(fd);
     s->port = port;
     {
         std::lock_guard<std::mutex> g(s->m);
@@ -165,7 +167,7 @@ int32_t create(int32_t portArgument)
     s->state.store(kServerCreated);
     int expected = -1;
     all.defaultIndex.compare_exchange_strong(expected, s->number - 1);
-    PLEXOR_LOG(log::kOps, "OK ServerCreate srv#%d порт %d сокит %d", s->number, port, fd);
+    PLEXOR_LOG(log::kOps, "OK ServerCreate srv#%d порт %d сокит %d", s->number, port, listening);
     return s->number;
 }
 
@@ -177,14 +179,14 @@ int32_t run(Server *s)
         // A backlog of 4 lets bursts of connects overflow the accept queue; Linux then
         // drops the handshake's last ACK (or forgets a SYN cookie), and the client is left
         // with a half-open connection that waits for a banner that never comes.
-        if (::listen(s->fd, SOMAXCONN) < 0) {
+        if (::listen(s->fd.get(), SOMAXCONN) < 0) {
             PLEXOR_LOG(log::kSocket, "ServerRun srv#%d: listen error %d", s->number, errno);
             return 0;
         }
-        s->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (s->wake < 0)
+        s->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!s->wake.valid())
             return 0;
-        s->thread = std::thread(acceptLoop, s);
+        s->thread = std::thread([s] { guard("server_thread", [s] { acceptLoop(s); }); });
         break;
     case kServerStopped: {
         std::lock_guard<std::mutex> g(s->m);
@@ -213,7 +215,7 @@ int32_t stop(Server *s)
         std::lock_guard<std::mutex> g(s->m);
         s->paused = true;
     }
-    net::signalWake(s->wake);
+    net::signalWake(s->wake.get());
     s->state.store(kServerStopped);
     return 1;
 }
@@ -226,17 +228,15 @@ int32_t close(Server *s)
         s->closing = true;
         s->cv.notify_all();
     }
-    net::signalWake(s->wake);
+    net::signalWake(s->wake.get());
     if (s->thread.joinable()) {
         if (s->thread.get_id() == std::this_thread::get_id())
             s->thread.detach();
         else
             s->thread.join();
     }
-    if (s->fd >= 0)
-        ::close(s->fd);
-    s->fd = -1;
-    closeEvent(s->wake);
+    s->fd.reset();
+    s->wake.reset();
     s->state.store(kServerClosed);
     int expected = s->number - 1;
     servers().defaultIndex.compare_exchange_strong(expected, -1);
@@ -285,6 +285,8 @@ int32_t ensureDefaultServer()
 void shutdownServers()
 {
     Servers &all = servers();
+    // At unload. Without the lock after its limit the servers are closed all the same:
+    // the process is ending, and accept threads must not outlive the library.
     std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
     for (Server &s : all.slots)
         if (s.state.load() != kServerClosed)

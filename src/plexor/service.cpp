@@ -13,42 +13,33 @@ namespace plexor {
 
 namespace {
 
-struct Service {
-    int number = 0;
+struct Service : Endpoint {
+    Service() : Endpoint("Service") {}
+
     std::atomic<int> state{IPN_SRVC_FREE};
     RecursiveTimedMutex lock; // serialises deliveries and state changes
-    std::mutex listMutex;            // clients
+    std::mutex listMutex;     // clients
     std::vector<std::shared_ptr<Connection>> clients;
     int maximum = 0;
-    uint8_t kind = 0;
-    std::atomic<uint32_t> options{0};
-    uint32_t mask = 0;
-    IpnCallback callback = nullptr;
-    void *window = nullptr;
-    uint32_t message = 0;
-    std::string name;
     uint16_t id = 0;
-    int dataEvent = -1;
     std::shared_ptr<Context> ctx; // the service's own context
     std::atomic<bool> finished{false};
 
-    Sink sink() const
+    // Tells every connected client's connection to stop; how many there were.
+    size_t stopClients()
     {
-        Sink s;
-        s.options = options.load();
-        s.callback = callback;
-        s.window = window;
-        s.message = message;
-        s.dataEvent = dataEvent;
-        s.label = "Service";
-        return s;
+        std::vector<std::shared_ptr<Connection>> list;
+        {
+            std::lock_guard<std::mutex> g(listMutex);
+            list = clients;
+        }
+        for (auto &c : list)
+            c->shutdownSocket();
+        return list.size();
     }
 };
 
-struct Services {
-    RecursiveTimedMutex m;
-    std::shared_ptr<Service> slots[kMaxServices];
-};
+using Services = SlotTable<Service, kMaxServices>;
 
 Services &services()
 {
@@ -75,13 +66,7 @@ bool equalNoCase(std::string_view a, std::string_view b)
 // A live service by number: not free, not being created, not being destroyed.
 std::shared_ptr<Service> lookup(int32_t number)
 {
-    if (number < 1 || number > kMaxServices)
-        return nullptr;
-    Services &all = services();
-    std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
-    if (!lock.owns_lock())
-        return nullptr;
-    auto svc = all.slots[number - 1];
+    auto svc = services().at(number);
     if (!svc)
         return nullptr;
     int st = svc->state.load();
@@ -90,35 +75,19 @@ std::shared_ptr<Service> lookup(int32_t number)
     return svc;
 }
 
-// Builds and delivers a notification of a service.
-int32_t notify(Service &svc, int32_t event, const std::shared_ptr<Context> &ctx, int32_t value,
-               const void *data, size_t size, const void *packet)
-{
-    std::string remote = ctx ? ctx->remoteName() : std::string();
-    stIpnNotify n{};
-    n.event = event;
-    n.number = svc.number;
-    n.remoteName = remote.c_str();
-    n.value = value;
-    n.data = data;
-    n.packet = packet;
-    n.context = ctx.get();
-    n.result = 0;
-    return deliver(svc.sink(), n, &svc, data, size, event == IPN_EV_DATA);
-}
-
 // Delivers with the service lock held, unless the service has IPN_OPT_NOLOCK.
-int32_t notifyLocked(Service &svc, int32_t event, const std::shared_ptr<Context> &ctx, int32_t value,
-                     const void *data, size_t size, const void *packet)
+int32_t notifyLocked(Service &svc, int32_t event, const std::shared_ptr<Context> &ctx, int32_t value = 0,
+                     const void *data = nullptr, size_t size = 0, const void *packet = nullptr)
 {
+    const bool awaitAck = event == IPN_EV_DATA;
     if (svc.options.load() & IPN_OPT_NOLOCK)
-        return notify(svc, event, ctx, value, data, size, packet);
+        return svc.notify(event, ctx, value, data, size, packet, awaitAck);
     std::unique_lock<RecursiveTimedMutex> lock(svc.lock, kObjectWait);
     if (!lock.owns_lock()) {
         PLEXOR_LOG(log::kSocket, "sid#%d: service lock not obtained, notification %d dropped", svc.number, event);
         return 0;
     }
-    return notify(svc, event, ctx, value, data, size, packet);
+    return svc.notify(event, ctx, value, data, size, packet, awaitAck);
 }
 
 void finish(const std::shared_ptr<Service> &svc)
@@ -126,15 +95,17 @@ void finish(const std::shared_ptr<Service> &svc)
     if (svc->finished.exchange(true))
         return;
     if (svc->mask & IPN_EV_DESTROY)
-        notify(*svc, IPN_EV_DESTROY, svc->ctx, 0, nullptr, 0, nullptr);
+        svc->notify(IPN_EV_DESTROY, svc->ctx);
     Services &all = services();
     std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
+    // Without the table lock the slot stays taken (a table full of such services refuses
+    // new ones, which is safe); the service itself is finished all the same.
     if (!lock.owns_lock())
         PLEXOR_LOG(log::kOps, "ServiceDestroy sid#%d: table lock not obtained", svc->number);
     if (lock.owns_lock() && all.slots[svc->number - 1] == svc)
         all.slots[svc->number - 1].reset();
     svc->state.store(IPN_SRVC_FREE);
-    closeEvent(svc->dataEvent);
+    svc->dataEvent.reset();
     unregisterContext(svc->ctx.get());
     PLEXOR_LOG(log::kOps, "OK ServiceDestroy sid#%d", svc->number);
 }
@@ -241,7 +212,7 @@ std::shared_ptr<Service> serviceRequest(const std::shared_ptr<Connection> &c, co
     c->sendLine(connectReply(kReplyConnected));
     c->sendInfo(kInfoState, kInfoMode, uint16_t(svc->options.load() & 0xFFFF));
     if (svc->mask & IPN_EV_CONNECT)
-        notifyLocked(*svc, IPN_EV_CONNECT, c->ctx, 0, nullptr, 0, nullptr);
+        notifyLocked(*svc, IPN_EV_CONNECT, c->ctx);
     return svc;
 }
 
@@ -323,7 +294,7 @@ void leave(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service> 
 {
     PLEXOR_LOG(log::kSteps, "server_client_thread ServiceDisconnect");
     if (svc->mask & IPN_EV_DISCONNECT)
-        notifyLocked(*svc, IPN_EV_DISCONNECT, c->ctx, 0, nullptr, 0, nullptr);
+        notifyLocked(*svc, IPN_EV_DISCONNECT, c->ctx);
     bool last;
     {
         std::lock_guard<std::mutex> g(svc->listMutex);
@@ -369,42 +340,22 @@ int32_t create(const stIpnCreate *rec)
     std::unique_lock<RecursiveTimedMutex> table(all.m, kTableWait);
     if (!table.owns_lock())
         return 0;
-    int index = -1;
-    for (int i = 0; i < kMaxServices; ++i)
-        if (!all.slots[i]) {
-            index = i;
-            break;
-        }
+    int index = all.freeIndex();
     if (index < 0)
         return 0;
     auto svc = std::make_shared<Service>();
-    svc->number = index + 1;
     svc->state.store(IPN_SRVC_CREATING);
+    // A lock just made: nobody else can hold it, and lookups pass over a service that
+    // is being created.
+    std::unique_lock<RecursiveTimedMutex> own(svc->lock, std::try_to_lock);
+    if (!own.owns_lock())
+        return 0;
     all.slots[index] = svc;
-    std::unique_lock<RecursiveTimedMutex> own(svc->lock);
-    auto fail = [&] {
-        closeEvent(svc->dataEvent);
+    if (!svc->configure(index + 1, *rec) || !nextId(svc->id)) {
         all.slots[index].reset();
         return 0;
-    };
-    if (rec->options & IPN_OPT_EVENT) {
-        svc->dataEvent = makeEvent();
-        if (svc->dataEvent < 0)
-            return fail();
-    }
-    svc->name = rec->name ? std::string(rec->name).substr(0, kNameMax) : std::to_string(svc->number);
-    svc->kind = uint8_t(rec->kind);
-    svc->options.store(rec->options);
-    svc->mask = rec->mask;
-    if (rec->options & IPN_OPT_CALLBACK)
-        svc->callback = rec->callback;
-    if (rec->options & IPN_OPT_MESSAGE) {
-        svc->window = rec->window;
-        svc->message = rec->message;
     }
     svc->maximum = std::clamp<int32_t>(rec->maximum, 0, kMaxServiceClients);
-    if (!nextId(svc->id))
-        return fail();
     svc->ctx = std::make_shared<Context>();
     svc->ctx->local = svc->name;
     svc->ctx->ownerKind = OwnerKind::Service;
@@ -414,7 +365,7 @@ int32_t create(const stIpnCreate *rec)
     table.unlock();
     own.unlock();
     if (svc->mask & IPN_EV_CREATE)
-        notify(*svc, IPN_EV_CREATE, svc->ctx, 0, nullptr, 0, nullptr);
+        svc->notify(IPN_EV_CREATE, svc->ctx);
     PLEXOR_LOG(log::kOps, "OK ServiceCreate sid#%d", svc->number);
     return svc->number;
 }
@@ -441,15 +392,9 @@ int32_t destroy(const std::shared_ptr<Service> &svc)
     if (expected == IPN_SRVC_DYING || expected == IPN_SRVC_FREE)
         return 0;
     svc->state.store(IPN_SRVC_DYING);
-    std::vector<std::shared_ptr<Connection>> clients;
-    {
-        std::lock_guard<std::mutex> g(svc->listMutex);
-        clients = svc->clients;
-    }
-    for (auto &c : clients)
-        c->shutdownSocket();
+    size_t connected = svc->stopClients();
     lock.unlock();
-    if (clients.empty())
+    if (connected == 0)
         finish(svc);
     return 1;
 }
@@ -527,26 +472,24 @@ int32_t acknowledge(const std::shared_ptr<Service> &svc, const stIpnAck *rec)
 
 } // namespace
 
-void serveAccepted(int server, int fd, const sockaddr_in &peer)
+void serveAccepted(int server, UniqueFd fd, const sockaddr_in &peer)
 {
-    net::tuneSocket(fd);
+    const int number = fd.get();
+    net::tuneSocket(number);
     auto c = std::make_shared<Connection>();
-    if (!nextId(c->connId)) {
-        ::close(fd);
+    if (!nextId(c->connId) || !c->attach(std::move(fd)))
         return;
-    }
-    c->attach(fd);
     c->ctx = std::make_shared<Context>();
     c->ctx->connection = c;
     if (log::enabled.load(std::memory_order_relaxed)) {
         char addr[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
-        log::trace(log::kSteps, "ServerClientCreate srv#%d сокит %d адрес %s:%d", server, fd, addr,
+        log::trace(log::kSteps, "ServerClientCreate srv#%d сокит %d адрес %s:%d", server, number, addr,
                    ntohs(peer.sin_port));
-        log::trace(log::kSteps, "ClientCreate сокит %d", fd);
+        log::trace(log::kSteps, "ClientCreate сокит %d", number);
         log::trace(log::kSteps, "OK ClientCreate cli#%d", c->label);
     }
-    threads().start([c] { connectionThread(c); }, c);
+    threads().start("server_client_thread", [c] { connectionThread(c); }, c);
 }
 
 int32_t serviceDo(int32_t number, int32_t op, void *record)
@@ -569,40 +512,17 @@ int32_t serviceDo(int32_t number, int32_t op, void *record)
         return sendOne(svc, static_cast<const stIpnSend *>(record));
     case IPN_OP_BROADCAST:
         return sendAll(svc, static_cast<const stIpnSendAll *>(record));
-    case IPN_OP_QUERY:
-        return runQuery(record);
     case IPN_OP_ACK:
         return acknowledge(svc, static_cast<const stIpnAck *>(record));
-    case IPN_OP_OWNER:
-        return ownerOf(static_cast<const stIpnNotify *>(record));
-    case IPN_OP_SPARE_SET:
-        svc->options.fetch_or(IPN_OPT_SPARE);
-        return 1;
-    case IPN_OP_SPARE_CLR:
-        svc->options.fetch_and(~IPN_OPT_SPARE);
-        return 1;
-    case IPN_OP_EVENT:
-        return svc->dataEvent >= 0 ? svc->dataEvent : 0;
     default:
-        return 0;
+        return commonOperation(*svc, op, record);
     }
 }
 
 void shutdownServices()
 {
-    std::vector<std::shared_ptr<Service>> live;
-    {
-        Services &all = services();
-        std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
-        for (auto &s : all.slots)
-            if (s)
-                live.push_back(s);
-    }
-    for (auto &svc : live) {
-        std::lock_guard<std::mutex> g(svc->listMutex);
-        for (auto &c : svc->clients)
-            c->shutdownSocket();
-    }
+    for (auto &svc : services().all())
+        svc->stopClients();
 }
 
 } // namespace plexor

@@ -254,54 +254,66 @@ extern "C" {
 
 PLEXOR_API int32_t SrvInit(void *window, uint32_t message, int32_t, int32_t maximum)
 {
-    Side &s = serverSide();
-    if (int32_t n = s.number.load())
+    return guard("SrvInit", 0, [&]() -> int32_t {
+        Side &s = serverSide();
+        if (int32_t n = s.number.load())
+            return n;
+        s.clear();
+        s.window.store(window);
+        s.message.store(message);
+        stIpnCreate rec{};
+        rec.kind = 1;
+        rec.options = IPN_OPT_CALLBACK;
+        rec.mask = kSimpleMask;
+        rec.callback = serverCallback;
+        rec.name = kSimpleService;
+        rec.maximum = maximum;
+        int32_t n = IPNsrvcdo(0, IPN_OP_CREATE, &rec);
+        if (!n)
+            return 0;
+        s.stat[kLastResult].store(IPNsrvcdo(n, IPN_OP_RUN, nullptr));
+        s.number.store(n);
         return n;
-    s.clear();
-    s.window.store(window);
-    s.message.store(message);
-    stIpnCreate rec{};
-    rec.kind = 1;
-    rec.options = IPN_OPT_CALLBACK;
-    rec.mask = kSimpleMask;
-    rec.callback = serverCallback;
-    rec.name = kSimpleService;
-    rec.maximum = maximum;
-    int32_t n = IPNsrvcdo(0, IPN_OP_CREATE, &rec);
-    if (!n)
-        return 0;
-    s.stat[kLastResult].store(IPNsrvcdo(n, IPN_OP_RUN, nullptr));
-    s.number.store(n);
-    return n;
+    });
 }
 
 PLEXOR_API int32_t SrvSendBuf(const void *data, int32_t length)
 {
-    return sendBuffer(serverSide(), IPNsrvcdo, IPN_OP_BROADCAST, data, length);
+    return guard("SrvSendBuf", 0, [&]() -> int32_t {
+        return sendBuffer(serverSide(), IPNsrvcdo, IPN_OP_BROADCAST, data, length);
+    });
 }
 
 PLEXOR_API int32_t SrvSend(const void *data, int32_t length)
 {
-    if (!serverSide().number.load() || !validText(data, length))
-        return 0;
-    return sendFrame(SrvSendBuf, 3, uint16_t(length), data, size_t(length));
+    return guard("SrvSend", 0, [&]() -> int32_t {
+        if (!serverSide().number.load() || !validText(data, length))
+            return 0;
+        return sendFrame(SrvSendBuf, 3, uint16_t(length), data, size_t(length));
+    });
 }
 
 PLEXOR_API int32_t SrvSendCOM(int32_t command)
 {
-    if (!serverSide().number.load())
-        return 0;
-    return sendFrame(SrvSendBuf, 1, uint16_t(command), nullptr, 0);
+    return guard("SrvSendCOM", 0, [&]() -> int32_t {
+        if (!serverSide().number.load())
+            return 0;
+        return sendFrame(SrvSendBuf, 1, uint16_t(command), nullptr, 0);
+    });
 }
 
 PLEXOR_API int32_t SrvClose(void)
 {
-    return closeSide(serverSide(), IPNsrvcdo);
+    return guard("SrvClose", 0, [&]() -> int32_t {
+        return closeSide(serverSide(), IPNsrvcdo);
+    });
 }
 
 PLEXOR_API int32_t SrvGetStat(stIpnStat *stat)
 {
-    return statOf(serverSide(), stat);
+    return guard("SrvGetStat", -1, [&]() -> int32_t {
+        return statOf(serverSide(), stat);
+    });
 }
 
 PLEXOR_API int32_t SrvSetDebug(int32_t) { return 0; }
@@ -310,61 +322,73 @@ PLEXOR_API int32_t SrvSetDebug(int32_t) { return 0; }
 
 PLEXOR_API int32_t CliInit(void *window, uint32_t message, const char *server, int32_t)
 {
-    Side &s = clientSide();
-    int32_t n = s.number.load();
-    if (!n) {
-        s.clear();
-        s.window.store(window);
-        s.message.store(message);
-        stIpnCreate rec{};
-        rec.kind = 1;
-        rec.options = IPN_OPT_CALLBACK;
-        rec.mask = kSimpleMask;
-        rec.callback = clientCallback;
-        rec.name = kSimpleClient;
-        n = IPNcclido(0, IPN_OP_CREATE, &rec);
-        if (!n)
-            return 0;
-        s.number.store(n);
-    }
-    std::string target = std::string(server ? server : "") + "/" + kSimpleService;
-    int32_t r = 10 + IPNcclido(n, IPN_OP_TARGET, const_cast<char *>(target.c_str()));
-    s.stat[kLastResult].store(r);
-    return r;
+    return guard("CliInit", 0, [&]() -> int32_t {
+        Side &s = clientSide();
+        int32_t n = s.number.load();
+        if (!n) {
+            s.clear();
+            s.window.store(window);
+            s.message.store(message);
+            stIpnCreate rec{};
+            rec.kind = 1;
+            rec.options = IPN_OPT_CALLBACK;
+            rec.mask = kSimpleMask;
+            rec.callback = clientCallback;
+            rec.name = kSimpleClient;
+            n = IPNcclido(0, IPN_OP_CREATE, &rec);
+            if (!n)
+                return 0;
+            s.number.store(n);
+        }
+        std::string target = std::string(server ? server : "") + "/" + kSimpleService;
+        int32_t r = 10 + IPNcclido(n, IPN_OP_TARGET, const_cast<char *>(target.c_str()));
+        s.stat[kLastResult].store(r);
+        return r;
+    });
 }
 
 PLEXOR_API int32_t CliSendBuf(const void *data, int32_t length)
 {
-    return sendBuffer(clientSide(), IPNcclido, IPN_OP_SEND, data, length);
+    return guard("CliSendBuf", 0, [&]() -> int32_t {
+        return sendBuffer(clientSide(), IPNcclido, IPN_OP_SEND, data, length);
+    });
 }
 
 PLEXOR_API int32_t CliSend(const void *data, int32_t length)
 {
-    if (!clientSide().number.load() || !validText(data, length))
-        return 0;
-    return sendFrame(CliSendBuf, 3, uint16_t(length), data, size_t(length));
+    return guard("CliSend", 0, [&]() -> int32_t {
+        if (!clientSide().number.load() || !validText(data, length))
+            return 0;
+        return sendFrame(CliSendBuf, 3, uint16_t(length), data, size_t(length));
+    });
 }
 
 PLEXOR_API int32_t CliSendUPD(int32_t value)
 {
-    if (!clientSide().number.load())
-        return 0;
-    return sendFrame(CliSendBuf, 4, uint16_t(value), nullptr, 0);
+    return guard("CliSendUPD", 0, [&]() -> int32_t {
+        if (!clientSide().number.load())
+            return 0;
+        return sendFrame(CliSendBuf, 4, uint16_t(value), nullptr, 0);
+    });
 }
 
 PLEXOR_API int32_t CliClose(void)
 {
-    Side &s = clientSide();
-    if (!s.number.load())
-        return 0;
-    int32_t r = closeSide(s, IPNcclido);
-    s.connected.store(0);
-    return r;
+    return guard("CliClose", 0, [&]() -> int32_t {
+        Side &s = clientSide();
+        if (!s.number.load())
+            return 0;
+        int32_t r = closeSide(s, IPNcclido);
+        s.connected.store(0);
+        return r;
+    });
 }
 
 PLEXOR_API int32_t CliGetStat(stIpnStat *stat)
 {
-    return statOf(clientSide(), stat);
+    return guard("CliGetStat", -1, [&]() -> int32_t {
+        return statOf(clientSide(), stat);
+    });
 }
 
 PLEXOR_API int32_t CliSetDebug(int32_t) { return 0; }
