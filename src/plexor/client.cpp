@@ -605,9 +605,10 @@ void destroyInThread(std::shared_ptr<Client> cl)
         cl->conn->closeSocket();
     wakeSenders(*cl);
     Clients &all = clients();
-    // The slot's thread has ended, so neither lock guards anything that still moves
-    // here but the application's own use of the slot: the destruction goes on without
-    // them after their limits, and without the table lock the slot stays taken.
+    // The slot's thread has ended and only it takes the slot lock, so both locks come at
+    // once unless a table operation hangs elsewhere. The destruction goes on without
+    // them after their limits (nothing else uses the slot any more); without the table
+    // lock the slot merely stays taken.
     std::unique_lock<RecursiveTimedMutex> table(all.m, kTableWait);
     std::unique_lock<RecursiveTimedMutex> own(cl->lock, kObjectWait);
     PLEXOR_LOG(log::kSteps, "CClientDestroy cli#%d::CClientSendMsg", cl->conn->label);

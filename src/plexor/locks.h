@@ -32,11 +32,8 @@ public:
         return try_lock_for(at - Clock::now());
     }
     bool try_lock() { return try_lock_for(std::chrono::seconds(0)); }
-    void lock()
-    {
-        while (!try_lock_for(std::chrono::hours(1))) {
-        }
-    }
+    // No lock() without a limit: every wait of the library has one, and each caller
+    // checks whether the lock came (std::unique_lock with a duration, then owns_lock).
     void unlock()
     {
         std::lock_guard<std::mutex> guard(m_);

@@ -112,7 +112,7 @@ struct Sink {
 
 // What services and client slots share: the creation record and the notifications.
 // Everything but options is written only while the object is being created, before
-// any other thread can find it.
+// any other thread can find it; a service's data event is closed when it is finished.
 struct Endpoint {
     explicit Endpoint(const char *logLabel) : label(logLabel) {}
     Endpoint(const Endpoint &) = delete;

@@ -98,8 +98,8 @@ void finish(const std::shared_ptr<Service> &svc)
         svc->notify(IPN_EV_DESTROY, svc->ctx);
     Services &all = services();
     std::unique_lock<RecursiveTimedMutex> lock(all.m, kTableWait);
-    // Without the table lock the slot stays taken (a table full of such services refuses
-    // new ones, which is safe); the service itself is finished all the same.
+    // Without the table lock after its limit the slot stays taken for good (the table is
+    // one entry smaller); the service itself is finished all the same.
     if (!lock.owns_lock())
         PLEXOR_LOG(log::kOps, "ServiceDestroy sid#%d: table lock not obtained", svc->number);
     if (lock.owns_lock() && all.slots[svc->number - 1] == svc)
