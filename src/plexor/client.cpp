@@ -371,6 +371,11 @@ void clientThread(std::shared_ptr<Client> cl)
         if (!buffered) {
             net::Wait w = net::waitReadable(c.ownerFd(), kKeepAliveMs, cl->wake.get());
             if (w == net::Wait::Timeout) {
+                {
+                    // Quiet for a while: a large packet's room goes back.
+                    std::lock_guard<std::mutex> g(cl->readerMutex);
+                    cl->decoder.release();
+                }
                 c.sendInfo(kInfoState, kInfoKeepAlive, 0);
                 continue;
             }
@@ -400,7 +405,6 @@ void clientThread(std::shared_ptr<Client> cl)
         }
         PLEXOR_LOG(log::kSocket, "client_client_thread cli#%d считано %zu байт типа %d", c.label, p.size, p.type);
         int32_t handled = handlePacket(*cl, p);
-        cl->decoder.release();
         reader.release();
         if (handled == 0)
             dropConnection(*cl, kReasonRefused);

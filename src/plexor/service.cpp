@@ -265,6 +265,7 @@ void receive(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service
         if (!in.hasBuffered()) {
             net::Wait w = net::waitReadable(fd, kKeepAliveMs);
             if (w == net::Wait::Timeout) {
+                decoder.release(); // quiet for a while: a large packet's room goes back
                 if (!c->sendInfo(kInfoState, kInfoKeepAlive, 0))
                     break;
                 continue;
@@ -283,7 +284,6 @@ void receive(const std::shared_ptr<Connection> &c, const std::shared_ptr<Service
         PLEXOR_LOG(log::kSocket, "server_client_thread cli#%d считано %zu байт типа %d", c->label, p.size, p.type);
         bool keep = true;
         handlePacket(*c, *svc, p, keep);
-        decoder.release();
         if (!keep)
             break;
     }

@@ -195,8 +195,10 @@ public:
 
     DecodeResult read(ExactReader &in, Packet &out);
     size_t capacity() const { return capacity_; }
-    // Gives back what a large packet made the buffer grow by; a connection calls it once
-    // the packet has been handled, so that an idle connection holds the initial size only.
+    // Gives back what large packets made the buffer grow by. Connections call it when
+    // they have been quiet for the keep-alive period, so that an idle connection holds
+    // the initial size only; not after every packet, since growing again costs a page
+    // fault for every page of the next large packet.
     void release();
 
 private:
