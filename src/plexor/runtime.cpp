@@ -436,9 +436,11 @@ void ThreadSet::start(const char *name, std::function<void()> body, std::weak_pt
     std::lock_guard<std::mutex> g(m_);
     std::thread t([this, name, body = std::move(body), done] {
         guard(name, body);
-        std::lock_guard<std::mutex> g2(m_);
-        done->store(true);
-        cv_.notify_all();
+        guard(name, [&] {
+            std::lock_guard<std::mutex> g2(m_);
+            done->store(true);
+            cv_.notify_all();
+        });
     });
     entries_.push_back(Entry{std::move(t), done, std::move(conn)});
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <stdexcept>
 
 using namespace plexortest;
 
@@ -283,6 +284,38 @@ TEST_F(ServerWire, DataIsDeliveredAndAcknowledgedWithTheResult)
     EXPECT_EQ(e.data, "hello");
     EXPECT_EQ(e.value, 5);
     EXPECT_EQ(e.remote, "tester");
+}
+
+TEST_F(ServerWire, ThrowingCallbackEndsOnlyItsDelivery)
+{
+    // The application's exception stays inside the library: the creating call returns
+    // its number, and the connection goes on after a delivery that threw.
+    Recorder::get().setHook([](stIpnNotify *n) -> int32_t {
+        if (n->event == IPN_EV_CREATE)
+            throw std::runtime_error("create");
+        if (n->event == IPN_EV_DATA && n->value == 4 && std::memcmp(n->data, "boom", 4) == 0)
+            throw std::runtime_error("data");
+        if (n->event == IPN_EV_DATA)
+            n->result = 7;
+        return 1;
+    });
+    stIpnCreate rec = createRecord("throws", IPN_OPT_CALLBACK | IPN_OPT_RESULT, 0x72);
+    int32_t svc = 0;
+    EXPECT_NO_THROW(svc = IPNsrvcdo(0, IPN_OP_CREATE, &rec));
+    ASSERT_NE(svc, 0);
+    ASSERT_EQ(IPNsrvcdo(svc, IPN_OP_RUN, nullptr), 1);
+    int fd = attach("throws");
+    sendData(fd, 1, "boom");
+    peer_packet first = packet(fd);
+    EXPECT_EQ(first.type, 6);
+    EXPECT_EQ(first.b, 0); // the result field as the callback left it
+    sendData(fd, 2, "fine");
+    peer_packet second = packet(fd);
+    EXPECT_EQ(second.type, 6);
+    EXPECT_EQ(second.b, 7);
+    Event e;
+    ASSERT_TRUE(Recorder::get().waitFor(IPN_EV_DATA, &e));
+    EXPECT_EQ(e.data, "fine");
 }
 
 TEST_F(ServerWire, AckFirstThenResult)
