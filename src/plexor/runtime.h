@@ -193,9 +193,9 @@ int32_t ownerOf(const stIpnNotify *n);
 // Logs the exception being handled; never throws.
 void reportEscape(const char *where) noexcept;
 
-// The barrier at every exported function and thread body: no exception leaves the
-// library or ends the process from one of its threads. An exception is logged and
-// becomes the failure value.
+// The barrier at every exported function, every thread body and every call into the
+// application's code: no exception leaves the library or ends the process from one of
+// its threads. An exception is logged and becomes the failure value.
 template <class R, class F> R guard(const char *where, R failure, F &&body) noexcept
 {
     try {
