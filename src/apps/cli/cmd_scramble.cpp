@@ -1,4 +1,6 @@
 // tabulon-cli scramble / unscramble: the INI password form, for writing INI files by hand.
+// The form only hides a value from a casual look (a reversible XOR with the key built
+// into every program); anyone with the program can read it back.
 #include "apps/cli/common.h"
 #include "base/cp1251.h"
 #include "base/scramble.h"
@@ -14,8 +16,6 @@ int runScramble(CommandContext &ctx)
         ctx.err << "Использование: tabulon-cli scramble ТЕКСТ\n";
         return kUsage;
     }
-    if (!openIni(ctx))
-        return kFailure;
     const QString text = ctx.args.front();
     if (!fitsCp1251(text)) {
         ctx.err << "Текст содержит символы вне кодовой страницы Windows-1251\n";
@@ -31,8 +31,6 @@ int runUnscramble(CommandContext &ctx)
         ctx.err << "Использование: tabulon-cli unscramble ШЕСТНАДЦАТЕРИЧНЫЙ_ТЕКСТ\n";
         return kUsage;
     }
-    if (!openIni(ctx))
-        return kFailure;
     static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
     const QString text = ctx.args.front();
     if (!hex.match(text).hasMatch()) {
@@ -43,10 +41,10 @@ int runUnscramble(CommandContext &ctx)
     return kOk;
 }
 
-const Registrar regS(QStringLiteral("scramble"), QStringLiteral("scramble ТЕКСТ         зашифровать пароль для INI-файла"),
+const Registrar regS(QStringLiteral("scramble"), QStringLiteral("scramble ТЕКСТ         скрыть пароль для INI-файла (обратимое скрытие встроенным ключом, не шифрование)"),
                      runScramble);
 const Registrar regU(QStringLiteral("unscramble"),
-                     QStringLiteral("unscramble HEX         расшифровать значение из INI-файла"), runUnscramble);
+                     QStringLiteral("unscramble HEX         раскрыть значение, скрытое командой scramble"), runUnscramble);
 
 } // namespace
 } // namespace tabu::cli
