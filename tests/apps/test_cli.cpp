@@ -220,6 +220,7 @@ TEST_F(Cli, ScramblingIgnoresAKeyInTheIniFile)
     ASSERT_EQ(s.code, 0) << s.err.toStdString();
     EXPECT_EQ(s.out.trimmed(), "152d0e");
     EXPECT_EQ(run({"unscramble", "152d0e"}).out.trimmed(), "ALL");
+    EXPECT_EQ(run({"scramble"}, "ALL\n").out.trimmed(), "152d0e"); // kept off the command line
     const CliRun help = run({"--help"});
     EXPECT_TRUE(help.out.contains("не шифрование")) << help.out.toStdString();
 }
