@@ -4,30 +4,15 @@
 
 #include <QByteArray>
 
-#include <mutex>
-
 namespace tabu {
 
 namespace {
 
-std::mutex keyMutex;
-QByteArray currentKey; // empty: the default
-
-bool validKey(const QString &key)
-{
-    if (key.size() != 13)
-        return false;
-    for (QChar c : key)
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
-            return false;
-    return true;
-}
-
-QByteArray keyBytes()
-{
-    std::lock_guard lock(keyMutex);
-    return currentKey.isEmpty() ? defaultScrambleKey().toLatin1() : currentKey;
-}
+// Part of the stored format (see the header): changing it makes every stored value
+// unreadable, and rights read with another key are garbage that may contain any right.
+constexpr char kKey[] = "TaBuLoNsCrAmB";
+constexpr qsizetype kKeyLength = sizeof(kKey) - 1;
+static_assert(kKeyLength == 13);
 
 int hexValue(QChar c)
 {
@@ -43,34 +28,14 @@ int hexValue(QChar c)
 
 } // namespace
 
-QString defaultScrambleKey()
-{
-    return QStringLiteral("TaBuLoNsCrAmB");
-}
-
-QString scrambleKey()
-{
-    return QString::fromLatin1(keyBytes());
-}
-
-bool setScrambleKey(const QString &key)
-{
-    if (!validKey(key))
-        return false;
-    std::lock_guard lock(keyMutex);
-    currentKey = key.toLatin1();
-    return true;
-}
-
 QString XorEncode(const QString &source)
 {
     static const char kDigits[] = "0123456789abcdef";
-    const QByteArray key = keyBytes();
     const QByteArray bytes = toCp1251(source);
     QString out;
     out.reserve(bytes.size() * 2);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto v = static_cast<unsigned char>(bytes[i] ^ key[i % 13]);
+        const auto v = static_cast<unsigned char>(bytes[i] ^ kKey[i % kKeyLength]);
         out.append(QLatin1Char(kDigits[v >> 4]));
         out.append(QLatin1Char(kDigits[v & 15]));
     }
@@ -79,7 +44,6 @@ QString XorEncode(const QString &source)
 
 QString XorDecode(const QString &source)
 {
-    const QByteArray key = keyBytes();
     const qsizetype pairs = source.size() / 2;
     QByteArray bytes;
     bytes.reserve(pairs);
@@ -87,7 +51,7 @@ QString XorDecode(const QString &source)
         const int hi = hexValue(source[2 * j]);
         const int lo = hexValue(source[2 * j + 1]);
         const int v = (hi < 0 || lo < 0) ? 32 : hi * 16 + lo;
-        bytes.append(char(v ^ static_cast<unsigned char>(key[j % 13])));
+        bytes.append(char(v ^ static_cast<unsigned char>(kKey[j % kKeyLength])));
     }
     return fromCp1251(bytes);
 }

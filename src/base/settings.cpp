@@ -50,7 +50,6 @@ const std::vector<KeyInfo> &mainCatalogue()
             c.push_back({s, QStringLiteral("Password"), T::Text, {}});
         }
         c.push_back({kLogin, kTimeKeeper, T::Text, {}});
-        c.push_back({kSecurity, kScrambleKey, T::Text, {}});
         c.push_back({kReports, kReportPath, T::Text, {}});
         c.push_back({kReports, QStringLiteral("Сортировка"), T::Text, {}});
         for (const char16_t *k : {u"Отображать код бригады", u"Отображать разряд", u"Отображать пр.оплаты"})

@@ -25,8 +25,6 @@ inline const QString kReports = QStringLiteral("Отчеты");
 inline const QString kReportPath = QStringLiteral("Путь к отчетам");
 inline const QString kViewInterval = QStringLiteral("Интервал просмотра");
 inline const QString kProtocolFilter = QStringLiteral("Фильтр протокола работы");
-inline const QString kSecurity = QStringLiteral("Security");
-inline const QString kScrambleKey = QStringLiteral("ScrambleKey");
 
 enum class Type { Text, Integer, Bool };
 

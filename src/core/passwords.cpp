@@ -64,6 +64,13 @@ PasswordCheck verifyPassword(const QString &stored, const QString &plain)
     return r;
 }
 
+bool storePassword(db::Database &tab, int code, const QString &plain)
+{
+    db::Query q(tab, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
+    q.bind(QStringLiteral(":ppassw"), hashPassword(plain)).bind(QStringLiteral(":pcod"), code).exec();
+    return q.rowsAffected() == 1;
+}
+
 QString generatePassword(int length)
 {
     ensureSodium();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/database.h"
+
 #include <QString>
 
 namespace tabu::core {
@@ -19,6 +21,10 @@ struct PasswordCheck {
 PasswordCheck verifyPassword(const QString &stored, const QString &plain);
 
 bool isPasswordHash(const QString &stored);
+
+// The one place a timekeeper's password is written: as a hash, into the caller's
+// transaction. False when there is no timekeeper with this code.
+bool storePassword(db::Database &timesheet, int code, const QString &plain);
 
 // A random password for a new administrator: letters and digits that are easy to
 // type (no 0/O, 1/l/I).

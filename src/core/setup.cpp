@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/scramble.h"
 #include "core/passwords.h"
+#include "core/timekeepers.h"
 #include "db/migrations.h"
 
 namespace tabu::core {
@@ -35,7 +36,8 @@ int upgradeSchemas(db::Database &vorta, db::Database &timesheet)
            db::migrate(timesheet, db::kTimesheetScope, db::timesheetMigrations());
 }
 
-SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString &adminPassword)
+SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString &adminPassword,
+                           const PasswordHandover &handover)
 {
     SetupResult r;
     r.accessSteps = db::migrate(vorta, db::kAccessScope, access::accessMigrations());
@@ -66,6 +68,8 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
             .exec();
         r.adminCreated = true;
         r.adminNick = nick;
+        if (handover)
+            handover(password, !r.generatedPassword.isEmpty());
     }
     // Code 1 is taken: the timekeeper generator must never hand it out.
     db::Query(tab, QStringLiteral("insert into TABU_GEN (NGEN, VGEN) values ('TABU_GEN_TKEEPERS', 1) "
@@ -76,16 +80,31 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
     return r;
 }
 
-QString resetAdminPassword(db::Database &tab, const QString &password)
+bool hasSeniorTimekeeper(db::Database &tab)
 {
-    const QString plain = password.isEmpty() ? generatePassword() : password;
+    return tab.tableExists(QStringLiteral("TABU_TKEEPERS")) &&
+           db::Query(tab, QStringLiteral("select count(*) from TABU_TKEEPERS where CODE = 1")).scalar().toInt() > 0;
+}
+
+QString resetAdminPassword(db::Database &tab, const QString &password, const Actor &who, const Clock &clock,
+                           const PasswordHandover &handover)
+{
+    const bool generated = password.isEmpty();
+    const QString plain = generated ? generatePassword() : password;
     db::Transaction t(tab);
-    db::Query q(tab, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
-    q.bind(QStringLiteral(":ppassw"), hashPassword(plain)).bind(QStringLiteral(":pcod"), 1).exec();
-    if (q.rowsAffected() != 1)
+    if (!storePassword(tab, 1, plain))
         throw UserError(QStringLiteral("Старший табельщик (код 1) не найден"));
+    db::Query k(tab, QStringLiteral("select F_NAME, S_NAME, M_NAME, NickName from TABU_TKEEPERS where CODE = 1"));
+    k.exec();
+    k.next();
+    const QString object = joinName(k.text(0), k.text(1), k.text(2)) + QStringLiteral(" (") + k.text(3) + u')';
+    k.finish();
+    Protocol(tab, clock).write(event::kTimekeeper, QStringLiteral("Изменение настроек для табельщика"), object, who,
+                               QStringLiteral("Пароль заменён"));
+    if (handover)
+        handover(plain, generated);
     t.commit();
-    return password.isEmpty() ? plain : QString();
+    return generated ? plain : QString();
 }
 
 } // namespace tabu::core

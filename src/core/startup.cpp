@@ -1,6 +1,5 @@
 #include "core/startup.h"
 
-#include "base/scramble.h"
 #include "base/settings.h"
 #include "base/version.h"
 #include "core/setup.h"
@@ -157,10 +156,6 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
     s.versionMinor = version::kMinor;
     s.versionRelease = version::kRelease;
     s.versionBuild = version::kBuild;
-    const QString key = p.ini.readString(ini::kSecurity, ini::kScrambleKey);
-    if (!key.isEmpty() && !setScrambleKey(key))
-        ui.warn(QStringLiteral("Ключ ScrambleKey в файле настроек должен состоять ровно из 13 латинских букв; "
-                               "используется ключ по умолчанию."));
 
     const db::ConnectRequest k{ini::kLoginK, {}, QStringLiteral("Vorta"),
                                QStringLiteral("Нет соединения с БД \"Ворта\"!  Укажите параметры подключения:"),

@@ -72,6 +72,147 @@ QString orderedRights(const QString &ticked)
     return out;
 }
 
+// Whether the timekeeper holds a right himself; administration is held by the senior
+// timekeeper and by right "1".
+bool holds(const Timekeeper &me, QChar right)
+{
+    return right == u'1' ? me.isAdministrator() : me.hasRight(right);
+}
+
+// Whether every department of a list lies within the timekeeper's own scope ("ALL"
+// only within "ALL"; a listed department covers its subtree).
+bool withinScope(const Timekeeper &me, const QString &departments)
+{
+    if (me.departments == u"ALL")
+        return true;
+    if (departments == u"ALL")
+        return false;
+    const QList<int> mine = scopeCodes(me.workDepartments);
+    for (long long d : ParseIntList(departments))
+        if (!mine.contains(int(d)))
+            return false;
+    return true;
+}
+
+// Whether the timekeeper holds everything the stored one holds: every right (the
+// senior timekeeper holds all of them and administration) and every department.
+bool holdsAllOf(const Timekeeper &me, int code, const StoredKeeper &k)
+{
+    const QString all = QStringLiteral("ALL");
+    QSet<QChar> rights = lettersOf(code == 1 ? all : k.rights);
+    if (code == 1)
+        rights.insert(u'1');
+    for (QChar c : rights)
+        if (!holds(me, c))
+            return false;
+    return withinScope(me, code == 1 ? all : k.departments);
+}
+
+const QString kNoRight = QStringLiteral("Недостаточно прав для изменения списка табельщиков!");
+const QString kMayNotChange =
+    QStringLiteral("Нельзя изменять табельщика, у которого есть права или подразделения, которых нет у вас самих!");
+const QString kMayNotRemove =
+    QStringLiteral("Нельзя удалить табельщика, у которого есть права или подразделения, которых нет у вас самих!");
+const QString kNotFound = QStringLiteral("Табельщик не найден");
+
+// The timekeeper as stored, when the logged-in one may change him at all.
+StoredKeeper editable(const Session &s, int code, const QString &refusal)
+{
+    if (!s.keeper.hasRight(u'N'))
+        throw UserError(kNoRight);
+    StoredKeeper k = loadKeeper(*s.timesheet, code);
+    if (!k.found)
+        throw UserError(kNotFound);
+    if (!holdsAllOf(s.keeper, code, k))
+        throw UserError(refusal);
+    return k;
+}
+
+// The one check of a new password: confirmed, and not empty where one is required.
+void checkNewPassword(const QString &password, const QString &confirmation, bool required)
+{
+    if (password != confirmation)
+        throw UserError(QStringLiteral("Пароль не подтверждён! Сохранение невозможно."));
+    if (required && password.isEmpty())
+        throw UserError(QStringLiteral("Не задан пароль! Сохранение невозможно."));
+}
+
+// Writes a password; the timekeeper may have been deleted meanwhile.
+void storeKeeperPassword(db::Database &tab, int code, const QString &password)
+{
+    if (!storePassword(tab, code, password))
+        throw UserError(kNotFound);
+}
+
+QString departmentList(const TimekeeperForm &form)
+{
+    if (form.allDepartments)
+        return QStringLiteral("ALL");
+    QStringList deps;
+    for (int d : form.departments)
+        deps << QString::number(d);
+    return deps.join(u',');
+}
+
+// What "Сохранить" writes.
+struct KeeperRow {
+    QString fName, sName, mName, nick;
+    QString rights, departments;
+    QString object; // the protocol record's "Full Name (nick)", trimmed
+};
+
+KeeperRow normalised(const TimekeeperForm &form, const StoredKeeper &old)
+{
+    const bool insert = !form.code;
+    KeeperRow r;
+    // A new row is stored trimmed; an edited one as typed.
+    r.fName = insert ? form.fName.trimmed() : form.fName;
+    r.sName = insert ? form.sName.trimmed() : form.sName;
+    r.mName = insert ? form.mName.trimmed() : form.mName;
+    r.nick = insert ? form.nick.trimmed() : form.nick;
+    r.object = Clip(joinName(form.fName, form.sName, form.mName) + QStringLiteral(" (") + form.nick.trimmed() + u')', 255);
+    r.rights = orderedRights(form.rights);
+    // Editing a timekeeper who had "ALL" and keeps every letter keeps "ALL".
+    if (!insert && old.rights == u"ALL" && lettersOf(old.rights) == lettersOf(r.rights) && !r.rights.contains(u'1'))
+        r.rights = old.rights;
+    r.departments = departmentList(form);
+    if (!insert && *form.code == 1) {
+        r.rights = QStringLiteral("ALL");
+        r.departments = QStringLiteral("ALL");
+    }
+    return r;
+}
+
+// Inserts or updates the row, sets the password when one was typed, and writes the
+// record, in one transaction.
+int writeKeeper(Session &s, std::optional<int> code, const KeeperRow &row, const QString &password)
+{
+    db::Database &tab = *s.timesheet;
+    db::Transaction t(tab);
+    const int c = code ? *code : db::GetGenValue(tab, QStringLiteral("TABU_GEN_TKeepers"));
+    db::Query q(tab, code ? QStringLiteral("update TABU_TKEEPERS set\nF_NAME=:pf,\nS_NAME=:ps,\nM_NAME=:pm,\n"
+                                           "Nickname=:pnick,\nPRIV=:ppriv,\nDEP=:pdep\nwhere CODE=:pcod")
+                          : QStringLiteral("insert into TABU_Tkeepers\n( CODE, F_NAME, S_NAME, M_NAME, Nickname, PRIV, DEP)\n"
+                                           "values\n( :pcod, :pf, :ps, :pm, :pnick, :ppriv, :pdep)"));
+    q.bind(QStringLiteral(":pcod"), c)
+        .bindText(QStringLiteral(":pf"), row.fName, 64)
+        .bindText(QStringLiteral(":ps"), row.sName, 64)
+        .bindText(QStringLiteral(":pm"), row.mName, 64)
+        .bindText(QStringLiteral(":pnick"), row.nick, 25)
+        .bind(QStringLiteral(":ppriv"), XorEncode(row.rights))
+        .bind(QStringLiteral(":pdep"), XorEncode(row.departments))
+        .exec();
+    // An empty password field leaves the password as it is (a new row always has one).
+    if (!password.isEmpty())
+        storeKeeperPassword(tab, c, password);
+    Protocol(tab, *s.clock)
+        .write(event::kTimekeeper,
+               code ? QStringLiteral("Изменение настроек для табельщика") : QStringLiteral("Создание табельщика"),
+               row.object, s.actor());
+    t.commit();
+    return c;
+}
+
 } // namespace
 
 QString joinName(const QString &f, const QString &s, const QString &m)
@@ -153,10 +294,8 @@ LoginService::Outcome LoginService::connect(std::optional<int> code, const QStri
     s_.keeper = t;
     if (!t.nick.isEmpty())
         protocol.writeOwn(event::kLogin, QStringLiteral("Регистрация в системе оператора"), loginLabel(t), s_.actor());
-    if (check.needsRehash) {
-        db::Query up(*s_.timesheet, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
-        up.bind(QStringLiteral(":ppassw"), hashPassword(password)).bind(QStringLiteral(":pcod"), t.code).exec();
-    }
+    if (check.needsRehash)
+        storeKeeperPassword(*s_.timesheet, t.code, password);
     return Outcome::LoggedIn;
 }
 
@@ -269,10 +408,9 @@ QList<EmployeeItem> scopeEmployees(Session &s, Moment today)
 
 // ---- Directory ----
 
-bool TimekeeperDirectory::mayEdit(int code, const QString &storedRights) const
+bool TimekeeperDirectory::canEdit() const
 {
-    const bool targetAdmin = code == 1 || (storedRights != u"ALL" && storedRights.contains(u'1'));
-    return !targetAdmin || s_.keeper.isAdministrator();
+    return s_.keeper.hasRight(u'N');
 }
 
 TimekeeperForm TimekeeperDirectory::newForm() const
@@ -284,12 +422,7 @@ TimekeeperForm TimekeeperDirectory::newForm() const
 
 TimekeeperForm TimekeeperDirectory::editForm(int code)
 {
-    const StoredKeeper k = loadKeeper(*s_.timesheet, code);
-    if (!k.found)
-        throw UserError(QStringLiteral("Табельщик не найден"));
-    if (!mayEdit(code, k.rights))
-        throw UserError(QStringLiteral("Изменять настройки администратора может только старший табельщик "
-                                       "или администратор!"));
+    const StoredKeeper k = editable(s_, code, kMayNotChange);
     TimekeeperForm f = newForm();
     f.code = code;
     f.fName = k.entry.fName;
@@ -334,150 +467,51 @@ QString TimekeeperDirectory::checkDepartmentAdd(const QList<int> &listed, int pi
     return {};
 }
 
-std::optional<int> TimekeeperDirectory::save(const TimekeeperForm &form)
+int TimekeeperDirectory::save(const TimekeeperForm &form)
 {
+    // Refusals: the right, the timekeeper edited, the form, and what it grants.
     const Timekeeper &me = s_.keeper;
-    if (form.nick.trimmed().isEmpty()) {
-        ui_.warn(QStringLiteral("Не задано имя в системе! Сохранение невозможно."));
-        return std::nullopt;
-    }
-    if (form.password != form.confirmation) {
-        ui_.warn(QStringLiteral("Пароль не подтверждён! Сохранение невозможно."));
-        return std::nullopt;
-    }
     const bool insert = !form.code;
-    if (insert && form.password.isEmpty()) {
-        ui_.warn(QStringLiteral("Не задан пароль! Сохранение невозможно."));
-        return std::nullopt;
-    }
-    StoredKeeper old;
-    if (!insert) {
-        old = loadKeeper(*s_.timesheet, *form.code);
-        if (!old.found) {
-            ui_.error(QStringLiteral("Табельщик не найден"));
-            return std::nullopt;
-        }
-        if (!mayEdit(*form.code, old.rights)) {
-            ui_.error(QStringLiteral("Изменять настройки администратора может только старший табельщик или администратор!"));
-            return std::nullopt;
-        }
-    }
-
-    // Rights: nobody grants what he does not hold himself.
-    const QString ticked = orderedRights(form.rights);
-    const QSet<QChar> had = insert ? QSet<QChar>() : lettersOf(old.rights);
+    if (!canEdit())
+        throw UserError(kNoRight);
+    const StoredKeeper old = insert ? StoredKeeper() : editable(s_, *form.code, kMayNotChange);
+    if (form.nick.trimmed().isEmpty())
+        throw UserError(QStringLiteral("Не задано имя в системе! Сохранение невозможно."));
+    checkNewPassword(form.password, form.confirmation, insert);
     QString refused;
-    for (QChar c : ticked) {
-        if (had.contains(c))
-            continue;
-        const bool holds = c == u'1' ? me.isAdministrator() : me.hasRight(c);
-        if (!holds)
+    for (QChar c : orderedRights(form.rights))
+        if (!holds(me, c))
             refused += c;
-    }
-    if (!refused.isEmpty()) {
-        ui_.warn(QStringLiteral("Нельзя предоставить права, которых нет у вас самих: ") + refused +
-                 QStringLiteral(". Сохранение невозможно."));
-        return std::nullopt;
-    }
-    const bool hadAllDepartments = !insert && old.departments == u"ALL";
-    if (form.allDepartments && !hadAllDepartments && me.departments != u"ALL") {
-        ui_.warn(QStringLiteral("Нельзя разрешить работу со всеми подразделениями: у вас самих нет такого права. "
-                                "Сохранение невозможно."));
-        return std::nullopt;
-    }
-    if (!form.allDepartments && me.workDepartments != u"ALL") {
-        const QList<int> mine = scopeCodes(me.workDepartments);
-        const QList<int> before = insert ? QList<int>() : scopeCodes(old.departments);
-        for (int d : form.departments)
-            if (!before.contains(d) && !mine.contains(d)) {
-                ui_.warn(QStringLiteral("Нельзя предоставить доступ к подразделению вне вашего списка. "
-                                        "Сохранение невозможно."));
-                return std::nullopt;
-            }
-    }
+    if (!refused.isEmpty())
+        throw UserError(QStringLiteral("Нельзя предоставить права, которых нет у вас самих: ") + refused +
+                        QStringLiteral(". Сохранение невозможно."));
+    if (form.allDepartments && me.departments != u"ALL")
+        throw UserError(QStringLiteral("Нельзя разрешить работу со всеми подразделениями: у вас самих нет такого "
+                                       "права. Сохранение невозможно."));
+    if (!withinScope(me, departmentList(form)))
+        throw UserError(QStringLiteral("Нельзя предоставить доступ к подразделению вне вашего списка. "
+                                       "Сохранение невозможно."));
 
-    QString rights = ticked;
-    // Editing a timekeeper who had "ALL" and keeps every letter keeps "ALL".
-    if (!insert && old.rights == u"ALL" && lettersOf(QStringLiteral("ALL")) == lettersOf(ticked) && !ticked.contains(u'1'))
-        rights = QStringLiteral("ALL");
-    QStringList deps;
-    for (int d : form.departments)
-        deps << QString::number(d);
-    QString departments = form.allDepartments ? QStringLiteral("ALL") : deps.join(u',');
-    if (!insert && *form.code == 1) {
-        rights = QStringLiteral("ALL");
-        departments = QStringLiteral("ALL");
-    }
+    const KeeperRow row = normalised(form, old);
     // The department list column holds 2000 scrambled characters.
-    if (XorEncode(departments).size() > 2000) {
-        ui_.warn(QStringLiteral("Слишком длинный список подразделений! Сохранение невозможно."));
-        return std::nullopt;
-    }
-
-    const QString nick = insert ? form.nick.trimmed() : form.nick;
+    if (XorEncode(row.departments).size() > 2000)
+        throw UserError(QStringLiteral("Слишком длинный список подразделений! Сохранение невозможно."));
     db::Database &tab = *s_.timesheet;
     db::Query taken(tab, QStringLiteral("select count(*) from TABU_Tkeepers where NickName = :pnick and CODE <> :pcod"));
-    taken.bind(QStringLiteral(":pnick"), nick).bind(QStringLiteral(":pcod"), form.code.value_or(0));
-    if (taken.scalar().toInt() > 0) {
-        ui_.warn(QStringLiteral("Имя в системе \"") + nick + QStringLiteral("\" уже занято! Сохранение невозможно."));
-        return std::nullopt;
-    }
+    taken.bind(QStringLiteral(":pnick"), row.nick).bind(QStringLiteral(":pcod"), form.code.value_or(0));
+    if (taken.scalar().toInt() > 0)
+        throw UserError(QStringLiteral("Имя в системе \"") + row.nick + QStringLiteral("\" уже занято! Сохранение невозможно."));
 
-    Protocol protocol(tab, *s_.clock);
-    db::Transaction t(tab);
-    int code;
-    const QString f = form.fName.trimmed(), sn = form.sName.trimmed(), m = form.mName.trimmed();
-    const QString object = Clip(joinName(f, sn, m) + QStringLiteral(" (") + form.nick.trimmed() + u')', 255);
-    if (insert) {
-        code = db::GetGenValue(tab, QStringLiteral("TABU_GEN_TKeepers"));
-        db::Query q(tab, QStringLiteral("insert into TABU_Tkeepers\n( CODE, F_NAME, S_NAME, M_NAME, Nickname, PRIV, PASSW, DEP)\n"
-                                        "values\n( :pcod, :pf, :ps, :pm, :pnick, :ppriv, :ppassw, :pdep)"));
-        q.bind(QStringLiteral(":pcod"), code)
-            .bindText(QStringLiteral(":pf"), f, 64)
-            .bindText(QStringLiteral(":ps"), sn, 64)
-            .bindText(QStringLiteral(":pm"), m, 64)
-            .bindText(QStringLiteral(":pnick"), nick, 25)
-            .bind(QStringLiteral(":ppriv"), XorEncode(rights))
-            .bind(QStringLiteral(":ppassw"), hashPassword(form.password))
-            .bind(QStringLiteral(":pdep"), XorEncode(departments))
-            .exec();
-        protocol.write(event::kTimekeeper, QStringLiteral("Создание табельщика"), object, s_.actor());
-    } else {
-        code = *form.code;
-        db::Query q(tab, QStringLiteral("update TABU_TKEEPERS set\nF_NAME=:pf,\nS_NAME=:ps,\nM_NAME=:pm,\nNickname=:pnick,\n"
-                                        "PRIV=:ppriv,\nDEP=:pdep\nwhere CODE=:pcod"));
-        q.bind(QStringLiteral(":pcod"), code)
-            .bindText(QStringLiteral(":pf"), form.fName, 64)
-            .bindText(QStringLiteral(":ps"), form.sName, 64)
-            .bindText(QStringLiteral(":pm"), form.mName, 64)
-            .bindText(QStringLiteral(":pnick"), nick, 25)
-            .bind(QStringLiteral(":ppriv"), XorEncode(rights))
-            .bind(QStringLiteral(":pdep"), XorEncode(departments))
-            .exec();
-        // An empty password field leaves the password as it is.
-        if (!form.password.isEmpty()) {
-            db::Query p(tab, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
-            p.bind(QStringLiteral(":ppassw"), hashPassword(form.password)).bind(QStringLiteral(":pcod"), code).exec();
-        }
-        protocol.write(event::kTimekeeper, QStringLiteral("Изменение настроек для табельщика"), object, s_.actor());
-    }
-    t.commit();
-    return code;
+    return writeKeeper(s_, form.code, row, form.password);
 }
 
 bool TimekeeperDirectory::remove(int code)
 {
-    if (code == 1) {
-        ui_.error(QStringLiteral("Старший табельщик не может быть удалён!"));
-        return false;
-    }
-    const StoredKeeper k = loadKeeper(*s_.timesheet, code);
-    if (!k.found)
-        return false;
-    if (!mayEdit(code, k.rights)) {
-        ui_.error(QStringLiteral("Удалять администратора может только старший табельщик или администратор!"));
-        return false;
-    }
+    if (!canEdit())
+        throw UserError(kNoRight);
+    if (code == 1)
+        throw UserError(QStringLiteral("Старший табельщик не может быть удалён!"));
+    const StoredKeeper k = editable(s_, code, kMayNotRemove);
     if (!ui_.confirm(QStringLiteral("Удалить табельщика?")))
         return false;
     db::Database &tab = *s_.timesheet;
@@ -493,51 +527,13 @@ bool TimekeeperDirectory::remove(int code)
 
 // ---- Passwords ----
 
-namespace {
-
-bool storePassword(Session &s, int code, const QString &password)
+void changeOwnPassword(Session &s, const QString &oldPassword, const QString &password, const QString &confirmation)
 {
-    db::Query q(*s.timesheet, QStringLiteral("update TABU_Tkeepers set PASSW=:ppassw\nwhere CODE=:pcod"));
-    q.bind(QStringLiteral(":ppassw"), hashPassword(password)).bind(QStringLiteral(":pcod"), code).exec();
-    return q.rowsAffected() == 1;
-}
-
-} // namespace
-
-bool changeOwnPassword(Session &s, Interaction &ui, const QString &oldPassword, const QString &password,
-                       const QString &confirmation)
-{
-    if (password != confirmation) {
-        ui.error(QStringLiteral("Пароль не подтверждён! Сохранение невозможно."));
-        return false;
-    }
-    if (password.isEmpty()) {
-        ui.error(QStringLiteral("Не задан пароль! Сохранение невозможно."));
-        return false;
-    }
+    checkNewPassword(password, confirmation, true);
     const StoredKeeper k = loadKeeper(*s.timesheet, s.keeper.code);
-    if (!k.found || !verifyPassword(k.passw, oldPassword).ok) {
-        ui.error(QStringLiteral("Неверный пароль!"));
-        return false;
-    }
-    return storePassword(s, s.keeper.code, password);
-}
-
-bool resetPassword(Session &s, Interaction &ui, int code, const QString &password, const QString &confirmation)
-{
-    if (!s.keeper.isAdministrator()) {
-        ui.error(QStringLiteral("Менять чужой пароль может только старший табельщик или администратор!"));
-        return false;
-    }
-    if (password != confirmation) {
-        ui.error(QStringLiteral("Пароль не подтверждён! Сохранение невозможно."));
-        return false;
-    }
-    if (password.isEmpty()) {
-        ui.error(QStringLiteral("Не задан пароль! Сохранение невозможно."));
-        return false;
-    }
-    return storePassword(s, code, password);
+    if (!k.found || !verifyPassword(k.passw, oldPassword).ok)
+        throw UserError(QStringLiteral("Неверный пароль!"));
+    storeKeeperPassword(*s.timesheet, s.keeper.code, password);
 }
 
 } // namespace tabu::core

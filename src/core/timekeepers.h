@@ -99,26 +99,34 @@ struct TimekeeperForm {
     QString storedRights;           // rights before editing ("" for a new one)
 };
 
+// The timekeeper directory. Changing the list is a program setting (right "N"), and a
+// timekeeper may change or delete another only when he holds every right and every
+// department of that one himself: nobody takes over, resets or grants what he does not
+// hold. Every refusal throws UserError with the message to show; the window asks
+// canEdit() only to grey out what the service would refuse.
 class TimekeeperDirectory {
 public:
     TimekeeperDirectory(Session &session, Interaction &ui) : s_(session), ui_(ui) {}
 
     QList<TimekeeperEntry> list() { return listTimekeepers(*s_.timesheet); }
 
+    // Whether the logged-in timekeeper may change the list at all (right "N").
+    bool canEdit() const;
+
     // A new timekeeper's empty form.
     TimekeeperForm newForm() const;
     // The form of an existing timekeeper: names, nick, rights boxes and departments.
     // Password fields stay empty: a current password is never shown. Rights "ALL" tick
     // every letter box but "Администрирование" (unless the timekeeper administers);
-    // the departments follow the stored list. Throws UserError when the logged-in
-    // timekeeper may not edit this one.
+    // the departments follow the stored list. Refused as save would refuse it.
     TimekeeperForm editForm(int code);
 
-    // "Сохранить": checks, then inserts or updates and writes the protocol record.
-    // Returns the code; nullopt (after a message) when nothing was saved.
-    std::optional<int> save(const TimekeeperForm &form);
-    // "Удалить оператора": refuses the senior timekeeper, asks, deletes, writes the
-    // record. True when deleted.
+    // "Сохранить": refuses, or inserts or updates and writes the protocol record in one
+    // transaction. A non-empty password field sets the password. Returns the code.
+    int save(const TimekeeperForm &form);
+    // "Удалить оператора": refuses the senior timekeeper and anyone the logged-in
+    // timekeeper may not change, asks, deletes, writes the record. True when deleted,
+    // false when the answer was No.
     bool remove(int code);
 
     // Adding a department to the form's list: the message when a listed department is
@@ -129,7 +137,6 @@ public:
     QList<DepartmentItem> departmentNames(const QList<int> &codes);
 
 private:
-    bool mayEdit(int code, const QString &storedRights) const;
     Session &s_;
     Interaction &ui_;
 };
@@ -137,10 +144,8 @@ private:
 // ---- Password change ----
 
 // Changes the logged-in timekeeper's own password: the old one must be right and the
-// new one confirmed. Messages through the interaction; true when saved.
-bool changeOwnPassword(Session &session, Interaction &ui, const QString &oldPassword, const QString &password,
+// new one confirmed. Throws UserError with the message otherwise.
+void changeOwnPassword(Session &session, const QString &oldPassword, const QString &password,
                        const QString &confirmation);
-// The senior timekeeper or an administrator sets another timekeeper's password.
-bool resetPassword(Session &session, Interaction &ui, int code, const QString &password, const QString &confirmation);
 
 } // namespace tabu::core

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace tabu;
 
 namespace {
@@ -32,23 +35,54 @@ protected:
                     .toUtf8());
     }
 
-    CliRun run(QStringList args, bool withIni = true)
+    // Runs the program with the test's INI file; `input` goes to its standard input,
+    // and its standard output goes to `outFile` when one is given.
+    CliRun run(QStringList args, const QByteArray &input = {}, const QString &outFile = {})
     {
-        if (withIni)
-            args = QStringList{"--ini", ini_} + args;
+        args = QStringList{"--ini", ini_} + args;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", dir_.filePath("data"));
         env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
         p.setProcessEnvironment(env);
+        if (!outFile.isEmpty())
+            p.setStandardOutputFile(outFile);
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
+        p.write(input);
+        p.closeWriteChannel();
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        QFile f(dir_.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return f.fileName();
+    }
+
+    std::unique_ptr<db::Database> timesheet()
+    {
+        ConnectionParams p;
+        p.database = dir_.filePath("tab.sqlite");
+        return db::Database::open(p);
+    }
+
+    static QString adminHash(db::Database &db)
+    {
+        return db::Query(db, "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString();
     }
 
     QTemporaryDir dir_;
     QString ini_;
 };
+
+QString osUser()
+{
+    const passwd *user = getpwuid(getuid());
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString();
+}
 
 } // namespace
 
@@ -59,8 +93,11 @@ TEST_F(Cli, BadArgumentsAreRefusedWithAMessageAndWriteNothing)
         {{}, 2, "Использование"},
         {{"frobnicate"}, 2, "Неизвестная команда: frobnicate"},
         {{"--bogus", "init"}, 2, "Неизвестный ключ: --bogus"},
-        {{"init", "--admin-password"}, 2, "требует значение"},
-        {{"init", "--admin-password", "abc"}, 2, "от 4 до 20"},
+        {{"init", "--admin-password", "Secret99"}, 2, "не принимается в командной строке"},
+        {{"init", "--admin-password=Secret99"}, 2, "не принимается в командной строке"},
+        {{"init", "--admin-password-file"}, 2, "требует значение"},
+        {{"init", "--admin-password-file", writeFile("short", "abc\n")}, 2, "от 4 до 20"},
+        {{"init", "--admin-password-file", dir_.filePath("missing")}, 1, "Не удалось открыть файл пароля"},
         {{"init", "extra"}, 2, "Лишние аргументы: extra"},
         {{"demo", "--employees", "0"}, 2, "--employees"},
         {{"demo", "--today", "2024-13-01"}, 2, "--today"},
@@ -71,6 +108,7 @@ TEST_F(Cli, BadArgumentsAreRefusedWithAMessageAndWriteNothing)
         const CliRun r = run(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Secret99")); // a refused password is not repeated
     }
     EXPECT_FALSE(QFile::exists(dir_.filePath("vorta.sqlite")));
     EXPECT_FALSE(QFile::exists(dir_.filePath("tab.sqlite")));
@@ -83,7 +121,7 @@ TEST_F(Cli, InitCreatesTheSeniorTimekeeperOnceAndIsIdempotent)
     const qsizetype at = first.out.indexOf("Пароль: ");
     ASSERT_GE(at, 0) << first.out.toStdString();
     const QString password = first.out.mid(at + 8, 12);
-    const CliRun second = run({"init", "--admin-password", "ignored1"});
+    const CliRun second = run({"init", "--admin-password-file", writeFile("pw", "ignored1\n")});
     ASSERT_EQ(second.code, 0);
     EXPECT_TRUE(second.out.contains("Старший табельщик уже есть"));
     EXPECT_FALSE(second.out.contains("Пароль"));
@@ -111,13 +149,80 @@ TEST_F(Cli, ScrambleMatchesTheInternalFormAndDemoRefusesASecondRun)
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(s.out.trimmed(), XorEncode("Пароль"));
     EXPECT_EQ(run({"unscramble", s.out.trimmed()}).out.trimmed(), "Пароль");
-    ASSERT_EQ(run({"init", "--admin-password", "secret12"}).code, 0);
+    ASSERT_EQ(run({"init", "--admin-password-file", "-"}, "secret12\n").code, 0);
     const CliRun d = run({"demo", "--employees", "25", "--seed", "5", "--today", "2024-03-14"});
     ASSERT_EQ(d.code, 0) << d.err.toStdString();
     EXPECT_TRUE(d.out.contains("PERSONNEL        25"));
     const CliRun again = run({"demo", "--employees", "25"});
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.err.contains("--replace"));
+}
+
+TEST_F(Cli, ThePasswordComesFromAFileOrStandardInput)
+{
+    const CliRun made = run({"init", "--admin-password-file", writeFile("pw", "Файл-пароль1\r\nnext line\n")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    EXPECT_FALSE(made.out.contains("Пароль:"));
+    auto db = timesheet();
+    EXPECT_TRUE(core::verifyPassword(adminHash(*db), "Файл-пароль1").ok);
+    const CliRun reset = run({"init", "--reset-admin-password", "--admin-password-file", "-"}, "from-stdin\n");
+    ASSERT_EQ(reset.code, 0) << reset.err.toStdString();
+    EXPECT_TRUE(reset.out.contains("Пароль старшего табельщика заменён"));
+    EXPECT_FALSE(reset.out.contains("from-stdin"));
+    EXPECT_TRUE(core::verifyPassword(adminHash(*db), "from-stdin").ok);
+}
+
+// A generated password nobody could see would lock the administrator out: when it
+// cannot be written, the command fails and the change is not committed. A reset that
+// goes through is recorded under the operating-system user.
+TEST_F(Cli, AGeneratedPasswordThatCannotBeShownChangesNothing)
+{
+    ASSERT_TRUE(QFile::exists("/dev/full"));
+    const CliRun created = run({"init"}, {}, "/dev/full");
+    EXPECT_EQ(created.code, 1);
+    EXPECT_TRUE(created.err.contains("Не удалось вывести сгенерированный пароль")) << created.err.toStdString();
+    auto db = timesheet();
+    EXPECT_EQ(db::Query(*db, "select count(*) from TABU_TKEEPERS").scalar().toInt(), 0);
+
+    ASSERT_EQ(run({"init", "--admin-password-file", "-"}, "secret12\n").code, 0);
+    const CliRun reset = run({"init", "--reset-admin-password"}, {}, "/dev/full");
+    EXPECT_EQ(reset.code, 1);
+    EXPECT_TRUE(reset.err.contains("Не удалось вывести сгенерированный пароль")) << reset.err.toStdString();
+    EXPECT_TRUE(core::verifyPassword(adminHash(*db), "secret12").ok);
+    EXPECT_EQ(db::Query(*db, "select count(*) from TABU_TKEEPING").scalar().toInt(), 0);
+
+    const CliRun shown = run({"init", "--reset-admin-password"});
+    ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
+    const qsizetype at = shown.out.indexOf("Пароль: ");
+    ASSERT_GE(at, 0) << shown.out.toStdString();
+    EXPECT_TRUE(core::verifyPassword(adminHash(*db), shown.out.mid(at + 8, 12)).ok);
+    db::Query q(*db, "select COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP from TABU_TKEEPING");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 5);
+    EXPECT_EQ(q.text(1), "Изменение настроек для табельщика");
+    EXPECT_EQ(q.text(2), "Старший табельщик (admin)");
+    EXPECT_EQ(q.text(3), osUser());
+    EXPECT_EQ(q.text(4), osUser().left(25));
+    EXPECT_EQ(q.text(5), "Пароль заменён");
+    EXPECT_EQ(q.text(6), "tabulon-cli");
+    EXPECT_FALSE(q.next());
+}
+
+// The scrambling key is built in: an INI file cannot choose another one.
+TEST_F(Cli, ScramblingIgnoresAKeyInTheIniFile)
+{
+    QFile f(ini_);
+    f.open(QIODevice::Append);
+    f.write("[Security]\nScrambleKey=ZyXwVuTsRqPoN\n");
+    f.close();
+    const CliRun s = run({"scramble", "ALL"});
+    ASSERT_EQ(s.code, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out.trimmed(), "152d0e");
+    EXPECT_EQ(run({"unscramble", "152d0e"}).out.trimmed(), "ALL");
+    EXPECT_EQ(run({"scramble"}, "ALL\n").out.trimmed(), "152d0e"); // kept off the command line
+    const CliRun help = run({"--help"});
+    EXPECT_TRUE(help.out.contains("не шифрование")) << help.out.toStdString();
 }
 
 TEST_F(Cli, UnreachableServerEndsWithTheSystemMessage)

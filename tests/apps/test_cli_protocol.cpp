@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tabu;
 using tabu::test::ScratchDatabase;
@@ -153,15 +155,18 @@ TEST_P(CliProtocol, CleanKeepsTheLastSixtyDaysAndRecordsWhoCleaned)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text(0), "Очистка протокола");
     EXPECT_EQ(q.text(1), "Записи до " + t.addDays(-61).toShortDate());
-    EXPECT_EQ(q.text(2), "Старший табельщик ");
-    EXPECT_EQ(q.text(3), "admin");
-    EXPECT_EQ(q.text(4), QSysInfo::machineHostName().left(50));
+    // The command line is named by the operating-system user who ran it.
+    const passwd *user = getpwuid(getuid());
+    ASSERT_TRUE(user);
+    EXPECT_EQ(q.text(2), QString::fromLocal8Bit(user->pw_name));
+    EXPECT_EQ(q.text(3), QString::fromLocal8Bit(user->pw_name));
+    EXPECT_EQ(q.text(4), "tabulon-cli");
     q.finish();
 
-    // An administrator by right acts under his own name.
+    // An administrator by right may clean too; the record still names who ran it.
     const CliRun byRight = run({"protocol", "clean", "--before", day61, "--nick", "Мар'яна"});
     ASSERT_EQ(byRight.code, 0) << byRight.err.toStdString();
-    EXPECT_EQ(count("COD_EVENT = 29 and NickName = 'Мар''яна'"), 1);
+    EXPECT_EQ(count("COD_EVENT = 29 and COMP = 'tabulon-cli'"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliProtocol, ::testing::ValuesIn(tabu::test::testEngines()),

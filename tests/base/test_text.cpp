@@ -6,12 +6,15 @@
 
 using namespace tabu;
 
+namespace {
+// The built-in key: a format constant that stored INI files and timekeeper rows depend on.
+const QByteArray kKey("TaBuLoNsCrAmB");
+} // namespace
+
 TEST(Scramble, EncodesEachByteAgainstTheRepeatingKey)
 {
-    const QByteArray key = defaultScrambleKey().toLatin1();
-    ASSERT_EQ(key.size(), 13);
     // "A" XOR key[0], written as two lower-case hex digits.
-    const int v = 'A' ^ key[0];
+    const int v = 'A' ^ kKey[0];
     EXPECT_EQ(XorEncode(QStringLiteral("A")), QString::asprintf("%02x", v));
     // The 14th character uses the first key letter again.
     const QString fourteen(14, u'x');
@@ -21,6 +24,15 @@ TEST(Scramble, EncodesEachByteAgainstTheRepeatingKey)
     EXPECT_EQ(enc, enc.toLower());
     EXPECT_TRUE(XorEncode(QString()).isEmpty());
     EXPECT_TRUE(XorDecode(QString()).isEmpty());
+}
+
+TEST(Scramble, TheKeyIsAFormatConstant)
+{
+    // Thirteen zero bytes scramble to the key itself: every workstation writes and reads
+    // stored values with exactly these letters, whatever its INI file says.
+    EXPECT_EQ(XorEncode(QString(13, QChar(0))), QString::fromLatin1(kKey.toHex()));
+    EXPECT_EQ(XorEncode(QStringLiteral("ALL")), "152d0e");
+    EXPECT_EQ(XorDecode(QStringLiteral("152d0e")), "ALL");
 }
 
 TEST(Scramble, RoundTripsAnsiTextsOfAnyLength)
@@ -36,19 +48,7 @@ TEST(Scramble, RoundTripsAnsiTextsOfAnyLength)
     EXPECT_EQ(XorDecode(enc.toUpper()), "abc");
     EXPECT_EQ(XorDecode(enc + u'f'), "abc");
     const QString bad = XorDecode(QStringLiteral("zz"));
-    EXPECT_EQ(bad, fromCp1251(QByteArray(1, char(32 ^ defaultScrambleKey().toLatin1()[0]))));
-}
-
-TEST(Scramble, KeyIsASettingThatMustBeThirteenLetters)
-{
-    EXPECT_FALSE(setScrambleKey(QStringLiteral("short")));
-    EXPECT_FALSE(setScrambleKey(QStringLiteral("ABCDEFGHIJKL1")));
-    const QString before = XorEncode(QStringLiteral("secret"));
-    ASSERT_TRUE(setScrambleKey(QStringLiteral("ZyXwVuTsRqPoN")));
-    EXPECT_NE(XorEncode(QStringLiteral("secret")), before);
-    EXPECT_EQ(XorDecode(XorEncode(QStringLiteral("secret"))), "secret");
-    ASSERT_TRUE(setScrambleKey(defaultScrambleKey()));
-    EXPECT_EQ(XorEncode(QStringLiteral("secret")), before);
+    EXPECT_EQ(bad, fromCp1251(QByteArray(1, char(32 ^ kKey[0]))));
 }
 
 TEST(Cp1251, MapsCyrillicAndReplacesTheRest)

@@ -75,7 +75,8 @@ TEST_P(Core, SetUpIsIdempotentAndKeepsWhatExists)
     EXPECT_EQ(par.integer(3), 4);
     par.finish();
     // A new password for the senior timekeeper.
-    const QString fresh = resetAdminPassword(db, {});
+    const Actor who{"root", "root", "tabulon-cli"};
+    const QString fresh = resetAdminPassword(db, {}, who, SystemClock::instance());
     EXPECT_TRUE(verifyPassword(db::Query(db, "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString(), fresh).ok);
 }
 

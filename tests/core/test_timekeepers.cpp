@@ -5,9 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tabu;
 using namespace tabu::core;
 using tabu::test::CoreProgram;
+
+namespace {
+
+// The text of the UserError an action throws; empty when it throws none.
+template <class F>
+QString refusal(F &&action)
+{
+    try {
+        action();
+    } catch (const UserError &e) {
+        return e.text();
+    }
+    return {};
+}
+
+} // namespace
 
 class Keepers : public ::testing::TestWithParam<db::Engine> {
 protected:
@@ -125,54 +143,51 @@ TEST_P(Keepers, DirectorySavesWithTheRulesAndRecordsEveryChange)
     f.nick = " sid ";
     f.password = "a1";
     f.confirmation = "a2";
-    EXPECT_FALSE(dir.save(f));
+    EXPECT_EQ(refusal([&] { dir.save(f); }), "Пароль не подтверждён! Сохранение невозможно.");
     f.confirmation = "a1";
     f.rights = "CTU"; // stored in the dialog's order
     f.departments = {19, 12};
-    const auto code = dir.save(f);
-    ASSERT_TRUE(code);
-    EXPECT_GE(*code, 2);
+    const int code = dir.save(f);
+    EXPECT_GE(code, 2);
     db::Query row(p->tab.db(), "select F_NAME, NickName, PRIV, DEP, PASSW from TABU_TKEEPERS where CODE = :c");
-    row.bind(":c", *code).exec();
+    row.bind(":c", code).exec();
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.text(0), "Сидорова");
     EXPECT_EQ(row.text(1), "sid");
     EXPECT_EQ(XorDecode(row.text(2)), "UTC");
     EXPECT_EQ(XorDecode(row.text(3)), "19,12");
     const QString hash = row.text(4);
+    EXPECT_TRUE(verifyPassword(hash, "a1").ok);
     row.finish();
 
     // Editing: password fields empty keep the password; an empty nick or a taken one stops.
-    TimekeeperForm e = dir.editForm(*code);
+    TimekeeperForm e = dir.editForm(code);
     EXPECT_TRUE(e.password.isEmpty());
     EXPECT_EQ(e.rights, "UTC");
     EXPECT_EQ(e.departments, (QList<int>{19, 12}));
     e.nick = "";
-    EXPECT_FALSE(dir.save(e));
+    EXPECT_EQ(refusal([&] { dir.save(e); }), "Не задано имя в системе! Сохранение невозможно.");
     e.nick = "admin";
-    EXPECT_FALSE(dir.save(e));
+    EXPECT_EQ(refusal([&] { dir.save(e); }), "Имя в системе \"admin\" уже занято! Сохранение невозможно.");
     e.nick = "sid";
     e.rights = "UTCV";
-    ASSERT_TRUE(dir.save(e));
-    EXPECT_EQ(db::Query(p->tab.db(), QStringLiteral("select PASSW from TABU_TKEEPERS where CODE = %1").arg(*code)).scalar().toString(), hash);
-    EXPECT_EQ(ui.texts(), (QStringList{"Пароль не подтверждён! Сохранение невозможно.",
-                                       "Не задано имя в системе! Сохранение невозможно.",
-                                       "Имя в системе \"admin\" уже занято! Сохранение невозможно."}));
+    EXPECT_EQ(dir.save(e), code);
+    EXPECT_EQ(db::Query(p->tab.db(), QStringLiteral("select PASSW from TABU_TKEEPERS where CODE = %1").arg(code)).scalar().toString(), hash);
 
     // The senior timekeeper keeps "ALL" whatever is ticked, and cannot be deleted.
     TimekeeperForm senior = dir.editForm(1);
     EXPECT_TRUE(senior.rights.contains('1'));
     senior.rights = "T";
     senior.allDepartments = false;
-    ASSERT_TRUE(dir.save(senior));
+    dir.save(senior);
     EXPECT_EQ(XorDecode(db::Query(p->tab.db(), "select PRIV from TABU_TKEEPERS where CODE = 1").scalar().toString()), "ALL");
     EXPECT_EQ(XorDecode(db::Query(p->tab.db(), "select DEP from TABU_TKEEPERS where CODE = 1").scalar().toString()), "ALL");
-    EXPECT_FALSE(dir.remove(1));
-    EXPECT_EQ(ui.texts().last(), "Старший табельщик не может быть удалён!");
-    EXPECT_FALSE(dir.remove(*code)); // asked, answered No
+    EXPECT_EQ(refusal([&] { dir.remove(1); }), "Старший табельщик не может быть удалён!");
+    EXPECT_FALSE(dir.remove(code)); // asked, answered No
     ui.confirmAnswers = {true};
-    EXPECT_TRUE(dir.remove(*code));
-    EXPECT_EQ(ui.questions.last(), "Удалить табельщика?");
+    EXPECT_TRUE(dir.remove(code));
+    EXPECT_EQ(ui.questions, (QStringList{"Удалить табельщика?", "Удалить табельщика?"}));
+    EXPECT_TRUE(ui.texts().isEmpty());
 
     const auto recs = protocol();
     ASSERT_EQ(recs.size(), 5);
@@ -181,52 +196,171 @@ TEST_P(Keepers, DirectorySavesWithTheRulesAndRecordsEveryChange)
     EXPECT_EQ(recs[4].second, "Удаление табельщика | Сидорова Анна (sid)");
 }
 
-TEST_P(Keepers, NobodyGrantsWhatHeDoesNotHoldOrEditsAnAdministrator)
+// Each case starts from a form that saves and changes one thing; nothing is written.
+TEST_P(Keepers, SaveRefusesWithTheReasonAndWritesNothing)
 {
     p->addKeeper(2, "boss", "Начальник", "NTV", "12", "pw");
-    p->addKeeper(3, "adm", "Админ", "N1", "ALL", "pw");
-    p->addKeeper(4, "all", "Всемогущий", "ALL", "14", "pw");
+    p->addKeeper(3, "taken", "Занятов", "T", "14", "pw");
     loginAs(2, "pw");
     ScriptedInteraction ui;
     TimekeeperDirectory dir(s(), ui);
     EXPECT_FALSE(dir.newForm().adminBoxEnabled);
-    EXPECT_THROW(dir.editForm(3), UserError);
-    EXPECT_THROW(dir.editForm(1), UserError);
-    EXPECT_FALSE(dir.remove(3));
+    TimekeeperForm valid = dir.newForm();
+    valid.fName = "Новиков";
+    valid.nick = "new";
+    valid.password = valid.confirmation = "pw";
+    valid.rights = "TV";
+    valid.departments = {14, 19};
+    const QString longList(QStringLiteral("Слишком длинный список подразделений! Сохранение невозможно."));
+    struct Case {
+        const char *what;
+        std::function<void(TimekeeperForm &)> change;
+        QString says;
+    };
+    const Case cases[] = {
+        {"no nick", [](auto &f) { f.nick = "  "; }, "Не задано имя в системе! Сохранение невозможно."},
+        {"not confirmed", [](auto &f) { f.confirmation = "pW"; }, "Пароль не подтверждён! Сохранение невозможно."},
+        {"no password", [](auto &f) { f.password = f.confirmation = ""; }, "Не задан пароль! Сохранение невозможно."},
+        {"a right he lacks", [](auto &f) { f.rights = "TRV"; },
+         "Нельзя предоставить права, которых нет у вас самих: R. Сохранение невозможно."},
+        {"administration", [](auto &f) { f.rights = "TV1"; },
+         "Нельзя предоставить права, которых нет у вас самих: 1. Сохранение невозможно."},
+        {"all departments", [](auto &f) { f.allDepartments = true; },
+         "Нельзя разрешить работу со всеми подразделениями: у вас самих нет такого права. Сохранение невозможно."},
+        {"a department outside", [](auto &f) { f.departments = {14, 20}; },
+         "Нельзя предоставить доступ к подразделению вне вашего списка. Сохранение невозможно."},
+        {"a nick taken", [](auto &f) { f.nick = "taken"; },
+         "Имя в системе \"taken\" уже занято! Сохранение невозможно."},
+        {"a list too long", [](auto &f) { f.departments = QList<int>(700, 15); }, longList},
+        {"nobody to edit", [](auto &f) { f.code = 99; }, "Табельщик не найден"},
+    };
+    const int rows = db::Query(p->tab.db(), "select count(*) from TABU_TKEEPERS").scalar().toInt();
+    const auto records = protocol();
+    for (const Case &c : cases) {
+        TimekeeperForm f = valid;
+        c.change(f);
+        EXPECT_EQ(refusal([&] { dir.save(f); }), c.says) << c.what;
+    }
+    EXPECT_EQ(db::Query(p->tab.db(), "select count(*) from TABU_TKEEPERS").scalar().toInt(), rows);
+    EXPECT_EQ(protocol(), records);
+    EXPECT_TRUE(ui.texts().isEmpty()); // refusals are thrown, not shown by the service
+    EXPECT_GT(dir.save(valid), 3);
+}
 
-    // Editing someone with "ALL" ticks the letters only, keeps the departments, and
-    // saving unchanged keeps "ALL" without adding administration or departments.
+// A timekeeper changes or deletes another only when he holds every right and every
+// department of that one (the senior timekeeper holds everything and administration).
+TEST_P(Keepers, NobodyChangesATimekeeperWhoHoldsMoreThanHimself)
+{
+    const QString everyLetter = "ULABGEDTCFSJHWXZMNKRVPIQOY123";
+    p->addKeeper(2, "few", "Немногих", "N", "14", "pw2");      // right N and a few departments
+    p->addKeeper(3, "all", "Всемогущий", "ALL", "ALL", "pw3");  // everything but administration
+    p->addKeeper(4, "sub", "Подчинённый", "N", "15", "pw4");    // inside few's department 14
+    p->addKeeper(5, "wide", "Широков", "N", "12", "pw5");       // 12 is above 14
+    p->addKeeper(6, "more", "Большаков", "TN", "14", "pw6");    // right T besides
+    p->addKeeper(7, "adm", "Админов", "TN1", "ALL", "pw7");     // administration
+    p->addKeeper(8, "chief", "Главный", "ALL", "ALL", "pw8");
+    p->addKeeper(9, "super", "Суперов", everyLetter, "ALL", "pw9");
+    p->addKeeper(10, "nonset", "Безнастроек", "TV", "ALL", "pw10"); // no right N
+    QMap<int, QString> passwords{{1, "secret12"}};
+    for (int c = 2; c <= 10; ++c)
+        passwords[c] = QStringLiteral("pw%1").arg(c);
+
+    const QString change = "Нельзя изменять табельщика, у которого есть права или подразделения, которых нет у вас самих!";
+    const QString removal = "Нельзя удалить табельщика, у которого есть права или подразделения, которых нет у вас самих!";
+    const QString noRight = "Недостаточно прав для изменения списка табельщиков!";
+    struct Case {
+        int editor, target;
+        QString changeRefusal, removeRefusal; // empty: allowed
+    };
+    const Case cases[] = {
+        {2, 3, change, removal},  // the escalation: a new password for someone with everything
+        {2, 4, {}, {}},
+        {2, 5, change, removal},
+        {2, 6, change, removal},
+        {2, 1, change, "Старший табельщик не может быть удалён!"},
+        {2, 2, {}, {}},           // himself
+        {8, 3, {}, {}},
+        {8, 7, change, removal},  // administration is not his
+        {8, 1, change, "Старший табельщик не может быть удалён!"},
+        {7, 3, change, removal},
+        {7, 6, {}, {}},
+        {9, 1, {}, "Старший табельщик не может быть удалён!"},
+        {1, 7, {}, {}},
+        {10, 4, noRight, noRight},
+    };
+    auto stored = [&](int code) {
+        db::Query q(p->tab.db(), "select PASSW, PRIV, DEP from TABU_TKEEPERS where CODE = :c");
+        q.bind(":c", code).exec();
+        EXPECT_TRUE(q.next());
+        return QStringList{q.text(0), XorDecode(q.text(1)), XorDecode(q.text(2))};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(c.editor).arg(c.target).toStdString());
+        loginAs(c.editor, passwords[c.editor]);
+        ScriptedInteraction ui;
+        TimekeeperDirectory dir(s(), ui);
+        EXPECT_EQ(dir.canEdit(), c.editor != 10);
+        const QStringList before = stored(c.target);
+        const QString fresh = QStringLiteral("new-%1-%2").arg(c.editor).arg(c.target);
+        if (c.changeRefusal.isEmpty()) {
+            // The form as the dialog shows it, saved with a new password only: the
+            // rights and departments stay as they were.
+            TimekeeperForm f = dir.editForm(c.target);
+            f.password = f.confirmation = fresh;
+            EXPECT_EQ(dir.save(f), c.target);
+            const QStringList after = stored(c.target);
+            EXPECT_TRUE(verifyPassword(after[0], fresh).ok);
+            EXPECT_EQ(after.mid(1), before.mid(1));
+            passwords[c.target] = fresh;
+        } else {
+            EXPECT_EQ(refusal([&] { dir.editForm(c.target); }), c.changeRefusal);
+            // A form made up without the dialog: a new password, rights and departments.
+            TimekeeperForm f = dir.newForm();
+            f.code = c.target;
+            for (const TimekeeperEntry &k : listTimekeepers(p->tab.db()))
+                if (k.code == c.target)
+                    f.nick = k.nick;
+            f.password = f.confirmation = fresh;
+            EXPECT_EQ(refusal([&] { dir.save(f); }), c.changeRefusal);
+            EXPECT_EQ(stored(c.target), before);
+        }
+        const QString removed = refusal([&] { EXPECT_FALSE(dir.remove(c.target)); }); // answered No when asked
+        EXPECT_EQ(removed, c.removeRefusal);
+        EXPECT_EQ(ui.questions.size(), c.removeRefusal.isEmpty() ? 1 : 0);
+    }
+
+    // Without right N a new timekeeper is refused by the service too.
+    loginAs(10, passwords[10]);
+    ScriptedInteraction ui;
+    TimekeeperDirectory dir(s(), ui);
+    TimekeeperForm f = dir.newForm();
+    f.nick = "x";
+    f.password = f.confirmation = "pw";
+    f.rights = "T";
+    EXPECT_EQ(refusal([&] { dir.save(f); }), noRight);
+}
+
+TEST_P(Keepers, EditingAllRightsTicksTheLettersAndSavingKeepsAll)
+{
+    p->addKeeper(2, "chief", "Главный", "ALL", "12", "pw");
+    p->addKeeper(4, "all", "Всемогущий", "ALL", "14", "pw");
+    loginAs(2, "pw");
+    ScriptedInteraction ui;
+    TimekeeperDirectory dir(s(), ui);
+    // Someone with "ALL" shows every letter but administration and his departments; saving
+    // unchanged keeps "ALL" without adding administration or departments.
     TimekeeperForm all = dir.editForm(4);
     EXPECT_FALSE(all.rights.contains('1'));
     EXPECT_EQ(all.rights.size(), 28);
     EXPECT_FALSE(all.allDepartments);
     EXPECT_EQ(all.departments, QList<int>{14});
-    ASSERT_TRUE(dir.save(all));
+    dir.save(all);
     EXPECT_EQ(XorDecode(db::Query(p->tab.db(), "select PRIV from TABU_TKEEPERS where CODE = 4").scalar().toString()), "ALL");
     EXPECT_EQ(XorDecode(db::Query(p->tab.db(), "select DEP from TABU_TKEEPERS where CODE = 4").scalar().toString()), "14");
-
-    TimekeeperForm f = dir.newForm();
-    f.nick = "new";
-    f.password = f.confirmation = "pw";
-    f.rights = "TR";  // R is not his
-    f.departments = {14};
-    EXPECT_FALSE(dir.save(f));
-    f.rights = "T1";
-    EXPECT_FALSE(dir.save(f));
-    f.rights = "TV";
-    f.allDepartments = true; // he does not have all departments himself
-    EXPECT_FALSE(dir.save(f));
-    f.allDepartments = false;
-    f.departments = {20};     // outside his departments
-    EXPECT_FALSE(dir.save(f));
-    f.departments = {14};
-    EXPECT_TRUE(dir.save(f));
-    EXPECT_EQ(ui.texts().mid(1),
-              (QStringList{"Нельзя предоставить права, которых нет у вас самих: R. Сохранение невозможно.",
-                           "Нельзя предоставить права, которых нет у вас самих: 1. Сохранение невозможно.",
-                           "Нельзя разрешить работу со всеми подразделениями: у вас самих нет такого права. "
-                           "Сохранение невозможно.",
-                           "Нельзя предоставить доступ к подразделению вне вашего списка. Сохранение невозможно."}));
+    // One letter less is no longer "ALL".
+    all.rights.remove(u'T');
+    dir.save(all);
+    EXPECT_EQ(XorDecode(db::Query(p->tab.db(), "select PRIV from TABU_TKEEPERS where CODE = 4").scalar().toString()).size(), 27);
 }
 
 TEST_P(Keepers, DepartmentListAndPasswordChange)
@@ -242,10 +376,11 @@ TEST_P(Keepers, DepartmentListAndPasswordChange)
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(names[1].name, "Цех");
 
-    EXPECT_FALSE(changeOwnPassword(s(), ui, "secret12", "n1", "n2"));
-    EXPECT_FALSE(changeOwnPassword(s(), ui, "bad", "n1", "n1"));
-    EXPECT_TRUE(changeOwnPassword(s(), ui, "secret12", "n1", "n1"));
-    EXPECT_EQ(ui.texts(), (QStringList{"Пароль не подтверждён! Сохранение невозможно.", "Неверный пароль!"}));
+    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "secret12", "n1", "n2"); }), "Пароль не подтверждён! Сохранение невозможно.");
+    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "bad", "n1", "n1"); }), "Неверный пароль!");
+    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "secret12", "", ""); }), "Не задан пароль! Сохранение невозможно.");
+    EXPECT_TRUE(verifyPassword(db::Query(p->tab.db(), "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString(), "secret12").ok);
+    changeOwnPassword(s(), "secret12", "n1", "n1");
     const QString stored = db::Query(p->tab.db(), "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString();
     EXPECT_TRUE(verifyPassword(stored, "n1").ok);
 }

@@ -133,7 +133,7 @@ TEST(MainWindow, LoginDialogConnectsOrClosesAfterThreeFailures)
 TEST(MainWindow, PropertiesDialogNeverShowsAPasswordAndKeepsAdministrationLocked)
 {
     CoreProgram p(db::Engine::SQLite);
-    p.addKeeper(2, "boss", "Начальник", "NTV", "12", "pw");
+    p.addKeeper(2, "boss", "Начальник", "ALL", "12", "pw");
     p.addKeeper(4, "all", "Всемогущий", "ALL", "14", "pw");
     login(p, 2, "pw");
     ScriptedInteraction ui;
@@ -154,13 +154,13 @@ TEST(MainWindow, PropertiesDialogNeverShowsAPasswordAndKeepsAdministrationLocked
     d.resize(d.sizeHint());
     shoot(&d, "attroper");
 
-    // The directory lists everyone; editing an administrator is refused with a message.
+    // The directory lists everyone; editing someone who holds more is refused with a message.
     TFOper o(p.session, ui, {}, nullptr);
     EXPECT_EQ(o.grid()->rowCount(), 3);
     o.grid()->selectRow(2); // "Старший табельщик" sorts last
     ASSERT_EQ(o.currentCode(), 1);
     o.editKeeper();
-    EXPECT_EQ(ui.texts().last(), "Изменять настройки администратора может только старший табельщик или администратор!");
+    EXPECT_EQ(ui.texts().last(), "Нельзя изменять табельщика, у которого есть права или подразделения, которых нет у вас самих!");
     shoot(&o, "oper");
 }
 

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSysInfo>
 
 namespace tabu::cli {
 namespace {
@@ -62,8 +61,12 @@ core::Session makeSession(Databases &d, const Clock &clock, const core::Timekeep
     s.ini = &d.ini;
     s.clock = &clock;
     s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = Clip(QSysInfo::machineHostName(), core::protocol_len::kComputer);
+    // The command acts with the timekeeper's rights; its records name who ran it.
+    const core::Actor who = commandLineActor();
     s.keeper = keeper;
+    s.keeper.fullName = who.fullName;
+    s.keeper.nick = who.nick;
+    s.hostName = who.host;
     s.reportFolder = ini::reportFolder(d.ini);
     return s;
 }

@@ -1,9 +1,13 @@
 #include "apps/cli/common.h"
 
 #include "base/interaction.h"
-#include "base/scramble.h"
 #include "base/settings.h"
 #include "db/connect.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace tabu::cli {
 
@@ -35,13 +39,21 @@ std::optional<IniFile> openIni(CommandContext &ctx)
         ctx.err << "Не удалось прочитать файл настроек " << ini.path() << ": " << ini.errorText() << '\n';
         return std::nullopt;
     }
-    const QString key = ini.readString(ini::kSecurity, ini::kScrambleKey);
-    if (!key.isEmpty() && !setScrambleKey(key)) {
-        ctx.err << "Ключ " << ini::kScrambleKey << " в файле " << ini.path()
-                << " должен состоять ровно из 13 латинских букв\n";
-        return std::nullopt;
-    }
     return ini;
+}
+
+core::Actor commandLineActor()
+{
+    // The real user (not the environment, which the caller sets as he likes).
+    QString user;
+    passwd entry{};
+    passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        user = QString::fromLocal8Bit(found->pw_name);
+    if (user.isEmpty())
+        user = QStringLiteral("uid %1").arg(getuid());
+    return core::Actor{user, user, QStringLiteral("tabulon-cli")};
 }
 
 std::optional<Databases> openDatabases(CommandContext &ctx)

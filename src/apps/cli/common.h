@@ -2,6 +2,7 @@
 
 #include "apps/cli/command.h"
 #include "base/inifile.h"
+#include "core/protocol.h"
 #include "db/database.h"
 
 #include <memory>
@@ -10,9 +11,14 @@
 namespace tabu::cli {
 
 // The INI file of the main program as the command line finds it (--ini, TABULON_INI,
-// beside the program, the user's configuration folder), with the installation's
-// scrambling key applied. Prints a message and returns nullopt when the key is bad.
+// beside the program, the user's configuration folder). Prints a message and returns
+// nullopt when it cannot be read.
 std::optional<IniFile> openIni(CommandContext &ctx);
+
+// Who the command line is in the work protocol: the operating-system user who runs it
+// as operator and nick, and "tabulon-cli" as the computer, whichever timekeeper's
+// rights a command acts with.
+core::Actor commandLineActor();
 
 struct Databases {
     IniFile ini;

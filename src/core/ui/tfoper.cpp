@@ -66,8 +66,8 @@ TFOper::TFOper(core::Session &session, Interaction &ui, const std::vector<core::
     connect(edit, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    // Changing timekeepers is a program setting.
-    const bool may = s_.keeper.hasRight(u'N');
+    // The service refuses what these would do without the right; they only mirror it.
+    const bool may = dir_.canEdit();
     for (QPushButton *b : {add, del, edit})
         b->setEnabled(may);
     if (s_.ini)
