@@ -12,11 +12,7 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tabu::xlsx {
@@ -26,11 +22,7 @@ namespace {
 constexpr int kMaxTextLength = 32767;
 constexpr double kMsPerDay = 86'400'000.0;
 
-QString errnoReason(int err, const QString &folder)
-{
-    return fileErrorReason(err, folder);
-}
-
+// Failures name the file the user asked for (tabu::failWritingFile).
 [[noreturn]] void fail(const QString &path, const QString &reason)
 {
     failWritingFile(path, reason);
@@ -215,7 +207,7 @@ public:
         if (err != 0 && (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE
                          || e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION
                          || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE))
-            fail(final_, errnoReason(err, folder));
+            fail(final_, fileErrorReason(err, folder));
         fail(final_, QStringLiteral("ошибка формирования книги (%1)").arg(QString::fromUtf8(lxw_strerror(e))));
     }
 
