@@ -91,19 +91,27 @@ xlsx::Workbook buildProtocolWorkbook(const std::vector<ProtocolRow> &rows, const
 }
 
 void writeProtocolWorkbook(const std::vector<ProtocolRow> &rows, const ProtocolSelection &sel, Moment now,
-                           const QString &path)
+                           const QString &path, const OutputFileOptions &options)
 {
-    xlsx::writeWorkbook(buildProtocolWorkbook(rows, sel, now), path);
+    xlsx::writeWorkbook(buildProtocolWorkbook(rows, sel, now), path, options);
 }
 
-QString exportProtocol(Session &session, const std::vector<ProtocolRow> &rows, const ProtocolSelection &sel)
+QString exportProtocol(Session &session, Interaction &ui, const std::vector<ProtocolRow> &rows,
+                       const ProtocolSelection &sel)
 {
     if (!session.keeper.hasRight(u'P'))
         throw UserError(QStringLiteral("Недостаточно прав для просмотра протокола!"));
     const Moment now = session.clock->now();
     const QString folder = session.reportFolder.isEmpty() ? session.programFolder : session.reportFolder;
     const QString path = xlsx::reportPath(folder, protocolReportBaseName(now), QStringLiteral("xlsx"), &DelForbidSimbol);
-    writeProtocolWorkbook(rows, sel, now, path);
+    OutputFileOptions options;
+    options.protectedFiles = session.protectedFiles();
+    if (checkOutputFile(path, options.protectedFiles).exists) {
+        if (!ui.confirm(replaceFileQuestion(path)))
+            return {};
+        options.replace = true;
+    }
+    writeProtocolWorkbook(rows, sel, now, path, options);
     return path;
 }
 

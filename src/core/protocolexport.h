@@ -3,6 +3,8 @@
 // The work protocol as a spreadsheet: the rows of the viewer's list, in its order, with
 // the selection they come from.
 
+#include "base/files.h"
+#include "base/interaction.h"
 #include "core/protocollog.h"
 #include "xlsx/workbook.h"
 
@@ -35,12 +37,17 @@ QString protocolReportBaseName(Moment now);
 
 xlsx::Workbook buildProtocolWorkbook(const std::vector<ProtocolRow> &rows, const ProtocolSelection &sel, Moment now);
 
-// Writes the workbook to `path` (a temporary file renamed when complete).
+// Writes the workbook to `path` through the output-file rules (only a regular file, none
+// of options.protectedFiles, an existing one only with options.replace).
 void writeProtocolWorkbook(const std::vector<ProtocolRow> &rows, const ProtocolSelection &sel, Moment now,
-                           const QString &path);
+                           const QString &path, const OutputFileOptions &options);
 
 // Writes the workbook into the report folder (the program folder when none is set)
-// under its base name and returns the file's path. Needs right "P".
-QString exportProtocol(Session &session, const std::vector<ProtocolRow> &rows, const ProtocolSelection &sel);
+// under its base name and returns the file's path. A file of that name (an export of
+// the same minute) is replaced only when `ui` says Yes to "Файл … уже существует.
+// Заменить его?"; on No nothing is written and the path is empty. Never writes over the
+// session's databases or INI file. Needs right "P".
+QString exportProtocol(Session &session, Interaction &ui, const std::vector<ProtocolRow> &rows,
+                       const ProtocolSelection &sel);
 
 } // namespace tabu::core

@@ -170,8 +170,16 @@ std::optional<Moment> parseFilterDate(const QString &text)
     if (blankMaskText(text))
         return std::nullopt;
     const QString t = text.trimmed();
-    // Only a date: "dd.MM.yyyy" (day and month may have one digit).
-    const auto m = t.contains(u' ') ? std::nullopt : Moment::parseShortDate(t);
+    // Only a date: "dd.MM.yyyy" (day and month may have one digit) or "yyyy-MM-dd".
+    std::optional<Moment> m;
+    if (!t.contains(u' ')) {
+        m = Moment::parseShortDate(t);
+        if (!m) {
+            const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+            if (d.isValid())
+                m = Moment::date(d.year(), d.month(), d.day());
+        }
+    }
     if (!m)
         throw UserError(QStringLiteral("Некорректно указана дата ") + text + u'!');
     return m;
@@ -190,7 +198,9 @@ ProtocolSelection resolveFilter(const ProtocolFilterInput &in, const Clock &cloc
     if (d1) {
         const Moment from = *d1 + t1;
         // An end date left empty counts as the zero date, so the period runs backwards.
-        const Moment to = (d2 ? *d2 : Moment::zero()) + t2;
+        // An end without a time of day (00:00) takes in the whole of that day.
+        const Moment endDay = d2 ? *d2 : Moment::zero();
+        const Moment to = t2.isZero() ? endDay.addDays(1) - Duration::ms(1) : endDay + t2;
         if (from > to)
             throw UserError(kInvalidPeriod);
         s.from = from;
@@ -207,6 +217,46 @@ ProtocolSelection resolveFilter(const ProtocolFilterInput &in, const Clock &cloc
         s.operatorShown = in.op->shown();
     }
     return s;
+}
+
+ProtocolSelection resolveCommandPeriod(const std::optional<QString> &from, const std::optional<QString> &to,
+                                       const Clock &clock)
+{
+    // "date" or "date time" (also "dateThh:mm"): the filter's two fields.
+    auto split = [](const QString &text, QString *date, QString *time) {
+        const QString t = text.trimmed();
+        qsizetype sep = t.indexOf(u' ');
+        if (sep < 0 && t.size() > 10 && t[10] == u'T')
+            sep = 10;
+        *date = sep < 0 ? t : t.left(sep);
+        *time = sep < 0 ? QStringLiteral("00:00") : t.mid(sep + 1).trimmed();
+    };
+    ProtocolFilterInput in;
+    if (from)
+        split(*from, &in.startDate, &in.startTime);
+    if (to)
+        split(*to, &in.endDate, &in.endTime);
+    else if (from)
+        in.endDate = ProtocolSelection::everything(clock).to.toShortDate();
+    ProtocolSelection s = resolveFilter(in, clock);
+    s.filtered = s.period;
+    return s;
+}
+
+void selectOperator(ProtocolSelection &sel, const QString &nick, const std::vector<ProtocolOperator> &operators)
+{
+    sel.filtered = true;
+    sel.nick = nick;
+    sel.operatorName.reset();
+    sel.operatorShown = nick;
+    std::vector<ProtocolOperator> same;
+    for (const ProtocolOperator &op : operators)
+        if (op.nick == nick)
+            same.push_back(op);
+    if (same.size() == 1) {
+        sel.operatorName = same.front().fullName;
+        sel.operatorShown = same.front().shown();
+    }
 }
 
 QString endDateAfterStart(const QString &startDate, const QString &endDate)

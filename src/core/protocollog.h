@@ -109,14 +109,28 @@ struct ProtocolSelection {
 // A time typed into the filter: "h:mm" or "hh:mm", hours below 24. Throws UserError
 // "Некорректно указано время " + text + "!" otherwise.
 Duration parseFilterTime(const QString &text);
-// A date typed into the filter: "dd.MM.yyyy"; empty (or only the mask) gives nullopt.
+// A date typed into the filter: "dd.MM.yyyy" (or "yyyy-MM-dd"); empty (or only the
+// mask) gives nullopt.
 // Throws UserError "Некорректно указана дата " + text + "!" for anything else.
 std::optional<Moment> parseFilterDate(const QString &text);
 
 // Checks the filter and turns it into a selection: the period from start date + time
 // to end date + time when a start date is given (none otherwise, even with an end
-// date); "Задан некорректный период!" when it runs backwards.
+// date); "Задан некорректный период!" when it runs backwards. An end without a time of
+// day (the time field at 00:00) means the whole end day, to its last millisecond.
 ProtocolSelection resolveFilter(const ProtocolFilterInput &input, const Clock &clock);
+
+// The period of a command line under the same rules: `from` and `to` are a date
+// ("dd.MM.yyyy" or "yyyy-MM-dd"), optionally followed by a time " hh:mm". A `to` without
+// a time means the whole day; no `to` runs to a year after today. Without `from` there
+// is no period. Marked filtered only when a period is set.
+ProtocolSelection resolveCommandPeriod(const std::optional<QString> &from, const std::optional<QString> &to,
+                                       const Clock &clock);
+
+// Limits the selection to the operator with this nick, as the filter's list does: a
+// nick that always wrote under one name is that operator (nick and full name); otherwise
+// the nick alone limits, and is shown as it is.
+void selectOperator(ProtocolSelection &sel, const QString &nick, const std::vector<ProtocolOperator> &operators);
 
 // Leaving the start date puts it into the end date when that is empty or earlier; the
 // end date's new text, or the old one.

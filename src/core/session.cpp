@@ -2,6 +2,23 @@
 
 namespace tabu::core {
 
+QStringList Session::protectedFiles() const
+{
+    QStringList out;
+    for (const db::Database *d : {vorta, timesheet}) {
+        if (!d || d->engine() != db::Engine::SQLite)
+            continue;
+        const QString file = d->handle().databaseName();
+        if (file.isEmpty() || file == u":memory:")
+            continue;
+        out << file << file + QStringLiteral("-wal") << file + QStringLiteral("-shm")
+            << file + QStringLiteral("-journal");
+    }
+    if (ini && !ini->path().isEmpty())
+        out << ini->path();
+    return out;
+}
+
 Parameters readParameters(db::Database &tab)
 {
     Parameters p;

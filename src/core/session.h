@@ -7,6 +7,7 @@
 #include "db/database.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tabu::core {
 
@@ -61,6 +62,9 @@ struct Session {
     bool plantsKnown = false;           // the access-control database has PLANTS
 
     Actor actor() const { return Actor{keeper.fullName, keeper.nick, hostName}; }
+    // The files a written report must never replace: the open SQLite databases with
+    // their journal files, and the INI file.
+    QStringList protectedFiles() const;
     QString versionText() const
     {
         return QStringLiteral("%1.%2.%3.%4").arg(versionMajor).arg(versionMinor).arg(versionRelease).arg(versionBuild);

@@ -52,6 +52,19 @@ StoredKeeper loadKeeper(db::Database &tab, int code)
     return k;
 }
 
+// The timekeeper as the session holds him after login.
+Timekeeper sessionKeeper(const StoredKeeper &k, db::Database &vorta)
+{
+    Timekeeper t;
+    t.code = k.entry.code;
+    t.nick = k.entry.nick;
+    t.rights = k.rights;
+    t.fullName = cutName(k.entry.fio());
+    t.departments = k.departments;
+    t.workDepartments = workDepartments(vorta, t.departments);
+    return t;
+}
+
 // The letter rights a rights string stands for ("ALL": every letter but the
 // administration right, which "ALL" does not grant).
 QSet<QChar> lettersOf(const QString &rights)
@@ -284,19 +297,32 @@ LoginService::Outcome LoginService::connect(std::optional<int> code, const QStri
     Protocol protocol(*s_.timesheet, *s_.clock);
     if (s_.keeper.loggedIn())
         protocol.writeOwn(event::kLogout, QStringLiteral("Завершение работы оператора"), loginLabel(s_.keeper), s_.actor());
-    Timekeeper t;
-    t.code = k.entry.code;
-    t.nick = k.entry.nick;
-    t.rights = k.rights;
-    t.fullName = cutName(k.entry.fio());
-    t.departments = k.departments;
-    t.workDepartments = workDepartments(*s_.vorta, t.departments);
+    const Timekeeper t = sessionKeeper(k, *s_.vorta);
     s_.keeper = t;
     if (!t.nick.isEmpty())
         protocol.writeOwn(event::kLogin, QStringLiteral("Регистрация в системе оператора"), loginLabel(t), s_.actor());
     if (check.needsRehash)
         storeKeeperPassword(*s_.timesheet, t.code, password);
     return Outcome::LoggedIn;
+}
+
+std::optional<Timekeeper> findTimekeeper(Session &s, int code)
+{
+    const StoredKeeper k = loadKeeper(*s.timesheet, code);
+    if (!k.found)
+        return std::nullopt;
+    return sessionKeeper(k, *s.vorta);
+}
+
+std::optional<Timekeeper> findTimekeeper(Session &s, const QString &nick)
+{
+    db::Query q(*s.timesheet, QStringLiteral("select CODE from TABU_Tkeepers where NickName = :pnick"));
+    q.bind(QStringLiteral(":pnick"), nick).exec();
+    if (!q.next())
+        return std::nullopt;
+    const int code = int(q.integer(0));
+    q.finish();
+    return findTimekeeper(s, code);
 }
 
 // ---- Scope ----

@@ -53,6 +53,12 @@ private:
     int failures_ = 0;
 };
 
+// A stored timekeeper as login makes him the session's (name as fio() cut to 180
+// characters, rights and departments unscrambled, work departments expanded), for
+// commands that act as a timekeeper without a login; nullopt when there is none.
+std::optional<Timekeeper> findTimekeeper(Session &session, int code);
+std::optional<Timekeeper> findTimekeeper(Session &session, const QString &nick);
+
 // "Full Name (nick)": the object of login and logout records.
 QString loginLabel(const Timekeeper &k);
 

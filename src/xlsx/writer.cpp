@@ -1,21 +1,18 @@
 #include "xlsx/writer.h"
 
 #include "base/errors.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tabu::xlsx {
@@ -25,103 +22,11 @@ namespace {
 constexpr int kMaxTextLength = 32767;
 constexpr double kMsPerDay = 86'400'000.0;
 
-QString nativePath(const QString &p)
-{
-    return QDir::toNativeSeparators(p);
-}
-
-// The reason of a failed system call, as the user is told it.
-QString errnoReason(int err, const QString &folder)
-{
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("папка \"%1\" не найдена").arg(nativePath(folder));
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(nativePath(folder));
-    case EROFS:
-        return QStringLiteral("папка \"%1\" доступна только для чтения").arg(nativePath(folder));
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("недостаточно места на диске");
-    case EFBIG:
-        return QStringLiteral("превышен допустимый размер файла");
-    case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя файла");
-    case EISDIR:
-        return QStringLiteral("под этим именем уже есть папка");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("файл занят другой программой");
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
+// Failures name the file the user asked for (tabu::failWritingFile).
 [[noreturn]] void fail(const QString &path, const QString &reason)
 {
-    throw UserError(QStringLiteral("Не удалось записать файл \"%1\": %2.").arg(nativePath(path), reason));
+    failWritingFile(path, reason);
 }
-
-// The temporary file beside the destination; removed unless it has been renamed into place.
-class TempFile {
-public:
-    TempFile(const QString &finalPath, const QString &folder) : final_(finalPath)
-    {
-        auto *rng = QRandomGenerator::global();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral(".~%1.xlsx.tmp")
-                                     .arg(QString::number(rng->generate64(), 36));
-            path_ = QDir(folder).filePath(name);
-            encoded_ = QFile::encodeName(path_);
-            const int fd = ::open(encoded_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-            if (errno != EEXIST)
-                fail(final_, errnoReason(errno, folder));
-        }
-        fail(final_, QStringLiteral("не удалось создать временный файл в папке \"%1\"").arg(nativePath(folder)));
-    }
-    ~TempFile()
-    {
-        if (!encoded_.isEmpty())
-            ::unlink(encoded_.constData());
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-
-    const QByteArray &encoded() const { return encoded_; }
-
-    // Flushes the written file to disk and puts it under the final name.
-    void commit(const QString &folder)
-    {
-        const int fd = ::open(encoded_.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            fail(final_, errnoReason(errno, folder));
-        const int synced = ::fsync(fd);
-        const int syncErr = errno;
-        ::close(fd);
-        if (synced != 0)
-            fail(final_, errnoReason(syncErr, folder));
-        if (::rename(encoded_.constData(), QFile::encodeName(final_).constData()) != 0)
-            fail(final_, errnoReason(errno, folder));
-        encoded_.clear();
-        // Make the new directory entry durable too; a failure here loses nothing written.
-        const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-    }
-
-private:
-    QString final_;
-    QString path_;
-    QByteArray encoded_;
-};
 
 // Texts as the file keeps them: cut to the cell limit, and a literal "_xHHHH_" protected
 // from being read back as an escaped character.
@@ -302,7 +207,7 @@ public:
         if (err != 0 && (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE
                          || e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION
                          || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE))
-            fail(final_, errnoReason(err, folder));
+            fail(final_, fileErrorReason(err, folder));
         fail(final_, QStringLiteral("ошибка формирования книги (%1)").arg(QString::fromUtf8(lxw_strerror(e))));
     }
 
@@ -604,24 +509,49 @@ void verifyWritten(const QByteArray &tempPath, const QString &finalPath)
 
 } // namespace
 
-void writeWorkbook(const Workbook &book, const QString &path)
+namespace {
+
+void checkSheets(const Workbook &book)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.fileName().isEmpty())
-        throw UserError(QStringLiteral("Не задано имя файла книги."));
-    const QString finalPath = info.absoluteFilePath();
-    const QString folder = info.absolutePath();
     if (book.sheetCount() > 0 && firstVisibleSheet(book) < 0)
         throw std::invalid_argument("a workbook needs a visible sheet");
+}
 
-    TempFile temp(finalPath, folder);
+// Lays the workbook out into the file `tempPath` and checks what was written; messages
+// name `finalPath`.
+void writeInto(const Workbook &book, const QByteArray &tempPath, const QString &finalPath, const QString &folder)
+{
     {
-        BookWriter writer(book, finalPath, temp.encoded());
+        BookWriter writer(book, finalPath, tempPath);
         writer.write();
         writer.close(folder);
     }
-    verifyWritten(temp.encoded(), finalPath);
-    temp.commit(folder);
+    verifyWritten(tempPath, finalPath);
+}
+
+} // namespace
+
+void writeWorkbook(const Workbook &book, const QString &path, const OutputFileOptions &options)
+{
+    checkSheets(book);
+    OutputFile out(path, options);
+    writeInto(book, out.temporaryPath(), out.path(), QFileInfo(out.path()).absolutePath());
+    out.commit();
+}
+
+QByteArray workbookBytes(const Workbook &book)
+{
+    checkSheets(book);
+    const QString name = QStringLiteral("книга.xlsx");
+    QTemporaryFile tmp(QDir(QDir::tempPath()).filePath(QStringLiteral("tabulon-XXXXXX.xlsx")));
+    if (!tmp.open())
+        fail(name, tmp.errorString());
+    const QByteArray path = QFile::encodeName(tmp.fileName());
+    writeInto(book, path, name, QDir::tempPath());
+    QFile back(tmp.fileName());
+    if (!back.open(QIODevice::ReadOnly))
+        fail(name, back.errorString());
+    return back.readAll();
 }
 
 } // namespace tabu::xlsx

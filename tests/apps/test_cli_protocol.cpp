@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tabu;
@@ -28,6 +29,7 @@ struct CliRun {
     int code;
     QString out;
     QString err;
+    QByteArray rawOut;
 };
 
 class CliProtocol : public ::testing::TestWithParam<db::Engine> {
@@ -62,7 +64,8 @@ protected:
         p.setWorkingDirectory(dir_.path());
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
         p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const QByteArray out = p.readAllStandardOutput();
+        return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
     }
 
     void add(Moment when, int code, const QString &obj, const QString &oper, const QString &nick)
@@ -167,6 +170,78 @@ TEST_P(CliProtocol, CleanKeepsTheLastSixtyDaysAndRecordsWhoCleaned)
     const CliRun byRight = run({"protocol", "clean", "--before", day61, "--nick", "Мар'яна"});
     ASSERT_EQ(byRight.code, 0) << byRight.err.toStdString();
     EXPECT_EQ(count("COD_EVENT = 29 and COMP = 'tabulon-cli'"), 2);
+}
+
+TEST_P(CliProtocol, ExportWritesOnlyRegularFilesAndReplacesOnlyWithForce)
+{
+    add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "запись", "Иванов И. И.", "ivanov");
+    auto typeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    const QString fifo = dir_.filePath("fifo.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", dir_.filePath("null.xlsx")));
+    QStringList protectedNames{ini_};
+    if (GetParam() == db::Engine::SQLite) {
+        const QString dbFile = db().handle().databaseName();
+        ASSERT_TRUE(QFile::link(dbFile, dir_.filePath("db.xlsx")));
+        protectedNames << dir_.filePath("db.xlsx") << dbFile;
+    }
+    const QByteArray iniBefore = [&] { QFile f(ini_); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    struct Case { QString out; const char *says; };
+    std::vector<Case> cases = {{fifo, "именованный канал"}, {dir_.filePath("null.xlsx"), "устройство"}};
+    for (const QString &p : protectedNames)
+        cases.push_back({p, "открытой базы данных или файл настроек"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        const CliRun r = run({"protocol", "export", "--force", "--out", c.out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+    EXPECT_EQ(typeOf("/dev/null"), mode_t(S_IFCHR));
+    EXPECT_EQ([&] { QFile f(ini_); f.open(QIODevice::ReadOnly); return f.readAll(); }(), iniBefore);
+    EXPECT_EQ(count(), 1) << "the database still answers";
+
+    // An existing file: kept without --force, replaced with it, keeping its mode.
+    const QString old = dir_.filePath("old.xlsx");
+    { QFile f(old); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("old report"); }
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0640), 0);
+    const CliRun kept = run({"protocol", "export", "--out", old});
+    EXPECT_EQ(kept.code, 1);
+    EXPECT_TRUE(kept.err.contains("уже существует") && kept.err.contains("--force")) << kept.err.toStdString();
+    { QFile f(old); f.open(QIODevice::ReadOnly); EXPECT_EQ(f.readAll(), "old report"); }
+    const CliRun forced = run({"protocol", "export", "--out", old, "--force"});
+    ASSERT_EQ(forced.code, 0) << forced.err.toStdString();
+    EXPECT_EQ(xlsx::readWorkbook(old).sheet(0).value("C6").text(), "запись");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(old).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // "-": the workbook on the standard output, the count on the error stream.
+    const CliRun streamedRun = run({"protocol", "export", "--out", "-"});
+    ASSERT_EQ(streamedRun.code, 0) << streamedRun.err.toStdString();
+    EXPECT_TRUE(streamedRun.err.contains("Записей: 1")) << streamedRun.err.toStdString();
+    const QString streamed = dir_.filePath("streamed.xlsx");
+    { QFile f(streamed); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(streamedRun.rawOut); }
+    EXPECT_EQ(xlsx::readWorkbook(streamed).sheet(0).value("C6").text(), "запись");
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("-")));
+}
+
+TEST_P(CliProtocol, AnEndWithATimeStopsThereAndWithoutOneTakesTheWholeDay)
+{
+    add(Moment::dateTime(2024, 3, 31, 12, 0), 7, "полдень", "", "x");
+    add(Moment::dateTime(2024, 3, 31, 23, 59, 59), 7, "конец дня", "", "x");
+    add(Moment::dateTime(2024, 4, 1, 0, 0), 7, "следующий день", "", "x");
+    const struct { QString to; int rows; } cases[] = {{"31.03.2024", 2}, {"2024-03-31 00:00", 2}, {"2024-03-31 12:00", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to.toStdString());
+        const CliRun r = run({"protocol", "export", "--force", "--out", "p.xlsx", "--from", "01.03.2024", "--to", c.to});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Записей: %1").arg(c.rows))) << r.out.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliProtocol, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -1,13 +1,17 @@
 // The protocol workbook: the named cells and the table read back from the written file.
 #include "base/errors.h"
 #include "core/protocolexport.h"
+#include "db/database.h"
 #include "xlsx/reader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tabu;
 using namespace tabu::core;
@@ -34,6 +38,7 @@ struct Env {
     IniFile ini{dir.filePath("Tabulon.INI")};
     FixedClock clock{Moment::dateTime(2024, 5, 20, 10, 7, 42)};
     Session s;
+    ScriptedInteraction ui;
     Env()
     {
         s.ini = &ini;
@@ -65,7 +70,7 @@ TEST(ProtocolExport, NamedCellsAndTheTableReadBackFromTheFile)
     in.op = ProtocolOperator{"mar'yana", "Мар'яна О'Коннор"};
     const ProtocolSelection sel = resolveFilter(in, env.clock);
 
-    const QString path = exportProtocol(env.s, rows, sel);
+    const QString path = exportProtocol(env.s, env.ui, rows, sel);
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(env.dir.filePath("reports")).absolutePath());
     EXPECT_EQ(QFileInfo(path).fileName(), "Фрагмент протокола программы 20-05-2024 10_07.xlsx");
     // Nothing else is left in the folder (the temporary file was renamed).
@@ -100,7 +105,7 @@ TEST(ProtocolExport, AnEmptyListKeepsRowSixAndTheProgramFolderServesWhenNoReport
 {
     Env env;
     env.s.reportFolder.clear();
-    const QString path = exportProtocol(env.s, {}, ProtocolSelection::everything(env.clock));
+    const QString path = exportProtocol(env.s, env.ui, {}, ProtocolSelection::everything(env.clock));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(env.dir.filePath("program")).absolutePath());
     const xlsx::Workbook book = xlsx::readWorkbook(path);
     const xlsx::Sheet &s = book.sheet(0);
@@ -112,7 +117,7 @@ TEST(ProtocolExport, AnEmptyListKeepsRowSixAndTheProgramFolderServesWhenNoReport
 
     // Without the viewing right nothing is written.
     env.s.keeper.rights = "TC";
-    EXPECT_THROW(exportProtocol(env.s, {}, ProtocolSelection::everything(env.clock)), UserError);
+    EXPECT_THROW(exportProtocol(env.s, env.ui, {}, ProtocolSelection::everything(env.clock)), UserError);
 }
 
 TEST(ProtocolExport, SelectionText)
@@ -130,4 +135,59 @@ TEST(ProtocolExport, SelectionText)
     period.endTime = "23:59";
     EXPECT_EQ(protocolSelectionText(resolveFilter(period, clock)), "Выборка за период с 05.01.24 0:00 по 06.01.24 23:59.");
     EXPECT_EQ(protocolSelectionText(ProtocolSelection::everything(clock)), "");
+}
+
+TEST(ProtocolExport, ASecondExportOfTheSameMinuteReplacesTheFirstOnlyWhenConfirmed)
+{
+    Env env;
+    const ProtocolSelection all = ProtocolSelection::everything(env.clock);
+    const std::vector<ProtocolRow> first = {row(1, Moment::dateTime(2024, 3, 1, 8, 0), "Первый", "", "", "", "")};
+    const QString path = exportProtocol(env.s, env.ui, first, all);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(env.ui.questions.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+
+    // No: nothing is written and the first file stays.
+    env.ui.confirmAnswers = {false};
+    EXPECT_TRUE(exportProtocol(env.s, env.ui, {}, all).isEmpty());
+    EXPECT_EQ(env.ui.questions, QStringList{"Файл \"" + path + "\" уже существует. Заменить его?"});
+    EXPECT_EQ(xlsx::readWorkbook(path).sheet(0).value("B6").text(), "Первый");
+
+    // Yes: replaced, with the permissions the file had.
+    env.ui.confirmAnswers = {true};
+    EXPECT_EQ(exportProtocol(env.s, env.ui, {}, all), path);
+    EXPECT_TRUE(xlsx::readWorkbook(path).sheet(0).value("B6").isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(env.dir.filePath("reports")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(ProtocolExport, TheSessionsDatabasesAndIniAreNeverWrittenOver)
+{
+    Env env;
+    auto tab = db::Database::openSqlite(env.dir.filePath("data/tabulon.sqlite"));
+    tab->exec("create table T (A integer)");
+    tab->exec("insert into T values (7)");
+    env.s.timesheet = tab.get();
+    env.ini.writeString("Login", "TimeKeeper", "admin");
+    env.ini.save();
+    const QStringList prot = env.s.protectedFiles();
+    const QString dbFile = QFileInfo(env.dir.filePath("data/tabulon.sqlite")).absoluteFilePath();
+    EXPECT_TRUE(prot.contains(dbFile)) << prot.join(' ').toStdString();
+    EXPECT_TRUE(prot.contains(dbFile + "-wal"));
+    EXPECT_TRUE(prot.contains(dbFile + "-shm"));
+    EXPECT_TRUE(prot.contains(env.ini.path()));
+
+    OutputFileOptions o;
+    o.protectedFiles = prot;
+    o.replace = true;
+    QFile::link(dbFile, env.dir.filePath("reports/report.xlsx"));
+    for (const QString &target : {dbFile, dbFile + "-wal", env.dir.filePath("reports/report.xlsx"), env.ini.path()}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_THROW(writeProtocolWorkbook({}, ProtocolSelection::everything(env.clock), env.clock.now(), target, o),
+                     UserError);
+    }
+    EXPECT_EQ(db::Query(*tab, "select A from T").scalar().toInt(), 7);
+    EXPECT_EQ(IniFile(env.ini.path()).readString("Login", "TimeKeeper"), "admin");
 }

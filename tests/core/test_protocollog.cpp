@@ -47,6 +47,10 @@ TEST(ProtocolFilter, PeriodRules)
          Moment::dateTime(2024, 3, 1, 8, 0), Moment::dateTime(2024, 3, 31, 18, 30)},
         {"one instant", "01.03.2024", "08:00", "01.03.2024", "08:00", {}, true, Moment::dateTime(2024, 3, 1, 8, 0),
          Moment::dateTime(2024, 3, 1, 8, 0)},
+        {"an end without a time takes the whole day", "01.03.2024", "00:00", "01.03.2024", "00:00", {}, true,
+         Moment::date(2024, 3, 1), Moment::date(2024, 3, 2) - Duration::ms(1)},
+        {"dates also as yyyy-MM-dd", "2024-03-01", "08:00", "2024-03-31", "18:30", {}, true,
+         Moment::dateTime(2024, 3, 1, 8, 0), Moment::dateTime(2024, 3, 31, 18, 30)},
         {"reversed dates", "10.03.2024", "00:00", "09.03.2024", "00:00", "Задан некорректный период!"},
         {"reversed times on one day", "10.03.2024", "12:00", "10.03.2024", "11:59", "Задан некорректный период!"},
         {"start date without an end date", "10.03.2024", "00:00", "", "00:00", "Задан некорректный период!"},
@@ -71,6 +75,41 @@ TEST(ProtocolFilter, PeriodRules)
         EXPECT_EQ(s.period, c.period);
         EXPECT_EQ(s.from, c.from);
         EXPECT_EQ(s.to, c.to);
+    }
+}
+
+TEST(ProtocolFilter, ACommandLineGetsTheSamePeriodAndOperatorRules)
+{
+    const FixedClock clock(Moment::dateTime(2024, 5, 20, 10, 7));
+    const ProtocolSelection none = resolveCommandPeriod(std::nullopt, std::nullopt, clock);
+    EXPECT_FALSE(none.filtered || none.period);
+    EXPECT_EQ(none.to, Moment::date(2025, 5, 20));
+
+    const ProtocolSelection day = resolveCommandPeriod(QString("2024-03-01"), QString("31.03.2024"), clock);
+    EXPECT_TRUE(day.filtered && day.period);
+    EXPECT_EQ(day.from, Moment::date(2024, 3, 1));
+    EXPECT_EQ(day.to, Moment::date(2024, 4, 1) - Duration::ms(1));
+    const ProtocolSelection timed = resolveCommandPeriod(QString("01.03.2024 08:15"), QString("2024-03-31T18:30"), clock);
+    EXPECT_EQ(timed.from, Moment::dateTime(2024, 3, 1, 8, 15));
+    EXPECT_EQ(timed.to, Moment::dateTime(2024, 3, 31, 18, 30));
+    const ProtocolSelection open = resolveCommandPeriod(QString("01.03.2024"), std::nullopt, clock);
+    EXPECT_EQ(open.to, Moment::date(2025, 5, 21) - Duration::ms(1));
+    EXPECT_EQ(userErrorOf([&] { resolveCommandPeriod(QString("02.03.2024"), QString("01.03.2024"), clock); }),
+              "Задан некорректный период!");
+    EXPECT_EQ(userErrorOf([&] { resolveCommandPeriod(QString("01.03.2024 25:00"), std::nullopt, clock); }),
+              "Некорректно указано время 25:00!");
+
+    const std::vector<ProtocolOperator> ops = {{"ivanov", "Иванов И. И."}, {"twice", "Первый"}, {"twice", "Второй"}};
+    ProtocolSelection s = day;
+    selectOperator(s, "ivanov", ops);
+    EXPECT_EQ(s.operatorName, QString("Иванов И. И."));
+    EXPECT_EQ(s.operatorShown, "ivanov (Иванов И. И.) ");
+    for (const char *nick : {"twice", "nobody"}) {
+        SCOPED_TRACE(nick);
+        selectOperator(s, nick, ops);
+        EXPECT_EQ(s.nick, QString(nick));
+        EXPECT_FALSE(s.operatorName);
+        EXPECT_EQ(s.operatorShown, nick);
     }
 }
 

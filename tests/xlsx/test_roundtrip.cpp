@@ -214,21 +214,45 @@ TEST(XlsxRoundTrip, TemplateRowTableWithNamedCells)
     }
 }
 
-TEST(XlsxWriteFile, ReplacesAnExistingFileAndLeavesNoTemporary)
+TEST(XlsxWriteFile, ReplacesAnExistingFileOnlyWhenAllowedKeepingItsMode)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"отчет.xlsx"_s);
-    writeFile(path, "old report");
     Workbook book;
     book.addSheet(u"Лист1"_s).set("A1", u"новый"_s);
+
+    // A new file is an ordinary one, not a private temporary one.
+    const QString fresh = dir.filePath(u"новый.xlsx"_s);
     const mode_t old = ::umask(022);
-    writeWorkbook(book, path);
+    writeWorkbook(book, fresh);
     ::umask(old);
-    EXPECT_EQ(entries(dir.path()), QStringList{u"отчет.xlsx"_s});
-    EXPECT_EQ(readWorkbook(path).sheet(0).value("A1").text(), u"новый"_s);
     struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    const QString path = dir.filePath(u"отчет.xlsx"_s);
+    writeFile(path, "old report");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    EXPECT_THROW(writeWorkbook(book, path), FileExistsError);
+    EXPECT_EQ(contents(path), "old report");
+
+    OutputFileOptions replace;
+    replace.replace = true;
+    writeWorkbook(book, path, replace);
+    EXPECT_EQ(entries(dir.path()), (QStringList{u"новый.xlsx"_s, u"отчет.xlsx"_s}));
+    EXPECT_EQ(readWorkbook(path).sheet(0).value("A1").text(), u"новый"_s);
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "an ordinary file, not a private temporary one";
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+}
+
+TEST(XlsxWriteFile, BytesForAStreamAreTheSameWorkbook)
+{
+    Workbook book;
+    book.addSheet(u"Лист1"_s).set("A1", u"в поток"_s);
+    const QByteArray bytes = workbookBytes(book);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"копия.xlsx"_s);
+    writeFile(path, bytes);
+    EXPECT_EQ(readWorkbook(path).sheet(0).value("A1").text(), u"в поток"_s);
 }
 
 TEST(XlsxWriteFile, FailuresLeaveNoFileUnderTheFinalNameAndNoTemporary)
@@ -284,8 +308,12 @@ TEST(XlsxWriteFile, DiskFullMidwayKeepsTheOldFile)
         ::setrlimit(RLIMIT_FSIZE, &lim);
         int code = 3;
         try {
-            writeWorkbook(book, path);
+            OutputFileOptions replace;
+            replace.replace = true;
+            writeWorkbook(book, path, replace);
             code = 1;
+        } catch (const FileExistsError &) {
+            code = 5;
         } catch (const UserError &e) {
             code = e.text().contains(QDir::toNativeSeparators(path)) ? 0 : 2;
         } catch (...) {

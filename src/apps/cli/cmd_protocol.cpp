@@ -3,11 +3,13 @@
 #include "apps/cli/common.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/helpers.h"
-#include "base/scramble.h"
 #include "core/protocolexport.h"
 #include "core/protocollog.h"
 #include "core/session.h"
+#include "core/timekeepers.h"
+#include "xlsx/writer.h"
 #include "xlsx/reportpath.h"
 
 #include <QDir>
@@ -16,44 +18,29 @@
 namespace tabu::cli {
 namespace {
 
-// "YYYY-MM-DD" or "dd.MM.yyyy", optionally with " HH:MM"; *hasTime tells which.
-std::optional<Moment> parseDate(const QString &text, bool *hasTime)
-{
-    const QString t = text.trimmed();
-    *hasTime = t.contains(u' ') || t.contains(u'T');
-    auto m = Moment::parse(t);
-    if (!m)
-        m = Moment::parseShortDate(t);
-    return m;
-}
-
 // The timekeeper the command acts as: the one with this nick, or the senior timekeeper.
-std::optional<core::Timekeeper> findTimekeeper(db::Database &tab, const std::optional<QString> &nick, QTextStream &err)
+std::optional<core::Timekeeper> actingTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
 {
-    db::Query q(tab, nick ? QStringLiteral("select CODE, F_NAME, S_NAME, M_NAME, NickName, PRIV, DEP from TABU_TKEEPERS\n"
-                                           "where NickName=:pNick")
-                          : QStringLiteral("select CODE, F_NAME, S_NAME, M_NAME, NickName, PRIV, DEP from TABU_TKEEPERS\n"
-                                           "where CODE=1"));
-    if (nick)
-        q.bind(QStringLiteral(":pNick"), *nick);
-    q.exec();
-    if (!q.next()) {
+    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
+    if (!k) {
         if (nick)
             err << "Табельщик \"" << *nick << "\" не найден\n";
         else
             err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return std::nullopt;
     }
-    core::Timekeeper k;
-    k.code = int(q.integer(0));
-    k.fullName = Clip(q.text(1) + u' ' + q.text(2) + u' ' + q.text(3), core::protocol_len::kOperator);
-    k.nick = q.text(4);
-    k.rights = XorDecode(q.text(5));
-    k.departments = XorDecode(q.text(6));
     return k;
 }
 
-core::Session makeSession(Databases &d, const Clock &clock, const core::Timekeeper &keeper)
+// The command acts with the timekeeper's rights; its records name who ran it.
+void actAs(core::Session &s, const core::Timekeeper &keeper)
+{
+    const core::Actor who = commandLineActor();
+    s.keeper = keeper;
+    s.keeper.fullName = who.fullName;
+    s.keeper.nick = who.nick;
+}
+
+core::Session makeSession(Databases &d, const Clock &clock)
 {
     core::Session s;
     s.vorta = d.vorta.get();
@@ -61,12 +48,7 @@ core::Session makeSession(Databases &d, const Clock &clock, const core::Timekeep
     s.ini = &d.ini;
     s.clock = &clock;
     s.programFolder = QDir::currentPath() + u'/';
-    // The command acts with the timekeeper's rights; its records name who ran it.
-    const core::Actor who = commandLineActor();
-    s.keeper = keeper;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-    s.hostName = who.host;
+    s.hostName = commandLineActor().host;
     s.reportFolder = ini::reportFolder(d.ini);
     return s;
 }
@@ -85,6 +67,7 @@ int runExport(CommandContext &ctx, QStringList args)
     const auto from = takeOption(args, QStringLiteral("--from"), &missing);
     const auto to = takeOption(args, QStringLiteral("--to"), &missing);
     const auto nick = takeOption(args, QStringLiteral("--nick"), &missing);
+    const bool force = takeFlag(args, QStringLiteral("--force"));
     if (missing) {
         ctx.err << "Ключи --out, --from, --to и --nick требуют значение\n";
         return kUsage;
@@ -92,72 +75,60 @@ int runExport(CommandContext &ctx, QStringList args)
     if (!noExtraArgs(ctx, args))
         return kUsage;
     if (!out || out->trimmed().isEmpty()) {
-        ctx.err << "Укажите файл отчета: --out ФАЙЛ\n";
+        ctx.err << "Укажите файл отчета: --out ФАЙЛ (- для стандартного вывода)\n";
         return kUsage;
     }
     if (to && !from) {
         ctx.err << "Ключ --to задаётся вместе с --from: без даты начала период не ограничивается\n";
         return kUsage;
     }
+    const bool toStdout = *out == QStringView(kStandardOutputName);
     const Clock &clock = SystemClock::instance();
-    core::ProtocolSelection sel = core::ProtocolSelection::everything(clock);
-    if (from) {
-        bool fromTime = false, toTime = false;
-        const auto d1 = parseDate(*from, &fromTime);
-        if (!d1) {
-            ctx.err << "Некорректно указана дата " << *from << "!\n";
-            return kUsage;
-        }
-        std::optional<Moment> d2 = sel.to;
-        if (to) {
-            d2 = parseDate(*to, &toTime);
-            if (!d2) {
-                ctx.err << "Некорректно указана дата " << *to << "!\n";
-                return kUsage;
-            }
-            // A date without a time takes in the whole of that day.
-            if (!toTime)
-                d2 = d2->addDays(1) - Duration::ms(1);
-        }
-        if (*d1 > *d2) {
-            ctx.err << core::kInvalidPeriod << '\n';
-            return kUsage;
-        }
-        sel.filtered = sel.period = true;
-        sel.from = *d1;
-        sel.to = *d2;
+    core::ProtocolSelection sel;
+    try {
+        sel = core::resolveCommandPeriod(from, to, clock);
+    } catch (const UserError &e) {
+        ctx.err << e.text() << '\n';
+        return kUsage;
     }
 
     auto dbs = openDatabases(ctx);
     if (!dbs)
         return kFailure;
+    // Lines for the person go where the workbook does not.
+    QTextStream &info = toStdout ? ctx.err : ctx.out;
     try {
-        const auto keeper = findTimekeeper(*dbs->timesheet, std::nullopt, ctx.err);
+        core::Session session = makeSession(*dbs, clock);
+        const auto keeper = actingTimekeeper(session, std::nullopt, ctx.err);
         if (!keeper)
             return kFailure;
-        core::Session session = makeSession(*dbs, clock, *keeper);
+        actAs(session, *keeper);
         core::ProtocolLog log(session);
-        if (nick) {
-            sel.filtered = true;
-            sel.nick = *nick;
-            sel.operatorShown = *nick;
-            // A nick that always wrote under one name is chosen as the window's list does.
-            std::vector<core::ProtocolOperator> same;
-            for (const auto &op : log.operators())
-                if (op.nick == *nick)
-                    same.push_back(op);
-            if (same.size() == 1) {
-                sel.operatorName = same.front().fullName;
-                sel.operatorShown = same.front().shown();
-            }
-        }
+        if (nick)
+            core::selectOperator(sel, *nick, log.operators());
         const auto rows = log.load(sel, core::ProtocolOrder());
         const Moment now = clock.now();
+        if (toStdout) {
+            const QByteArray bytes = xlsx::workbookBytes(core::buildProtocolWorkbook(rows, sel, now));
+            ctx.out.flush();
+            if (!writeStandardOutput(bytes)) {
+                ctx.err << "Не удалось записать отчет в стандартный вывод\n";
+                return kFailure;
+            }
+            info << "Записей: " << rows.size() << '\n';
+            return kOk;
+        }
         QString path = QFileInfo(*out).absoluteFilePath();
         if (QFileInfo(path).isDir())
             path = xlsx::reportPath(path, core::protocolReportBaseName(now), QStringLiteral("xlsx"), &DelForbidSimbol);
-        core::writeProtocolWorkbook(rows, sel, now, path);
-        ctx.out << "Записей: " << rows.size() << '\n' << "Файл: " << path << '\n';
+        OutputFileOptions options;
+        options.protectedFiles = session.protectedFiles();
+        options.replace = force;
+        core::writeProtocolWorkbook(rows, sel, now, path, options);
+        info << "Записей: " << rows.size() << '\n' << "Файл: " << path << '\n';
+    } catch (const FileExistsError &e) {
+        ctx.err << e.text() << " Чтобы заменить его, добавьте ключ --force.\n";
+        return kFailure;
     } catch (const std::exception &e) {
         ctx.err << errorText(e, QStringLiteral("построении отчета")) << '\n';
         return kFailure;
@@ -180,9 +151,12 @@ int runClean(CommandContext &ctx, QStringList args)
         ctx.err << "Укажите дату: --before ДАТА (записи до этого дня удаляются)\n";
         return kUsage;
     }
-    bool hasTime = false;
-    const auto day = parseDate(*before, &hasTime);
-    if (!day || hasTime) {
+    std::optional<Moment> day;
+    try {
+        day = core::parseFilterDate(*before);
+    } catch (const UserError &) {
+    }
+    if (!day) {
         ctx.err << "Некорректно указана дата " << *before << "!\n";
         return kUsage;
     }
@@ -190,10 +164,11 @@ int runClean(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        const auto keeper = findTimekeeper(*dbs->timesheet, nick, ctx.err);
+        core::Session session = makeSession(*dbs, SystemClock::instance());
+        const auto keeper = actingTimekeeper(session, nick, ctx.err);
         if (!keeper)
             return kFailure;
-        core::Session session = makeSession(*dbs, SystemClock::instance(), *keeper);
+        actAs(session, *keeper);
         const int removed = core::ProtocolLog(session).clean(*day);
         ctx.out << core::kCleanupDone << " Удалено записей: " << removed << '\n';
     } catch (const std::exception &e) {
@@ -203,6 +178,13 @@ int runClean(CommandContext &ctx, QStringList args)
     return kOk;
 }
 
+const char *const kDatesHelp =
+    "ДАТА: ДД.ММ.ГГГГ или ГГГГ-ММ-ДД, для --from и --to можно со временем \"ЧЧ:ММ\" через пробел.\n"
+    "--to без времени (или со временем 00:00) включает весь этот день, как и конец периода в окне фильтра.\n"
+    "--out: файл, папка (файл получит имя отчета) или - (стандартный вывод). Существующий файл\n"
+    "заменяется только с ключом --force и сохраняет свои права; файлы баз данных, файл настроек,\n"
+    "устройства и каналы не записываются никогда.\n";
+
 int runProtocol(CommandContext &ctx)
 {
     QStringList args = ctx.args;
@@ -211,14 +193,17 @@ int runProtocol(CommandContext &ctx)
         return runExport(ctx, args);
     if (sub == u"clean")
         return runClean(ctx, args);
-    ctx.err << "Использование:\n"
-            << "  tabulon-cli protocol export --out ФАЙЛ [--from ДАТА] [--to ДАТА] [--nick ИМЯ]\n"
-            << "  tabulon-cli protocol clean --before ДАТА [--nick ИМЯ]\n";
-    return kUsage;
+    const bool help = sub == u"--help";
+    (help ? ctx.out : ctx.err) << "Использование:\n"
+            << "  tabulon-cli protocol export --out ФАЙЛ|ПАПКА|- [--force] [--from ДАТА] [--to ДАТА] [--nick ИМЯ]\n"
+            << "  tabulon-cli protocol clean --before ДАТА [--nick ИМЯ]\n"
+            << kDatesHelp;
+    return help ? kOk : kUsage;
 }
 
 const Registrar reg(QStringLiteral("protocol"),
-                    QStringLiteral("protocol export --out ФАЙЛ [--from ДАТА] [--to ДАТА] [--nick ИМЯ]   протокол работы в .xlsx\n"
+                    QStringLiteral("protocol export --out ФАЙЛ|ПАПКА|- [--force] [--from ДАТА] [--to ДАТА] [--nick ИМЯ]   протокол работы в .xlsx\n"
+                                   "    (--to без времени включает весь день; подробнее: protocol --help)\n"
                                    "  protocol clean --before ДАТА [--nick ИМЯ]   удалить записи протокола до дня (старше 60 дней)"),
                     runProtocol);
 

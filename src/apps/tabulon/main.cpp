@@ -1,4 +1,5 @@
 // tabulon: the main program for timekeepers and administrators.
+#include "base/files.h"
 #include "base/settings.h"
 #include "base/version.h"
 #include "core/startup.h"
@@ -9,14 +10,17 @@
 #include "core/ui/widgetinteraction.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QMainWindow>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -26,19 +30,64 @@ struct Options {
     bool quitAfterStart = false; // --timing-exit: stop once the main window is shown
 };
 
+const char *const kUsage =
+    "Использование: tabulon [--ini ФАЙЛ] [--timing] [--timing-exit] [--version] [--help]\n"
+    "  --ini ФАЙЛ     файл настроек (иначе TABULON_INI, файл рядом с программой или\n"
+    "                 $XDG_CONFIG_HOME/tabulon/Tabulon.INI)\n"
+    "  --timing       время шагов запуска в стандартный поток ошибок\n"
+    "  --timing-exit  то же, и выход перед окном входа\n"
+    "  --version      версия программы\n"
+    "  --help         эта справка\n"
+    "Вторая копия программы не запускается: она выводит окно работающей копии на передний план.\n";
+
 int usage(const QString &why)
 {
-    QTextStream(stderr) << why << "\nИспользование: tabulon [--ini ФАЙЛ] [--timing] [--version]\n";
+    QTextStream(stderr) << why << '\n' << kUsage;
     return 2;
 }
 
-// One copy per user and computer: a lock file held for the life of the process.
-QString lockPath()
+// The request a second copy sends to the running one.
+constexpr char kRaiseRequest[] = "raise\n";
+
+// Brings the running copy's window to the front: the dialog it waits in, else the
+// main window.
+void raiseWindow()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("tabulon-%1.lock").arg(::getuid()));
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w) {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && qobject_cast<QMainWindow *>(t)) {
+                w = t;
+                break;
+            }
+    }
+    if (!w) {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible()) {
+                w = t;
+                break;
+            }
+    }
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// Asks the running copy to show itself; true when it took the request.
+bool askRunningCopy(const QString &socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write(kRaiseRequest);
+    const bool sent = socket.waitForBytesWritten(3000);
+    socket.disconnectFromServer();
+    return sent;
 }
 
 } // namespace
@@ -47,16 +96,20 @@ int main(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Табулон"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Табулон"));
 
+    // The arguments are read before the application object, which needs a display:
+    // --version and --help work without one.
     Options o;
-    const QStringList args = app.arguments().mid(1);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == u"--version") {
             QTextStream(stdout) << "tabulon " << tabu::version::kText << '\n';
+            return 0;
+        } else if (a == u"--help" || a == u"-h") {
+            QTextStream(stdout) << kUsage;
             return 0;
         } else if (a == u"--ini" && i + 1 < args.size()) {
             o.ini = args[++i];
@@ -71,16 +124,61 @@ int main(int argc, char **argv)
         }
     }
 
-    QLockFile lock(lockPath());
+    // One copy per user: a lock file, and beside it the socket a second copy uses to
+    // bring this one's window to the front. Both live in the user's own run-time folder,
+    // never where another user could create them first.
+    const QString runtime = tabu::privateRuntimeFolder(QStringLiteral("tabulon"));
+    if (runtime.isEmpty()) {
+        QTextStream(stderr) << "Нет личной папки для служебных файлов: XDG_RUNTIME_DIR не задана или доступна "
+                               "другим, папка кэша недоступна.\n";
+        return 1;
+    }
+    const QString socketPath = QDir(runtime).filePath(QStringLiteral("tabulon.socket"));
+    QLockFile lock(QDir(runtime).filePath(QStringLiteral("tabulon.lock")));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
-        return 0; // another copy runs for this user: end quietly
+    if (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            QTextStream(stderr) << "Не удалось создать файл блокировки в папке " << runtime << '\n';
+            return 1;
+        }
+        QCoreApplication app(argc, argv);
+        const bool raised = askRunningCopy(socketPath);
+        QTextStream(stdout) << (raised ? "Табулон уже запущен: его окно выведено на передний план.\n"
+                                       : "Табулон уже запущен.\n");
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Табулон"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Табулон"));
 
     QTextStream err(stderr);
     auto timing = [&](const QString &what) {
         if (o.timing)
             err << QStringLiteral("%1 мс  %2\n").arg(clock.elapsed(), 6).arg(what) << Qt::flush;
     };
+
+    QLocalServer instances;
+    instances.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath); // left by a copy that ended without cleaning up
+    if (instances.listen(socketPath)) {
+        QObject::connect(&instances, &QLocalServer::newConnection, &instances, [&] {
+            while (QLocalSocket *c = instances.nextPendingConnection()) {
+                QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+                QObject::connect(c, &QLocalSocket::readyRead, c, [&, c] {
+                    if (!c->canReadLine())
+                        return;
+                    if (c->readLine(64) == kRaiseRequest) {
+                        raiseWindow();
+                        timing(QStringLiteral("запрос второй копии: окно выведено на передний план"));
+                    }
+                    c->disconnectFromServer();
+                });
+            }
+        });
+    } else {
+        timing(QStringLiteral("вторая копия не сможет вывести это окно на передний план: ") + instances.errorString());
+    }
 
     tabu::core::Program program;
     program.ini = tabu::IniFile(tabu::locateIniFile(o.ini, "TABULON_INI", QStringLiteral("Tabulon.INI")));

@@ -329,7 +329,7 @@ QString TFProtocol::exportReport()
     status_->repaint();
     try {
         const core::ProtocolSelection sel = selection_.value_or(core::ProtocolSelection());
-        path = core::exportProtocol(s_, model_->rows(), sel);
+        path = core::exportProtocol(s_, *ui_, model_->rows(), sel);
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
@@ -338,7 +338,7 @@ QString TFProtocol::exportReport()
         return {};
     }
     updateStatus();
-    if (offerToOpen_
+    if (!path.isEmpty() && offerToOpen_
         && ui_->confirm(QStringLiteral("Отчет сохранен в файл\n") + path + QStringLiteral("\n\nОткрыть его?")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return path;
