@@ -26,6 +26,12 @@ QString locateIniFile(const QString &explicitPath, const char *envVar, const QSt
     return QDir(config).filePath(QStringLiteral("tabulon/") + fileName);
 }
 
+IniFile openIniFile(const QString &explicitPath, const char *envVar, const QString &fileName)
+{
+    const bool named = !explicitPath.isEmpty() || !qEnvironmentVariable(envVar).isEmpty();
+    return IniFile(locateIniFile(explicitPath, envVar, fileName), named);
+}
+
 QString dataFolder()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -125,6 +131,14 @@ QString reportFolder(const IniFile &f)
     return p;
 }
 
+ConnectionDefaults connectionDefaults(const QString &section)
+{
+    ConnectionDefaults d;
+    if (section.compare(kLoginU, Qt::CaseInsensitive) == 0)
+        d.sqliteDatabase = QStringLiteral("tabulon");
+    return d;
+}
+
 } // namespace ini
 
 QString driverName(DbDriver d)
@@ -163,7 +177,9 @@ ConnectionParams readConnection(const IniFile &f, const QString &section, const 
     }
     p.mssql = f.readInteger(section, QStringLiteral("MSSQL"), defaults.mssql);
     p.hostName = f.readString(section, QStringLiteral("HostName"), defaults.hostName);
-    p.database = f.readString(section, QStringLiteral("Database"), defaults.database);
+    p.database = f.readString(section, QStringLiteral("Database"),
+                              p.driver == DbDriver::SQLite && !defaults.sqliteDatabase.isEmpty() ? defaults.sqliteDatabase
+                                                                                                : defaults.database);
     p.userName = f.readString(section, QStringLiteral("UserName"), defaults.userName);
     p.password = XorDecode(f.readString(section, QStringLiteral("Password")));
     return p;

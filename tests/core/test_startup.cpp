@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, Startup, ::testing::ValuesIn(tabu::test::testE
 
 namespace {
 
-// An INI naming two SQLite files in a temporary folder.
+// An INI naming two SQLite files in a temporary folder; the files exist (empty), as
+// tabulon-cli init leaves them.
 struct SqliteProgram {
     SqliteProgram()
     {
@@ -138,8 +139,10 @@ struct SqliteProgram {
         ConnectionParams c;
         c.database = dir.filePath("vorta.sqlite");
         writeConnection(p.ini, ini::kLoginK, c);
+        db::Database::open(c, db::MissingFile::Create);
         c.database = dir.filePath("tab.sqlite");
         writeConnection(p.ini, ini::kLoginU, c);
+        db::Database::open(c, db::MissingFile::Create);
     }
     QTemporaryDir dir;
     Program p;

@@ -236,6 +236,7 @@ TEST(Connect, AsksOnceWritesTheSectionAndReReadsWithTheSecondDefault)
     ini.writeString("LoginU", "Driver", "PSQL");
     ini.writeString("LoginU", "HostName", "127.0.0.1:1");
     ScriptedInteraction ui;
+    Database::openSqlite(sqliteFilePath("Vorta"), MissingFile::Create);
     ConnectRequest r{"LoginU", {}, "Vorta", "line", "Нет соединения с БД \"Табулон\"!"};
     int asked = 0;
     QString shownLine;

@@ -21,7 +21,7 @@ int runInit(CommandContext &ctx)
     }
     if (!noExtraArgs(ctx, args))
         return kUsage;
-    auto dbs = openDatabases(ctx);
+    auto dbs = openDatabases(ctx, OpenFor::SetUp);
     if (!dbs)
         return kFailure;
     try {
