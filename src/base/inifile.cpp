@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -32,13 +33,13 @@ QString decodeLine(const QByteArray &line)
     return fromCp1251(line);
 }
 
-// The first control character of a name or value (a tab is allowed), or null.
-QChar controlCharacter(const QString &s)
+// The first control character of a name or value (a tab is allowed), if any.
+std::optional<QChar> controlCharacter(const QString &s)
 {
     for (const QChar c : s)
         if (c != u'\t' && c.category() == QChar::Other_Control)
             return c;
-    return QChar();
+    return std::nullopt;
 }
 
 QString describe(QChar c)
@@ -124,13 +125,13 @@ bool IniFile::parse(const QByteArray &bytes)
         }
         if (line.kind == Line::Section)
             section = line.name;
-        const QChar bad = line.kind == Line::Other ? QChar() : controlCharacter(line.name + line.value);
-        if (!bad.isNull()) {
+        const auto bad = line.kind == Line::Other ? std::nullopt : controlCharacter(line.name + line.value);
+        if (bad) {
             error_ = line.kind == Line::Section
                          ? QStringLiteral("строка %1: управляющий символ %2 в имени раздела [%3]")
-                               .arg(number).arg(describe(bad), line.name)
+                               .arg(number).arg(describe(*bad), line.name)
                          : QStringLiteral("строка %1: управляющий символ %2 в ключе \"%3\" раздела [%4]")
-                               .arg(number).arg(describe(bad), line.name, section);
+                               .arg(number).arg(describe(*bad), line.name, section);
             return false;
         }
         lines_.push_back(std::move(line));
@@ -233,9 +234,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
     // Other control characters could not be read back at all.
-    const QChar bad = controlCharacter(section + key + clean);
-    if (!bad.isNull()) {
-        error_ = QStringLiteral("управляющий символ %1 в ключе \"%2\" раздела [%3]").arg(describe(bad), key, section);
+    if (const auto bad = controlCharacter(section + key + clean)) {
+        error_ = QStringLiteral("управляющий символ %1 в ключе \"%2\" раздела [%3]").arg(describe(*bad), key, section);
         return false;
     }
     qsizetype s = findSection(section);
