@@ -51,6 +51,8 @@ const std::vector<KeyInfo> &mainCatalogue()
             c.push_back({s, QStringLiteral("Driver"), T::Text, QStringLiteral("SQLITE")});
             c.push_back({s, QStringLiteral("MSSQL"), T::Integer, QStringLiteral("2000")});
             c.push_back({s, QStringLiteral("HostName"), T::Text, QStringLiteral("(local)")});
+            // On a server; an SQLITE "LoginU" without the key is tabulon.sqlite
+            // (connectionDefaults), so that the two sections never share one file.
             c.push_back({s, QStringLiteral("Database"), T::Text, QStringLiteral("vorta_ms")});
             c.push_back({s, QStringLiteral("UserName"), T::Text, {}});
             c.push_back({s, QStringLiteral("Password"), T::Text, {}});
