@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -335,18 +336,51 @@ mode_t modeOf(const QString &path)
 
 } // namespace
 
+// Watches SQLite open files: the mode each database or journal file has at the very
+// moment SQLite has opened it (a file created readable by others and narrowed later can
+// be opened by someone else in between, and stays open for him).
+struct OpenSpy {
+    OpenSpy()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        spy = *real;
+        spy.zName = "tabu_open_spy";
+        spy.xOpen = [](sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags) {
+            const int rc = real->xOpen(real, name, file, flags, outFlags);
+            struct stat st {};
+            if (rc == SQLITE_OK && name && ::stat(name, &st) == 0)
+                modes().push_back(st.st_mode & 0777);
+            return rc;
+        };
+        sqlite3_vfs_register(&spy, 1);
+        modes().clear();
+    }
+    ~OpenSpy() { sqlite3_vfs_unregister(&spy); }
+    static std::vector<mode_t> &modes()
+    {
+        static std::vector<mode_t> m;
+        return m;
+    }
+    static inline sqlite3_vfs *real = nullptr;
+    sqlite3_vfs spy{};
+};
+
 TEST(SqliteFiles, CreatedOwnerOnlyAndSomeoneElsesFileKeepsItsModeWithOneNotice)
 {
     QTemporaryDir dir;
-    const mode_t oldMask = ::umask(0);   // the widest the process could ask for
+    const mode_t oldMask = ::umask(022);
     const QString path = dir.filePath("sub/new.sqlite");
     {
+        OpenSpy spy;
         auto db = Database::openSqlite(path, MissingFile::Create);
         EXPECT_TRUE(db->createdFile());
         EXPECT_TRUE(db->notice().isEmpty());
         db->exec("create table T (A integer)");
         EXPECT_EQ(modeOf(path), 0600u);
         EXPECT_EQ(modeOf(path + "-wal"), 0600u);
+        ASSERT_FALSE(OpenSpy::modes().empty());
+        for (mode_t m : OpenSpy::modes())
+            EXPECT_EQ(m, 0600u) << std::oct << m;
     }
     ::umask(oldMask);
 
