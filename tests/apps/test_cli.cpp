@@ -206,12 +206,15 @@ TEST_F(Cli, AnIniThatIsMissingNotAFileOrDamagedIsAnErrorNotDefaults)
 
 TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefused)
 {
-    // The raw bytes go through a shell: a test cannot otherwise hand them over.
-    const CliRun r = runWith({"-c", "exec \"$0\" --ini \"$1\" scramble \"$(printf 'caf\\351')\"", TABULON_CLI_PATH, ini_}, {},
-                             "/bin/sh");
+    // A file name in Latin-1: read as UTF-8 it would become another name. The raw bytes
+    // go through a shell, since a test cannot otherwise hand them over.
+    const CliRun r = runWith({"-c", "cd \"$1\" && exec \"$0\" --ini \"$(printf 'caf\\351.ini')\" init", TABULON_CLI_PATH,
+                              dir_.path()},
+                             {}, "/bin/sh");
     EXPECT_EQ(r.code, 2) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("UTF-8")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(leftBehind(), QStringList{});
 }
 
 TEST_F(Cli, OnlyInitCreatesDatabaseFilesAndAFailedCommandLeavesNothing)
