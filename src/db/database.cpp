@@ -281,8 +281,6 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p, MissingFile 
     case DbDriver::PostgreSQL: {
         const QString name = nextConnectionName();
         QString host = p.hostName.trimmed();
-        if (host == u"(local)" || host == u".")
-            host = QStringLiteral("localhost");
         const QString what = QStringLiteral("Не удалось подключиться к БД ") + p.database + QStringLiteral(" на сервере ") +
                              host + QStringLiteral(": ");
         int port = -1;
@@ -295,6 +293,8 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p, MissingFile 
             port = v;
             host = host.left(colon);
         }
+        if (host == u"(local)" || host == u".")
+            host = QStringLiteral("localhost");
         std::unique_ptr<Database> d(new Database(Engine::PostgreSQL, name,
                                                  p.database + u'@' + host + (port > 0 ? u':' + QString::number(port) : QString())));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);

@@ -439,6 +439,7 @@ TEST(SqliteFiles, OpenErrorsNameTheFileOrServerAndTheCauseAndCreateNothing)
         {sqlite("no/such/folder/x.sqlite"), {dir.filePath("no/such/folder/x.sqlite"), "не найден"}},
         {pg("127.0.0.1:1", "tabu_db"), {"tabu_db", "127.0.0.1:1", "refused"}},
         {pg("127.0.0.1:port", "tabu_db"), {"tabu_db", "127.0.0.1:port", "порт"}},
+        {pg("(local):1", "tabu_db"), {"tabu_db", "(local):1", "\"localhost\""}},   // the old platform's name
     };
     const ConnectionParams server = tabu::test::pgServerParams();
     if (!server.hostName.isEmpty())
