@@ -8,6 +8,11 @@
 #include "base/files.h"
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <optional>
+#include <cstring>
+#include <sys/stat.h>
+
 
 namespace tabu {
 
@@ -18,16 +23,28 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString decode(const QByteArray &bytes)
+// One line: UTF-8 when it is valid UTF-8, else Windows-1251.
+QString decodeLine(const QByteArray &line)
 {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
+    QString text = utf8.decode(line);
     if (!utf8.hasError())
         return text;
-    return fromCp1251(data);
+    return fromCp1251(line);
+}
+
+// The first control character of a name or value (a tab is allowed), if any.
+std::optional<QChar> controlCharacter(const QString &s)
+{
+    for (const QChar c : s)
+        if (c != u'\t' && c.category() == QChar::Other_Control)
+            return c;
+    return std::nullopt;
+}
+
+QString describe(QChar c)
+{
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 QString unquote(QString v)
@@ -40,7 +57,7 @@ QString unquote(QString v)
 
 } // namespace
 
-IniFile::IniFile(const QString &path) : path_(path)
+IniFile::IniFile(const QString &path, bool mustExist) : path_(path), mustExist_(mustExist)
 {
     reload();
 }
@@ -49,27 +66,51 @@ bool IniFile::reload()
 {
     error_.clear();
     lines_.clear();
+    readFailed_ = false;
     if (path_.isEmpty())
         return true;
-    QFile f(path_);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        error_ = f.errorString();
+    auto fail = [&](const QString &why) {
+        error_ = why;
+        readFailed_ = true;
+        lines_.clear();
         return false;
+    };
+    // Checked before opening: a device (/dev/zero), a FIFO or a folder is never read.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+        if (errno == ENOENT && !mustExist_)
+            return true;
+        return fail(errno == ENOENT ? QStringLiteral("файл не найден") : QString::fromLocal8Bit(std::strerror(errno)));
     }
-    parse(decode(f.readAll()));
-    return true;
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("это не обычный файл"));
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    // The size is checked on what is read, not only on what stat said.
+    const QByteArray bytes = f.read(kMaxSize + 1);
+    if (bytes.size() > kMaxSize)
+        return fail(QStringLiteral("файл больше %1 КБ").arg(kMaxSize / 1024));
+    if (f.error() != QFileDevice::NoError)
+        return fail(f.errorString());
+    return parse(bytes) || fail(error_);
 }
 
-void IniFile::parse(const QString &text)
+bool IniFile::parse(const QByteArray &bytes)
 {
-    QStringList rows = text.split(u'\n');
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QList<QByteArray> rows = data.split('\n');
     if (!rows.isEmpty() && rows.back().isEmpty())
         rows.removeLast();
-    for (QString row : rows) {
-        if (row.endsWith(u'\r'))
-            row.chop(1);
+    QString section;
+    int number = 0;
+    for (QByteArray raw : rows) {
+        ++number;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString row = decodeLine(raw);
         Line line;
         line.raw = row;
         const QString t = row.trimmed();
@@ -82,8 +123,20 @@ void IniFile::parse(const QString &text)
             line.name = t.left(eq).trimmed();
             line.value = unquote(t.mid(eq + 1));
         }
+        if (line.kind == Line::Section)
+            section = line.name;
+        const auto bad = line.kind == Line::Other ? std::nullopt : controlCharacter(line.name + line.value);
+        if (bad) {
+            error_ = line.kind == Line::Section
+                         ? QStringLiteral("строка %1: управляющий символ %2 в имени раздела [%3]")
+                               .arg(number).arg(describe(*bad), line.name)
+                         : QStringLiteral("строка %1: управляющий символ %2 в ключе \"%3\" раздела [%4]")
+                               .arg(number).arg(describe(*bad), line.name, section);
+            return false;
+        }
         lines_.push_back(std::move(line));
     }
+    return true;
 }
 
 qsizetype IniFile::findSection(const QString &section) const
@@ -180,6 +233,11 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     // Line breaks would split the entry into lines that read back differently.
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
+    // Other control characters could not be read back at all.
+    if (const auto bad = controlCharacter(section + key + clean)) {
+        error_ = QStringLiteral("управляющий символ %1 в ключе \"%2\" раздела [%3]").arg(describe(*bad), key, section);
+        return false;
+    }
     qsizetype s = findSection(section);
     if (s < 0) {
         if (!lines_.empty() && !(lines_.back().kind == Line::Other && lines_.back().raw.trimmed().isEmpty()))
@@ -270,9 +328,12 @@ QString IniFile::text() const
 
 bool IniFile::save()
 {
-    error_.clear();
     if (path_.isEmpty())
         return true;
+    // What could not be read is not replaced by what little is known of it.
+    if (readFailed_)
+        return false;
+    error_.clear();
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath())) {
         error_ = QStringLiteral("Не удалось создать папку ") + info.absolutePath();

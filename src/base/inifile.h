@@ -8,7 +8,12 @@
 namespace tabu {
 
 // A Windows-style INI file: "[Section]" headers and "Key=Value" lines.
-// - Read as UTF-8; a file that is not valid UTF-8 is read as Windows-1251.
+// - Read line by line: a line that is valid UTF-8 is UTF-8, any other line is
+//   Windows-1251 (files of the old platform), so one stray byte never changes how the
+//   rest of the file reads.
+// - Only a regular file of at most kMaxSize bytes is read; a key, value or section name
+//   with a control character (other than a tab) makes the whole read fail, naming the
+//   line, section and key. A file whose read failed is never written over.
 // - Sections and keys match case-insensitively (Cyrillic included).
 // - Writing keeps comments, blank lines and the order of everything else; a new key
 //   goes after the last key of its section, a new section at the end.
@@ -18,11 +23,13 @@ class IniFile {
 public:
     IniFile() = default;
     // Opens (reads) the file; a missing file is an empty INI that is created on the
-    // first write.
-    explicit IniFile(const QString &path);
+    // first write, unless mustExist (a file the user named): then it is an error.
+    explicit IniFile(const QString &path, bool mustExist = false);
+
+    static constexpr qint64 kMaxSize = 1024 * 1024;
 
     const QString &path() const { return path_; }
-    // Whether the last read or write failed, and why.
+    // Whether the last read or write failed, and why (the text does not repeat the path).
     bool hasError() const { return !error_.isEmpty(); }
     const QString &errorText() const { return error_; }
 
@@ -63,7 +70,7 @@ private:
         bool dirty = false;
     };
 
-    void parse(const QString &text);
+    bool parse(const QByteArray &bytes);
     qsizetype findSection(const QString &section) const;
     qsizetype findKey(qsizetype sectionLine, const QString &key) const;
     bool changed();
@@ -72,6 +79,8 @@ private:
     QString error_;
     std::vector<Line> lines_;
     bool autoSave_ = true;
+    bool mustExist_ = false;
+    bool readFailed_ = false;
 };
 
 } // namespace tabu

@@ -26,6 +26,12 @@ QString locateIniFile(const QString &explicitPath, const char *envVar, const QSt
     return QDir(config).filePath(QStringLiteral("tabulon/") + fileName);
 }
 
+IniFile openIniFile(const QString &explicitPath, const char *envVar, const QString &fileName)
+{
+    const bool named = !explicitPath.isEmpty() || !qEnvironmentVariable(envVar).isEmpty();
+    return IniFile(locateIniFile(explicitPath, envVar, fileName), named);
+}
+
 QString dataFolder()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -45,6 +51,8 @@ const std::vector<KeyInfo> &mainCatalogue()
             c.push_back({s, QStringLiteral("Driver"), T::Text, QStringLiteral("SQLITE")});
             c.push_back({s, QStringLiteral("MSSQL"), T::Integer, QStringLiteral("2000")});
             c.push_back({s, QStringLiteral("HostName"), T::Text, QStringLiteral("(local)")});
+            // On a server; an SQLITE "LoginU" without the key is tabulon.sqlite
+            // (connectionDefaults), so that the two sections never share one file.
             c.push_back({s, QStringLiteral("Database"), T::Text, QStringLiteral("vorta_ms")});
             c.push_back({s, QStringLiteral("UserName"), T::Text, {}});
             c.push_back({s, QStringLiteral("Password"), T::Text, {}});
@@ -124,6 +132,14 @@ QString reportFolder(const IniFile &f)
     return p;
 }
 
+ConnectionDefaults connectionDefaults(const QString &section)
+{
+    ConnectionDefaults d;
+    if (section.compare(kLoginU, Qt::CaseInsensitive) == 0)
+        d.sqliteDatabase = QStringLiteral("tabulon");
+    return d;
+}
+
 } // namespace ini
 
 QString driverName(DbDriver d)
@@ -162,7 +178,9 @@ ConnectionParams readConnection(const IniFile &f, const QString &section, const 
     }
     p.mssql = f.readInteger(section, QStringLiteral("MSSQL"), defaults.mssql);
     p.hostName = f.readString(section, QStringLiteral("HostName"), defaults.hostName);
-    p.database = f.readString(section, QStringLiteral("Database"), defaults.database);
+    p.database = f.readString(section, QStringLiteral("Database"),
+                              p.driver == DbDriver::SQLite && !defaults.sqliteDatabase.isEmpty() ? defaults.sqliteDatabase
+                                                                                                : defaults.database);
     p.userName = f.readString(section, QStringLiteral("UserName"), defaults.userName);
     p.password = XorDecode(f.readString(section, QStringLiteral("Password")));
     return p;

@@ -11,6 +11,11 @@ namespace tabu {
 // exists (portable installation); else $XDG_CONFIG_HOME/tabulon/<fileName>.
 QString locateIniFile(const QString &explicitPath, const char *envVar, const QString &fileName);
 
+// Locates and reads the INI file. A file the user named (the --ini path or the
+// environment variable) must exist and be a regular file: otherwise the result has
+// hasError() set instead of falling back to an empty configuration.
+IniFile openIniFile(const QString &explicitPath, const char *envVar, const QString &fileName);
+
 // Folder of the embedded databases: $XDG_DATA_HOME/tabulon (default ~/.local/share/tabulon).
 QString dataFolder();
 
@@ -71,7 +76,16 @@ struct ConnectionDefaults {
     QString hostName = QStringLiteral("(local)");
     QString database = QStringLiteral("vorta_ms");
     QString userName;
+    // "Database" of an SQLITE section without the key, when it differs from database:
+    // the two sections of the main program must not share one file by default.
+    QString sqliteDatabase;
 };
+
+namespace ini {
+// The defaults of the main program's connection sections: both name "vorta_ms" on a
+// server, but as SQLite files "LoginK" is vorta_ms.sqlite and "LoginU" tabulon.sqlite.
+ConnectionDefaults connectionDefaults(const QString &section);
+} // namespace ini
 
 // Reads the section's "Driver", "MSSQL", "HostName", "Database", "UserName" and
 // "Password" (unscrambled). An unknown "Driver" value sets *badDriver (the value is

@@ -73,22 +73,23 @@ bool ServiceTables::clean(Interaction &ui)
     db::Transaction t(tab);
     try {
         for (const ServiceTable &st : serviceTables()) {
-            db::Database &db = st.accessControl ? *s_.vorta : tab;
             // A table this database does not have yet (later subsystems add it) is skipped.
-            if (!db.tableExists(st.name))
+            if (st.accessControl || !tab.tableExists(st.name))
                 continue;
-            if (st.accessControl) {
-                db.exec(QStringLiteral("delete from ") + st.name);
-            } else {
-                // A failed statement undoes only itself, so that what was deleted before it
-                // can still be committed (a server refuses anything after a failure in the
-                // same transaction).
-                db::Transaction step(tab);
-                tab.exec(QStringLiteral("delete from ") + st.name);
-                step.commit();
-            }
+            // A failed statement undoes only itself, so that what was deleted before it
+            // can still be committed (a server refuses anything after a failure in the
+            // same transaction).
+            db::Transaction step(tab);
+            tab.exec(QStringLiteral("delete from ") + st.name);
+            step.commit();
         }
+        // The timesheet deletions are committed before the access-control database is
+        // touched: both connections may lead to one SQLite file, whose write lock the
+        // open transaction would hold against the other connection.
         t.commit();
+        for (const ServiceTable &st : serviceTables())
+            if (st.accessControl && s_.vorta->tableExists(st.name))
+                s_.vorta->exec(QStringLiteral("delete from ") + st.name);
         Protocol(tab, *s_.clock).writeOwn(event::kServiceTablesCleanup, kServiceCleanupEventText, s_.actor().label(), s_.actor());
     } catch (const std::exception &e) {
         try {

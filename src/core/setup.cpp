@@ -11,21 +11,27 @@ namespace tabu::core {
 
 namespace {
 
+// Held by the set-up of the timesheet database (PostgreSQL): two set-ups at once run
+// one after the other.
+constexpr int kSetupLock = 72310002;
+
 bool insertDefaultParameters(db::Database &tab)
 {
     if (db::Query(tab, QStringLiteral("select count(*) from TABU_PARAMS")).scalar().toInt() > 0)
         return false;
+    // The row may still come from elsewhere (a program's first start inserts it): the
+    // schema allows one, and a second insert does nothing.
     // The usual codes of the statutory timesheet; night hours 22:00-06:00 counted.
     db::Query q(tab, QStringLiteral(
         "insert into TABU_PARAMS (FNight, NBeg, NAll, FEven, EBeg, EAll, EName, NmDay, NmEv, NmNight, NmOver, NmWEnd,"
         " TFire, NewLevel, OverTime, NullHol, NewVersionPass, RULang, RIn, TIn, POut, TOut, MultiIO, NmOver2, NmNN,"
         " ErrState, CalcNoExit) values ('1', :pNBeg, :pNAll, '0', :pZero, :pZero, '', 'Я', 'ВЧ', 'Н', 'С', 'В',"
-        " 4, 1, '0', '0', '', '1', '0', 0, '0', 0, '1', 'РВ', 'НН', '0', 0)"));
+        " 4, 1, '0', '0', '', '1', '0', 0, '0', 0, '1', 'РВ', 'НН', '0', 0) on conflict do nothing"));
     q.bind(QStringLiteral(":pNBeg"), Moment::onZeroDate(Duration::hours(22)))
         .bind(QStringLiteral(":pNAll"), Moment::onZeroDate(Duration::hours(8)))
         .bind(QStringLiteral(":pZero"), Moment::zero())
         .exec();
-    return true;
+    return q.rowsAffected() == 1;
 }
 
 } // namespace
@@ -44,6 +50,9 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
     r.timesheetSteps = db::migrate(tab, db::kTimesheetScope, db::timesheetMigrations());
 
     db::Transaction t(tab);
+    const QString lock = tab.dialect().exclusiveLock(kSetupLock);
+    if (!lock.isEmpty())
+        tab.exec(lock);
     r.parametersCreated = insertDefaultParameters(tab);
     if (db::Query(tab, QStringLiteral("select count(*) from TABU_TKEEPERS where CODE = 1")).scalar().toInt() == 0) {
         QString password = adminPassword;
@@ -57,7 +66,8 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
         for (int i = 2; taken.bind(QStringLiteral(":pNick"), nick).scalar().toInt() > 0; ++i)
             nick = kAdminNick + QString::number(i);
         db::Query ins(tab, QStringLiteral("insert into TABU_Tkeepers\n( CODE, F_NAME, S_NAME, M_NAME, Nickname, PRIV, PASSW, DEP)\n"
-                                          "values\n( 1, :pf, :ps, :pm, :pnick, :ppriv, :ppassw, :pdep)"));
+                                          "values\n( 1, :pf, :ps, :pm, :pnick, :ppriv, :ppassw, :pdep)\n"
+                                          "on conflict do nothing"));
         ins.bind(QStringLiteral(":pf"), QStringLiteral("Старший"))
             .bind(QStringLiteral(":ps"), QStringLiteral("табельщик"))
             .bind(QStringLiteral(":pm"), QString())
@@ -66,10 +76,14 @@ SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString
             .bind(QStringLiteral(":ppassw"), hashPassword(password))
             .bind(QStringLiteral(":pdep"), XorEncode(QStringLiteral("ALL")))
             .exec();
-        r.adminCreated = true;
-        r.adminNick = nick;
-        if (handover)
-            handover(password, !r.generatedPassword.isEmpty());
+        r.adminCreated = ins.rowsAffected() == 1;
+        if (r.adminCreated) {
+            r.adminNick = nick;
+            if (handover)
+                handover(password, !r.generatedPassword.isEmpty());
+        } else {
+            r.generatedPassword.clear();
+        }
     }
     // Code 1 is taken: the timekeeper generator must never hand it out.
     db::Query(tab, QStringLiteral("insert into TABU_GEN (NGEN, VGEN) values ('TABU_GEN_TKEEPERS', 1) "

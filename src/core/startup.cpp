@@ -4,7 +4,9 @@
 #include "base/version.h"
 #include "core/setup.h"
 #include "core/timekeepers.h"
+#include "access/schema.h"
 #include "db/generator.h"
+#include "db/migrations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +24,19 @@ VersionCheck checkVersion(db::Database &tab, int release, int build)
     q.exec();
     if (!q.next()) {
         q.finish();
-        db::Query ins(tab, QStringLiteral("insert into TABU_PARAMS (LastRelease, LastBuild) values (:pR, :pB)"));
+        // Another program starting now may insert the row first: the schema allows one
+        // row, this insert then does nothing and the row found is compared instead.
+        db::Query ins(tab, QStringLiteral("insert into TABU_PARAMS (LastRelease, LastBuild) values (:pR, :pB) "
+                                          "on conflict do nothing"));
         ins.bind(QStringLiteral(":pR"), release).bind(QStringLiteral(":pB"), build).exec();
-        r.stored = true;
-        t.commit();
-        return r;
+        if (ins.rowsAffected() == 1) {
+            r.stored = true;
+            t.commit();
+            return r;
+        }
+        q.exec();
+        if (!q.next())
+            throw DbError(QStringLiteral("Строка параметров TABU_PARAMS не найдена"));
     }
     r.databaseRelease = int(q.integer(0));
     r.databaseBuild = int(q.integer(1));
@@ -41,6 +51,42 @@ VersionCheck checkVersion(db::Database &tab, int release, int build)
     }
     t.commit();
     return r;
+}
+
+std::optional<std::pair<int, int>> storedVersion(db::Database &tab)
+{
+    if (!tab.tableExists(QStringLiteral("TABU_PARAMS")))
+        return std::nullopt;
+    db::Query q(tab, QStringLiteral("select LASTRELEASE, LASTBUILD\nfrom TABU_PARAMS"));
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return std::make_pair(int(q.integer(0)), int(q.integer(1)));
+}
+
+namespace {
+
+bool newer(const std::optional<std::pair<int, int>> &stored, int release, int build)
+{
+    return stored && (stored->first > release || (stored->first == release && stored->second > build));
+}
+
+} // namespace
+
+void checkNotNewer(db::Database &vorta, db::Database &tab, int release, int build)
+{
+    const auto stored = storedVersion(tab);
+    if (newer(stored, release, build))
+        throw UserError(QStringLiteral("БД \"Табулон\" (%1) открывалась более новой версией программы (выпуск %2, "
+                                       "сборка %3); эта программа — выпуск %4, сборка %5. Изменения в этой БД "
+                                       "запрещены; обновите программу.")
+                            .arg(tab.description())
+                            .arg(stored->first)
+                            .arg(stored->second)
+                            .arg(release)
+                            .arg(build));
+    db::checkSchemaNotNewer(vorta, db::kAccessScope, access::accessMigrations());
+    db::checkSchemaNotNewer(tab, db::kTimesheetScope, db::timesheetMigrations());
 }
 
 int drawSessionNumber(db::Database &tab)
@@ -149,6 +195,13 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
     };
 
     s.ini = &p.ini;
+    // A named INI file that is missing, or one that cannot be read as it stands, ends
+    // the start-up: running on defaults would open (or look for) other databases.
+    if (p.ini.hasError()) {
+        ui.error(QStringLiteral("Не удалось прочитать файл настроек ") + p.ini.path() + QStringLiteral(": ") +
+                 p.ini.errorText());
+        return result(StartupResult::BadIni);
+    }
     if (!s.clock)
         s.clock = &SystemClock::instance();
     s.programFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
@@ -157,13 +210,13 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
     s.versionRelease = version::kRelease;
     s.versionBuild = version::kBuild;
 
-    const db::ConnectRequest k{ini::kLoginK, {}, QStringLiteral("Vorta"),
+    const db::ConnectRequest k{ini::kLoginK, ini::connectionDefaults(ini::kLoginK), QStringLiteral("Vorta"),
                                QStringLiteral("Нет соединения с БД \"Ворта\"!  Укажите параметры подключения:"),
                                QStringLiteral("Нет соединения с БД \"Ворта\"!")};
     p.vorta = db::ConnectDB(p.ini, k, hooks.askConnection, ui);
     if (!p.vorta)
         return result(StartupResult::NoAccessDb);
-    const db::ConnectRequest u{ini::kLoginU, {}, QStringLiteral("Vorta"),
+    const db::ConnectRequest u{ini::kLoginU, ini::connectionDefaults(ini::kLoginU), QStringLiteral("Vorta"),
                                QStringLiteral("Нет соединения с БД \"Табулон\"!  Укажите параметры подключения:"),
                                QStringLiteral("Нет соединения с БД \"Табулон\"!")};
     p.timesheet = db::ConnectDB(p.ini, u, hooks.askConnection, ui);
@@ -174,6 +227,23 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
     s.vorta = p.vorta.get();
     s.timesheet = p.timesheet.get();
     done("connections");
+    auto handOver = [&] {
+        const bool started = startUpdater(p.ini);
+        if (!started)
+            ui.error(QStringLiteral("Не удалось запустить программу обновления версии. Файл Tabupgrade.exe не найден!"));
+        closeAll();
+        return result(started ? StartupResult::UpdaterStarted : StartupResult::UpdaterMissing);
+    };
+    // A database of a newer program goes to the updater before anything is written,
+    // the schema upgrade included.
+    try {
+        if (newer(storedVersion(*p.timesheet), s.versionRelease, s.versionBuild))
+            return handOver();
+    } catch (const std::exception &e) {
+        ui.error(db::operationError(QStringLiteral("проверке версии БД"), e));
+        closeAll();
+        return result(StartupResult::NoTimesheetDb);
+    }
     try {
         upgradeSchemas(*p.vorta, *p.timesheet);
     } catch (const std::exception &e) {
@@ -185,13 +255,8 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
 
     readFullDepartmentNames(s);
     const VersionCheck v = checkVersion(*p.timesheet, s.versionRelease, s.versionBuild);
-    if (v.kind == VersionCheck::Updater) {
-        const bool started = startUpdater(p.ini);
-        if (!started)
-            ui.error(QStringLiteral("Не удалось запустить программу обновления версии. Файл Tabupgrade.exe не найден!"));
-        closeAll();
-        return result(started ? StartupResult::UpdaterStarted : StartupResult::UpdaterMissing);
-    }
+    if (v.kind == VersionCheck::Updater)
+        return handOver();
     done("version");
     s.hostName = findHostName(ui);
     s.sessionId = drawSessionNumber(*p.timesheet);

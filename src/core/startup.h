@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace tabu::core {
 
@@ -23,7 +25,16 @@ struct VersionCheck {
 // Compares the program's release and build with LASTRELEASE and LASTBUILD of
 // TABU_PARAMS: an older database records this program's numbers (a missing row is
 // inserted holding only them); a newer one hands over to the updater.
+// Programs that start at the same moment insert the missing row once between them.
 VersionCheck checkVersion(db::Database &timesheet, int release, int build);
+
+// LASTRELEASE and LASTBUILD of TABU_PARAMS (0 when empty); nullopt when the database
+// has no parameter row (or no such table) yet.
+std::optional<std::pair<int, int>> storedVersion(db::Database &timesheet);
+// Refuses (UserError naming both versions) a timesheet database last opened by a newer
+// program, and either database when its schema is newer than this program's: such a
+// database is not written by this program.
+void checkNotNewer(db::Database &vorta, db::Database &timesheet, int release, int build);
 
 // Draws this run's session number from "TABU_GEN_UID"; above 10000000 the generator is
 // set back to 1 for the next run while this run keeps its number.
@@ -63,7 +74,7 @@ struct StartupHooks {
 };
 
 struct StartupResult {
-    enum Kind { Ready, NoAccessDb, NoTimesheetDb, UpdaterStarted, UpdaterMissing, LoginCancelled } kind = Ready;
+    enum Kind { Ready, BadIni, NoAccessDb, NoTimesheetDb, UpdaterStarted, UpdaterMissing, LoginCancelled } kind = Ready;
 };
 
 // Owns what the session points at: the two connections, the INI file and the clock.

@@ -28,16 +28,23 @@ QString odbcValue(const QString &v)
     return u'{' + d + u'}';
 }
 
-std::unique_ptr<Database> tryOpen(const ConnectionParams &p, QString &error)
+std::unique_ptr<Database> tryOpen(const ConnectionParams &p, MissingFile missing, QString &error)
 {
     try {
-        return Database::open(p);
+        return Database::open(p, missing);
     } catch (const DbError &e) {
         error = e.text();
     } catch (const std::exception &e) {
         error = QString::fromLocal8Bit(e.what());
     }
     return nullptr;
+}
+
+std::unique_ptr<Database> opened(std::unique_ptr<Database> db, Interaction &ui)
+{
+    if (!db->notice().isEmpty())
+        ui.warn(db->notice());
+    return db;
 }
 
 } // namespace
@@ -70,8 +77,8 @@ std::unique_ptr<Database> ConnectDB(IniFile &ini, const ConnectRequest &r, const
     if (!badDriver.isEmpty())
         error = QStringLiteral("Неизвестный тип базы данных \"") + badDriver +
                 QStringLiteral("\" (ключ Driver: SQLITE, PSQL или ODBC)");
-    else if (auto db = tryOpen(p, error))
-        return db;
+    else if (auto db = tryOpen(p, r.missingFile, error))
+        return opened(std::move(db), ui);
     if (ask) {
         ConnectionParams edited = p;
         if (ask(edited, r.errorLine, error)) {
@@ -80,8 +87,8 @@ std::unique_ptr<Database> ConnectDB(IniFile &ini, const ConnectRequest &r, const
             if (!r.reReadDatabase.isEmpty())
                 again.database = r.reReadDatabase;
             p = readConnection(ini, r.section, again);
-            if (auto db = tryOpen(p, error))
-                return db;
+            if (auto db = tryOpen(p, r.missingFile, error))
+                return opened(std::move(db), ui);
         }
     }
     if (lastError)

@@ -31,12 +31,16 @@ struct ConnectRequest {
     QString reReadDatabase;        // default database name on the re-read after the dialog
     QString errorLine;             // shown in the parameters window
     QString finalMessage;          // shown when the connection still fails
+    // Only the set-up of the databases creates a missing SQLite file; everything else
+    // fails with a message naming it.
+    MissingFile missingFile = MissingFile::Refuse;
 };
 
 // Opens the database of an INI section. When that fails, asks once for corrected
 // parameters (when ask is given), writes them into the section (password scrambled)
 // and tries again with a fresh read. Returns nullptr after showing the final message
 // through ui when there is still no connection; a cancelled dialog writes nothing.
+// What the user should know about an opened file (Database::notice) goes to ui.warn.
 std::unique_ptr<Database> ConnectDB(IniFile &ini, const ConnectRequest &request, const AskConnectionParams &ask,
                                     Interaction &ui, QString *lastError = nullptr);
 

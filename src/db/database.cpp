@@ -12,7 +12,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QMutex>
+#include <QSet>
+#include <QUrl>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tabu::db {
 
@@ -90,7 +99,7 @@ private:
 
 QString Dialect::expandDdl(const QString &ddl) const
 {
-    static const QRegularExpression re(QStringLiteral("\\{(identity|datetime|varchar:(\\d+)|flag|blob|text)\\}"));
+    static const QRegularExpression re(QStringLiteral("\\{(identity|datetime|varchar:(\\d+)|flag|blob|text|rowid)\\}"));
     QString out;
     qsizetype last = 0;
     auto it = re.globalMatch(ddl);
@@ -110,6 +119,8 @@ QString Dialect::expandDdl(const QString &ddl) const
             out += pg ? QStringLiteral("varchar(1)") : QStringLiteral("text");
         else if (what == u"blob")
             out += pg ? QStringLiteral("bytea") : QStringLiteral("blob");
+        else if (what == u"rowid")
+            out += pg ? QStringLiteral("ctid") : QStringLiteral("rowid");
         else
             out += QStringLiteral("text");
         last = m.capturedEnd();
@@ -127,6 +138,11 @@ QString Dialect::migrationLock() const
 {
     // SQLite already holds the write lock from "begin immediate".
     return engine_ == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_xact_lock(72310001)") : QString();
+}
+
+QString Dialect::exclusiveLock(int key) const
+{
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_xact_lock(%1)").arg(key) : QString();
 }
 
 // ---- Database ----
@@ -168,46 +184,112 @@ Database::~Database()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::unique_ptr<Database> Database::openSqlite(const QString &filePath)
+namespace {
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Files already reported as readable by others, so that each is reported once.
+bool firstNoticeFor(const QString &path)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    if (told.contains(path))
+        return false;
+    told.insert(path);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Database> Database::openSqlite(const QString &filePath, MissingFile missing)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw DbError(QStringLiteral("Не удалось создать папку базы данных ") + QFileInfo(path).absolutePath());
+    const QString what = QStringLiteral("Не удалось открыть БД SQLite ") + path + QStringLiteral(": ");
+    const QByteArray native = QFile::encodeName(path);
+    bool created = false;
+    QString notice;
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            throw DbError(what + systemError(errno));
+        if (missing == MissingFile::Refuse)
+            throw DbError(what + QStringLiteral("файл не найден (базы данных создаёт команда tabulon-cli init)"));
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw DbError(what + QStringLiteral("не удалось создать папку ") + folder);
+        // Created here, owner-only from the first moment (the file holds password
+        // hashes); SQLite gives its journal files the same permissions.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+            created = true;
+        } else if (errno != EEXIST) {
+            throw DbError(what + systemError(errno));
+        }
+    } else if (!S_ISREG(st.st_mode)) {
+        throw DbError(what + QStringLiteral("это не обычный файл"));
+    } else if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0 && firstNoticeFor(path)) {
+        // Someone else's file keeps its mode; the user is only told.
+        notice = QStringLiteral("Файл БД %1 доступен для чтения другим пользователям (права %2), а в нём хранятся "
+                                "хэши паролей. Права не изменены; закрыть доступ: chmod 600 %1")
+                     .arg(path, QString::number(st.st_mode & 0777, 8).rightJustified(4, u'0'));
+    }
     const QString name = nextConnectionName();
     std::unique_ptr<Database> d(new Database(Engine::SQLite, name, path));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    const bool existed = QFileInfo::exists(path);
-    if (!db.open())
-        throw DbError(errorText(db.lastError()));
-    // A new database file (it holds password hashes) is readable by its owner only;
-    // SQLite gives its journal files the same permissions.
-    if (!existed)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    d->attachBackend();
-    d->exec(QStringLiteral("pragma journal_mode=wal"));
-    d->exec(QStringLiteral("pragma synchronous=normal"));
-    // Large transactions (a month of door events) stay in memory instead of spilling.
-    d->exec(QStringLiteral("pragma cache_size=-65536"));
+    d->created_ = created;
+    d->notice_ = notice;
+    try {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // "mode=rw": SQLite itself never creates the file either.
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
+        if (!db.open())
+            throw DbError(errorText(db.lastError()));
+        d->attachBackend();
+        d->exec(QStringLiteral("pragma journal_mode=wal"));
+        d->exec(QStringLiteral("pragma synchronous=normal"));
+        // Large transactions (a month of door events) stay in memory instead of spilling.
+        d->exec(QStringLiteral("pragma cache_size=-65536"));
+    } catch (const DbError &e) {
+        if (created)
+            d->removeCreatedFile();
+        throw DbError(what + e.text());
+    }
     return d;
 }
 
-std::unique_ptr<Database> Database::open(const ConnectionParams &p)
+void Database::removeCreatedFile()
+{
+    if (!created_)
+        return;
+    close();
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(description_ + QLatin1String(suffix));
+    created_ = false;
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionParams &p, MissingFile missing)
 {
     switch (p.driver) {
     case DbDriver::SQLite:
-        return openSqlite(sqliteFilePath(p.database));
+        return openSqlite(sqliteFilePath(p.database), missing);
     case DbDriver::PostgreSQL: {
         const QString name = nextConnectionName();
         QString host = p.hostName.trimmed();
+        const QString what = QStringLiteral("Не удалось подключиться к БД ") + p.database + QStringLiteral(" на сервере ") +
+                             host + QStringLiteral(": ");
         int port = -1;
         const qsizetype colon = host.lastIndexOf(u':');
         if (colon > 0 && !host.endsWith(u']')) {
             bool ok = false;
             const int v = host.mid(colon + 1).toInt(&ok);
             if (!ok || v <= 0 || v > 65535)
-                throw DbError(QStringLiteral("Неверный порт сервера: ") + host.mid(colon + 1));
+                throw DbError(what + QStringLiteral("неверный номер порта \"") + host.mid(colon + 1) + u'"');
             port = v;
             host = host.left(colon);
         }
@@ -222,11 +304,19 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p)
         db.setDatabaseName(p.database);
         db.setUserName(p.userName);
         db.setPassword(p.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=tabulon"));
-        if (!db.open())
-            throw DbError(errorText(db.lastError()));
-        d->attachBackend();
-        d->exec(QStringLiteral("set datestyle to ISO, YMD"));
+        // Keepalive probes after a minute of silence, and a limit on unacknowledged data:
+        // a server or network that goes away ends the statement with an error.
+        db.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=tabulon;keepalives=1;"
+                                            "keepalives_idle=60;keepalives_interval=10;keepalives_count=6;"
+                                            "tcp_user_timeout=120000"));
+        try {
+            if (!db.open())
+                throw DbError(errorText(db.lastError()));
+            d->attachBackend();
+            d->exec(QStringLiteral("set datestyle to ISO, YMD"));
+        } catch (const DbError &e) {
+            throw DbError(what + e.text());
+        }
         return d;
     }
     case DbDriver::ODBC: {
@@ -235,7 +325,8 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(odbcConnectString(p));
         if (!db.open())
-            throw DbError(errorText(db.lastError()));
+            throw DbError(QStringLiteral("Не удалось подключиться к БД ") + p.database + QStringLiteral(" на сервере ") +
+                          p.hostName + QStringLiteral(" (ODBC): ") + errorText(db.lastError()));
         d->attachBackend();
         return d;
     }

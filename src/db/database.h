@@ -23,6 +23,8 @@ enum class Engine { SQLite, PostgreSQL, ODBC };
 //   {flag}       a one-character flag ("1"/"0")
 //   {blob}       raw bytes
 //   {text}       unlimited text
+//   {rowid}      the engine's physical row identifier (in data steps only): the
+//                smallest is the row stored first
 class Dialect {
 public:
     explicit Dialect(Engine e) : engine_(e) {}
@@ -34,6 +36,11 @@ public:
     // Taken inside a transaction by schema upgrades so that two programs starting at
     // once never apply the same step twice.
     QString migrationLock() const;
+    // A lock held until the end of the transaction that takes it, keyed by a number
+    // of the caller's: work that must not run twice at once (setting up a database,
+    // replacing the demo data) takes it first. Empty on SQLite, whose "begin
+    // immediate" already lets only one writer in.
+    QString exclusiveLock(int key) const;
 
 private:
     Engine engine_;
@@ -101,13 +108,21 @@ private:
     std::unique_ptr<detail::Statement> stmt_;
 };
 
+// What opening an SQLite database does when its file does not exist yet.
+enum class MissingFile {
+    Create,   // create it (with its folder), readable and writable by its owner only
+    Refuse,   // fail with a message naming the file
+};
+
 // A connection to one database. Not shared between threads.
 class Database {
 public:
-    // Opens the database the parameters describe; throws DbError with the driver's
-    // message when it cannot. SQLite files are created (with their folder) on demand.
-    static std::unique_ptr<Database> open(const ConnectionParams &params);
-    static std::unique_ptr<Database> openSqlite(const QString &filePath);
+    // Opens the database the parameters describe; throws DbError naming the file, or
+    // the server and database, and the cause when it cannot. PostgreSQL connections use
+    // TCP keepalives and a user timeout, so a server that stops answering ends the
+    // statement with an error instead of leaving it waiting for ever.
+    static std::unique_ptr<Database> open(const ConnectionParams &params, MissingFile missing = MissingFile::Create);
+    static std::unique_ptr<Database> openSqlite(const QString &filePath, MissingFile missing = MissingFile::Create);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -132,6 +147,15 @@ public:
     int transactionDepth() const { return depth_; }
     const QString &description() const { return description_; }
 
+    // Whether this open created the SQLite file.
+    bool createdFile() const { return created_; }
+    // Closes a database whose file this open created and removes the file (with its
+    // journal files) again: nothing is left behind when the work it was for fails.
+    void removeCreatedFile();
+    // Something the user should be told about the database file (an existing file
+    // readable by other users); given once per file and process, empty otherwise.
+    const QString &notice() const { return notice_; }
+
     // Moments as the engine stores them.
     QVariant toStorage(Moment m) const;
     static std::optional<Moment> fromStorage(const QVariant &v);
@@ -147,6 +171,8 @@ private:
     QString connectionName_;
     QString description_;
     int depth_ = 0;
+    bool created_ = false;
+    QString notice_;
 };
 
 // A transaction for as long as the object lives: commit() makes it durable, leaving

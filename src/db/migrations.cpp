@@ -1,5 +1,7 @@
 #include "db/migrations.h"
 
+#include <algorithm>
+
 namespace tabu::db {
 
 namespace {
@@ -30,8 +32,25 @@ int schemaVersion(Database &db, const QString &scope)
     return q.scalar().toInt();
 }
 
+void checkSchemaNotNewer(Database &db, const QString &scope, const std::vector<Migration> &steps)
+{
+    int known = 0;
+    for (const Migration &m : steps)
+        known = std::max(known, m.version);
+    const int found = schemaVersion(db, scope);
+    if (found <= known)
+        return;
+    const QString name = scope == kAccessScope ? QStringLiteral("\"Ворта\"") : QStringLiteral("\"Табулон\"");
+    throw UserError(QStringLiteral("Структура БД %1 (%2) новее этой программы: версия схемы в БД %3, программа знает "
+                                   "версии до %4. Изменения в этой БД запрещены; обновите программу.")
+                        .arg(name, db.description())
+                        .arg(found)
+                        .arg(known));
+}
+
 int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps)
 {
+    checkSchemaNotNewer(db, scope, steps);
     ensureVersionTable(db);
     int applied = 0;
     for (const Migration &m : steps) {

@@ -28,7 +28,13 @@ inline const QString kAccessScope = QStringLiteral("access");
 int schemaVersion(Database &db, const QString &scope);
 // Applies the missing steps, each in a transaction of its own, and records them in
 // TABULON_SCHEMA. Safe to run again and from several programs at once. Returns the
-// number of steps applied; throws DbError when a step fails (that step is rolled back).
+// number of steps applied; throws DbError when a step fails (that step is rolled back),
+// and UserError (see checkSchemaNotNewer) before touching a newer database.
 int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps);
+
+// Refuses (UserError naming both versions) a database whose schema for the scope is
+// newer than the last of these steps: it was upgraded by a newer program, and this one
+// must not write into tables it does not know.
+void checkSchemaNotNewer(Database &db, const QString &scope, const std::vector<Migration> &steps);
 
 } // namespace tabu::db

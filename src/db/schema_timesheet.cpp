@@ -35,6 +35,14 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create table TABU_DEPCH (U_ID integer not null, DEPARTMENT_ID integer not null)"),
              QStringLiteral("create index TABU_DEPCH_UID on TABU_DEPCH (U_ID, DEPARTMENT_ID)"),
          }},
+        {2, QStringLiteral("one parameter row"),
+         {
+             // Programs that started at the same moment could each insert the row; the
+             // first stays (the one a plain select gave first), and the index on a
+             // constant lets no second row in again.
+             QStringLiteral("delete from TABU_PARAMS where {rowid} <> (select min({rowid}) from TABU_PARAMS)"),
+             QStringLiteral("create unique index TABU_PARAMS_ONE_ROW on TABU_PARAMS ((1))"),
+         }},
     };
     return steps;
 }

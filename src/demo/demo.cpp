@@ -893,6 +893,8 @@ private:
     std::map<QString, long long> rows_;
 };
 
+constexpr int kDemoLock = 72310003;
+
 const char *const kDemoTables[] = {
     "LOGTAB", "HIST_PCARD", "CLITAB", "CLI_EXPIRE", "CLIDOORACCESS", "DBCMDS", "PERS_HISTORY", "PERSONNEL",
     "STATE", "STRUCTURE", "DEPARTMENT", "PROFESSION", "DOORSTAB", "TABU_D_IN_KONT", "TABU_KONTUR",
@@ -906,6 +908,11 @@ Result generate(db::Database &vorta, const Options &options, const std::function
     if (options.employees < 1 || options.employees > 200000)
         throw UserError(QStringLiteral("Число сотрудников должно быть от 1 до 200000"));
     db::Transaction t(vorta);
+    // Two runs at once on a server (PostgreSQL) take turns: the second sees what the
+    // first wrote, and replaces it or refuses, instead of adding its own beside it.
+    const QString lock = vorta.dialect().exclusiveLock(kDemoLock);
+    if (!lock.isEmpty())
+        vorta.exec(lock);
     const long long existing = db::Query(vorta, QStringLiteral("select count(*) from PERSONNEL")).scalar().toLongLong();
     if (existing > 0 && !options.replace)
         throw UserError(QStringLiteral("В БД \"Ворта\" уже есть сотрудники (%1). Чтобы заменить их демонстрационными, "

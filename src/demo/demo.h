@@ -30,6 +30,8 @@ struct Result {
 
 // Writes the enterprise in one transaction: on any error nothing stays. Refuses (with
 // tabu::UserError) a database that already holds employees unless options.replace.
+// Runs at the same time on one server database take turns, so that the last one's
+// enterprise is what stays (never both side by side).
 // progress, when given, receives a short line now and then.
 Result generate(db::Database &vorta, const Options &options,
                 const std::function<void(const QString &)> &progress = {});

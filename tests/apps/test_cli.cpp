@@ -1,9 +1,14 @@
 // The command-line program as administrators and scripts use it: exit codes, messages,
 // and what it leaves in the databases.
 #include "base/scramble.h"
+#include "base/settings.h"
+#include "base/version.h"
 #include "core/passwords.h"
 #include "db/database.h"
+#include "db/migrations.h"
+#include "scratchdb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tabu;
@@ -39,19 +46,59 @@ protected:
     // and its standard output goes to `outFile` when one is given.
     CliRun run(QStringList args, const QByteArray &input = {}, const QString &outFile = {})
     {
-        args = QStringList{"--ini", ini_} + args;
+        return runWith(QStringList{"--ini", ini_} + args, {}, QStringLiteral(TABULON_CLI_PATH), input, outFile);
+    }
+
+    // Runs the program with environment changes, its address space limited to 1 GB so
+    // that a program reading without bounds fails instead of eating the machine's memory.
+    CliRun runWith(const QStringList &args, const std::map<QString, QString> &envChanges = {},
+                   const QString &program = QStringLiteral(TABULON_CLI_PATH), const QByteArray &input = {},
+                   const QString &outFile = {})
+    {
         QProcess p;
+        if (!outFile.isEmpty())
+            p.setStandardOutputFile(outFile);
+        startWith(p, args, envChanges, program);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, {}, QStringLiteral("did not finish")};
+        }
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    void startWith(QProcess &p, const QStringList &args, const std::map<QString, QString> &envChanges = {},
+                   const QString &program = QStringLiteral(TABULON_CLI_PATH))
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", dir_.filePath("data"));
         env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        env.remove("TABULON_INI");
+        for (const auto &[k, v] : envChanges)
+            env.insert(k, v);
         p.setProcessEnvironment(env);
-        if (!outFile.isEmpty())
-            p.setStandardOutputFile(outFile);
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        p.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        p.start(program, args);
+    }
+
+    void writeIni(const QByteArray &text)
+    {
+        QFile f(ini_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    // Files and folders the program left in the test folder, besides the INI file.
+    QStringList leftBehind() const
+    {
+        QStringList out = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        out.removeAll("Tabulon.INI");
+        return out;
     }
 
     QString writeFile(const QString &name, const QByteArray &content)
@@ -234,4 +281,147 @@ TEST_F(Cli, UnreachableServerEndsWithTheSystemMessage)
     const CliRun r = run({"init"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Нет соединения с БД \"Ворта\"!")) << r.err.toStdString();
+}
+
+TEST_F(Cli, AnIniThatIsMissingNotAFileOrDamagedIsAnErrorNotDefaults)
+{
+    QDir(dir_.path()).mkdir("folder.ini");
+    QFile nul(dir_.filePath("nul.ini"));
+    ASSERT_TRUE(nul.open(QIODevice::WriteOnly));
+    nul.write(QByteArray("[LoginU]\nDatabase=tab") + '\0' + ".sqlite\n");
+    nul.close();
+    struct Case { QStringList args; std::map<QString, QString> env; QStringList says; };
+    const Case cases[] = {
+        {{"--ini", "/dev/zero", "init"}, {}, {"/dev/zero", "не обычный файл"}},
+        {{"init"}, {{"TABULON_INI", "/dev/zero"}}, {"/dev/zero", "не обычный файл"}},
+        {{"--ini", dir_.filePath("missing.ini"), "init"}, {}, {dir_.filePath("missing.ini"), "не найден"}},
+        {{"init"}, {{"TABULON_INI", dir_.filePath("missing.ini")}}, {dir_.filePath("missing.ini"), "не найден"}},
+        {{"--ini", dir_.filePath("folder.ini"), "demo"}, {}, {dir_.filePath("folder.ini"), "не обычный файл"}},
+        {{"--ini", dir_.filePath("nul.ini"), "init"}, {}, {dir_.filePath("nul.ini"), "U+0000", "\"Database\"", "[LoginU]"}},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = runWith(c.args, c.env);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        for (const QString &w : c.says)
+            EXPECT_TRUE(r.err.contains(w)) << r.err.toStdString() << " lacks " << w.toStdString();
+    }
+    // Nothing was created anywhere: no defaults were used.
+    EXPECT_EQ(leftBehind(), (QStringList{"folder.ini", "nul.ini"}));
+    // The analyse input has its limit too.
+    const CliRun a = run({"analyse", "/dev/zero"});
+    EXPECT_EQ(a.code, 1);
+    EXPECT_TRUE(a.err.contains("больше 16 МБ")) << a.err.toStdString();
+}
+
+TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefused)
+{
+    // A file name in Latin-1: read as UTF-8 it would become another name. The raw bytes
+    // go through a shell, since a test cannot otherwise hand them over.
+    const CliRun r = runWith({"-c", "cd \"$1\" && exec \"$0\" --ini \"$(printf 'caf\\351.ini')\" init", TABULON_CLI_PATH,
+                              dir_.path()},
+                             {}, "/bin/sh");
+    EXPECT_EQ(r.code, 2) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("UTF-8")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(leftBehind(), QStringList{});
+}
+
+TEST_F(Cli, OnlyInitCreatesDatabaseFilesAndAFailedCommandLeavesNothing)
+{
+    struct Case { QStringList args; };
+    const Case cases[] = {{{"demo", "--employees", "5"}}, {{"protocol", "clean", "--before", "2024-01-01"}}};
+    for (const Case &c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(dir_.filePath("vorta.sqlite")) && r.err.contains("не найден")) << r.err.toStdString();
+    }
+    EXPECT_EQ(leftBehind(), QStringList{});
+
+    // init whose second database cannot be reached removes the file it made for the first.
+    writeIni(QStringLiteral("[LoginK]\nDriver=SQLITE\nDatabase=%1/vorta.sqlite\n[LoginU]\nDriver=PSQL\nHostName=127.0.0.1:1\n"
+                            "Database=tab\n").arg(dir_.path()).toUtf8());
+    const CliRun i = run({"init"});
+    EXPECT_EQ(i.code, 1);
+    EXPECT_TRUE(i.err.contains("Нет соединения с БД \"Табулон\"!")) << i.err.toStdString();
+    EXPECT_TRUE(i.err.contains("127.0.0.1:1")) << i.err.toStdString();
+    EXPECT_EQ(leftBehind(), QStringList{});
+}
+
+TEST_F(Cli, AnIniWithoutKeysGivesTwoOwnerOnlyFilesThatWorkTogether)
+{
+    writeIni("");
+    const CliRun i = run({"init", "--admin-password-file", "-"}, "secret12\n");
+    ASSERT_EQ(i.code, 0) << i.err.toStdString();
+    const QString data = dir_.filePath("data/tabulon");
+    EXPECT_TRUE(QFile::exists(data + "/vorta_ms.sqlite"));
+    EXPECT_TRUE(QFile::exists(data + "/tabulon.sqlite"));
+    for (const char *f : {"vorta_ms.sqlite", "tabulon.sqlite"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(data + '/' + f).constData(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    const CliRun d = run({"demo", "--employees", "5", "--seed", "2", "--today", "2024-03-14"});
+    EXPECT_EQ(d.code, 0) << d.err.toStdString();
+}
+
+TEST_F(Cli, ADatabaseOfANewerProgramIsNotWritten)
+{
+    ASSERT_EQ(run({"init", "--admin-password-file", "-"}, "secret12\n").code, 0);
+    ConnectionParams p;
+    p.database = dir_.filePath("tab.sqlite");
+    auto tab = db::Database::open(p, db::MissingFile::Refuse);
+    tab->exec(QStringLiteral("update TABU_PARAMS set LastRelease = %1, LastBuild = 0").arg(version::kRelease + 1));
+    const CliRun d = run({"demo", "--employees", "5"});
+    EXPECT_EQ(d.code, 1);
+    EXPECT_TRUE(d.err.contains(QStringLiteral("выпуск %1, сборка 0").arg(version::kRelease + 1))) << d.err.toStdString();
+    EXPECT_TRUE(d.err.contains(QStringLiteral("выпуск %1, сборка %2").arg(version::kRelease).arg(version::kBuild)))
+        << d.err.toStdString();
+
+    tab->exec(QStringLiteral("update TABU_PARAMS set LastRelease = %1").arg(version::kRelease));
+    tab->exec("insert into TABULON_SCHEMA (SCOPE, VERSION) values ('timesheet', 500)");
+    const CliRun i = run({"init"});
+    EXPECT_EQ(i.code, 1);
+    EXPECT_TRUE(i.err.contains("500")) << i.err.toStdString();
+    EXPECT_EQ(db::Query(*tab, "select count(*) from TABU_PARAMS").scalar().toInt(), 1);
+}
+
+TEST_F(Cli, ConcurrentInitsAndDemoReplacementsOnAServerTakeTurns)
+{
+    if (tabu::test::pgServerParams().hostName.isEmpty())
+        GTEST_SKIP() << "no PostgreSQL cluster";
+    test::ScratchDatabase vorta(db::Engine::PostgreSQL), tab(db::Engine::PostgreSQL);
+    {
+        IniFile ini(ini_);
+        writeConnection(ini, ini::kLoginK, vorta.params());
+        writeConnection(ini, ini::kLoginU, tab.params());
+    }
+    auto together = [&](const std::vector<QStringList> &commands) {
+        std::vector<std::unique_ptr<QProcess>> ps;
+        for (const QStringList &c : commands) {
+            ps.push_back(std::make_unique<QProcess>());
+            startWith(*ps.back(), QStringList{"--ini", ini_} + c);
+        }
+        std::vector<CliRun> out;
+        for (auto &p : ps) {
+            if (!p->waitForFinished(180000))
+                p->kill();
+            p->waitForFinished();
+            out.push_back({p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()),
+                           QString::fromUtf8(p->readAllStandardError())});
+        }
+        return out;
+    };
+    int created = 0;
+    for (const CliRun &r : together({{"init"}, {"init"}, {"init"}})) {
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        created += r.out.contains("Создан старший табельщик");
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(db::Query(tab.db(), "select count(*) from TABU_PARAMS").scalar().toInt(), 1);
+    EXPECT_EQ(db::Query(tab.db(), "select count(*) from TABU_TKEEPERS").scalar().toInt(), 1);
+
+    for (const CliRun &r : together({{"demo", "--replace", "--employees", "30", "--seed", "1", "--today", "2024-03-14"},
+                                     {"demo", "--replace", "--employees", "30", "--seed", "2", "--today", "2024-03-14"}}))
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(db::Query(vorta.db(), "select count(*) from PERSONNEL").scalar().toInt(), 30);
 }

@@ -1,4 +1,5 @@
 #include "base/cp1251.h"
+#include "base/entry.h"
 #include "base/inifile.h"
 #include "base/scramble.h"
 #include "base/settings.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace tabu;
@@ -42,6 +45,88 @@ TEST(IniFile, ReadsUtf8AndFallsBackToWindows1251)
     const QString ansi = writeRaw(dir, toCp1251(QStringLiteral("[Табель]\nПоследний отдел=Цех\n")));
     IniFile f(ansi);
     EXPECT_EQ(f.readString("ТАБЕЛЬ", "последний ОТДЕЛ"), "Цех");
+}
+
+TEST(IniFile, AStrayByteChangesOnlyItsOwnLine)
+{
+    QTemporaryDir dir;
+    QByteArray bytes = QStringLiteral("[Отчеты]\nПуть к отчетам=/srv/отчеты\n[Табель]\nПоследний отдел=Цех").toUtf8();
+    bytes += "\xFF\n";   // one byte that is not UTF-8
+    bytes += QStringLiteral("[Графики]\nНулевой в праздник=Да\n").toUtf8();
+    IniFile f(writeRaw(dir, bytes));
+    EXPECT_FALSE(f.hasError());
+    EXPECT_EQ(f.readString("Отчеты", "Путь к отчетам"), "/srv/отчеты");
+    EXPECT_EQ(f.readString("Графики", "Нулевой в праздник"), "Да");
+    EXPECT_EQ(f.sections(), (QStringList{"Отчеты", "Табель", "Графики"}));
+    // The damaged line itself is read as the old platform's code page.
+    EXPECT_EQ(f.keys("Табель"), QStringList{fromCp1251(QStringLiteral("Последний отдел").toUtf8())});
+}
+
+TEST(IniFile, ControlCharactersAreRefusedNamingTheLineSectionAndKey)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray text; QStringList says; };
+    const Case cases[] = {
+        {QByteArray("[LoginU]\nDriver=SQLITE\nDatabase=a") + '\0' + "b\n", {"строка 3", "U+0000", "\"Database\"", "[LoginU]"}},
+        {"[LoginK]\nHost\x01Name=x\n", {"строка 2", "U+0001", "[LoginK]"}},
+        {"[LoginK]\nPassword=ab\x1b[2Jcd\n", {"U+001B", "\"Password\"", "[LoginK]"}},
+        {"[Login\x7f]\nTimeKeeper=x\n", {"строка 1", "U+007F"}},
+        {"[A]\nX=a\rb\n", {"U+000D", "\"X\"", "[A]"}},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeRaw(dir, c.text);
+        IniFile f(path);
+        ASSERT_TRUE(f.hasError()) << c.text.toStdString();
+        for (const QString &w : c.says)
+            EXPECT_TRUE(f.errorText().contains(w)) << f.errorText().toStdString() << " lacks " << w.toStdString();
+        // A file that could not be read is never written over with what little was read.
+        EXPECT_FALSE(f.writeString("S", "K", "v"));
+        EXPECT_EQ(readRaw(path), c.text);
+    }
+    // A tab is whitespace, not a control character.
+    IniFile tab(writeRaw(dir, "[A]\nX=\ta\tb\n"));
+    EXPECT_FALSE(tab.hasError());
+    EXPECT_EQ(tab.readString("A", "X"), "a\tb");
+    // Nor can a control character be written.
+    EXPECT_FALSE(tab.writeString("A", "Y", QString("a") + QChar(0) + "b"));
+    EXPECT_TRUE(tab.errorText().contains("\"Y\"")) << tab.errorText().toStdString();
+    EXPECT_FALSE(IniFile(tab.path()).valueExists("A", "Y"));
+}
+
+TEST(IniFile, OnlyARegularFileOfSaneSizeIsReadAndANamedOneMustExist)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = writeRaw(dir, "[A]\nX=" + QByteArray(IniFile::kMaxSize, 'x') + "\n");
+    struct Case { QString path; bool mustExist; const char *says; };
+    const Case cases[] = {
+        {"/dev/zero", false, "не обычный файл"},
+        {dir.path(), false, "не обычный файл"},
+        {fifo, false, "не обычный файл"},
+        {big, false, "больше"},
+        {dir.filePath("missing.ini"), true, "не найден"},
+    };
+    for (const Case &c : cases) {
+        IniFile f(c.path, c.mustExist);
+        EXPECT_TRUE(f.hasError()) << c.path.toStdString();
+        EXPECT_TRUE(f.errorText().contains(QString::fromUtf8(c.says))) << f.errorText().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.ini")));
+    // Not named: a missing file is an empty INI, created on the first write.
+    IniFile fresh(dir.filePath("missing.ini"));
+    EXPECT_FALSE(fresh.hasError());
+
+    // The locations: --ini and the environment variable name a file; the others do not.
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    qunsetenv("TABULON_INI");
+    EXPECT_FALSE(openIniFile({}, "TABULON_INI", "Tabulon.INI").hasError());
+    EXPECT_TRUE(openIniFile(dir.filePath("nope.ini"), "TABULON_INI", "Tabulon.INI").hasError());
+    qputenv("TABULON_INI", dir.filePath("nope.ini").toUtf8());
+    EXPECT_TRUE(openIniFile({}, "TABULON_INI", "Tabulon.INI").hasError());
+    qputenv("TABULON_INI", "/dev/zero");
+    EXPECT_TRUE(openIniFile({}, "TABULON_INI", "Tabulon.INI").hasError());
+    qunsetenv("TABULON_INI");
 }
 
 TEST(IniFile, WritingKeepsCommentsOrderAndUnknownLines)
@@ -135,6 +220,46 @@ TEST(IniSettings, ConnectionSectionsWithDefaultsAndScrambledPassword)
     QString bad;
     readConnection(f, ini::kLoginU, {}, &bad);
     EXPECT_EQ(bad, "ORACLE");
+}
+
+TEST(IniSettings, TheTwoSectionsWithoutKeysNameDifferentSqliteFiles)
+{
+    QTemporaryDir dir;
+    IniFile f(dir.filePath("t.ini"));
+    auto read = [&](const QString &section) { return readConnection(f, section, ini::connectionDefaults(section)); };
+    EXPECT_EQ(read(ini::kLoginK).database, "vorta_ms");
+    EXPECT_EQ(read(ini::kLoginU).database, "tabulon");
+    EXPECT_NE(sqliteFilePath(read(ini::kLoginK).database), sqliteFilePath(read(ini::kLoginU).database));
+    // On a server both keep the documented default name.
+    f.writeString(ini::kLoginU, "Driver", "PSQL");
+    EXPECT_EQ(read(ini::kLoginU).database, "vorta_ms");
+}
+
+TEST(ProgramEntry, ArgumentsMustBeUtf8AndEscapingErrorsEndWithAMessage)
+{
+    struct Case { const char *text; bool valid; };
+    const Case cases[] = {
+        {"", true}, {"plain", true}, {"Табель", true}, {"\xF0\x9F\x98\x80", true},
+        {"\xFF", false}, {"caf\xE9", false},          // Latin-1 / stray bytes
+        {"\xC0\xAF", false},                          // overlong "/"
+        {"\xED\xA0\x80", false},                      // a surrogate
+        {"\xD0", false},                               // cut in the middle of a letter
+        {"\xF4\x90\x80\x80", false},                  // above U+10FFFF
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+
+    static bool ran;
+    ran = false;
+    char prog[] = "prog", good[] = "ok", bad[] = "\xFF.ini";
+    char *withBad[] = {prog, good, bad, nullptr};
+    EXPECT_EQ(guardedMain(3, withBad, [](int, char **) { ran = true; return 0; }), 2);
+    EXPECT_FALSE(ran);
+    char *fine[] = {prog, good, nullptr};
+    EXPECT_EQ(guardedMain(2, fine, [](int, char **) { return 7; }), 7);
+    EXPECT_EQ(guardedMain(2, fine, [](int, char **) -> int { throw std::bad_alloc(); }), 1);
+    EXPECT_EQ(guardedMain(2, fine, [](int, char **) -> int { throw std::runtime_error("boom"); }), 1);
+    EXPECT_EQ(guardedMain(2, fine, [](int, char **) -> int { throw 42; }), 1);
 }
 
 TEST(IniSettings, LocationRulesAndSqlitePaths)

@@ -168,5 +168,26 @@ TEST_P(ServiceTablesStore, AFailedAccessControlDeletionKeepsTheTimesheetDeletion
     EXPECT_EQ(cleanupRecords(), 0);
 }
 
+TEST_P(ServiceTablesStore, BothConnectionsOnOneDatabaseStillClean)
+{
+    // An INI whose two sections name one SQLite file (or one server database).
+    ScratchDatabase one(GetParam());
+    auto vorta = one.connectAgain();
+    setUpDatabases(*vorta, one.db(), "secret12");
+    s_.vorta = vorta.get();
+    s_.timesheet = &one.db();
+    one.db().exec("create table TABU_TEMP (U_ID integer not null, X integer)");
+    one.db().exec("insert into TABU_TEMP values (17, 1)");
+    one.db().exec("insert into TABU_DEPCH values (17, 1)");
+    vorta->exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
+    ScriptedInteraction yes;
+    yes.confirmAnswers = {true};
+    ASSERT_TRUE(ServiceTables(s_).clean(yes));
+    EXPECT_EQ(yes.texts(), QStringList{"Очистка выполнена!"});
+    for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "DepCh"})
+        EXPECT_EQ(rows(one.db(), t), 0) << t;
+    EXPECT_EQ(db::Query(one.db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 30").scalar().toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServiceTablesStore, ::testing::ValuesIn(tabu::test::testEngines()),
                          [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });

@@ -7,8 +7,13 @@
 #include "core/timekeepers.h"
 #include "db/migrations.h"
 
+#include "access/schema.h"
+
 #include <QDir>
 #include <QFile>
+
+#include <barrier>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,62 @@ TEST_P(Startup, VersionCheckStoresOlderAndHandsNewerToTheUpdater)
         EXPECT_EQ(stored(), std::make_tuple(c.afterR, c.afterB, true));
     }
     EXPECT_EQ(db::Query(tab.db(), "select count(*) from TABU_PARAMS").scalar().toInt(), 1);
+}
+
+TEST_P(Startup, ProgramsStartingTogetherInsertOneParameterRow)
+{
+    ScratchDatabase tab(GetParam());
+    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations());
+    const ConnectionParams params = tab.params();
+    const int kPrograms = 6;
+    for (int round = 0; round < 5; ++round) {
+        tab.db().exec("delete from TABU_PARAMS");
+        std::barrier start(kPrograms);
+        std::vector<std::thread> programs;
+        std::vector<QString> errors(kPrograms);
+        for (int i = 0; i < kPrograms; ++i)
+            programs.emplace_back([&, i] {
+                try {
+                    auto db = db::Database::open(params);
+                    start.arrive_and_wait();
+                    checkVersion(*db, 5, 20 + i % 2);
+                } catch (const std::exception &e) {
+                    errors[size_t(i)] = QString::fromUtf8(e.what());
+                }
+            });
+        for (auto &t : programs)
+            t.join();
+        for (const QString &e : errors)
+            EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+        EXPECT_EQ(db::Query(tab.db(), "select count(*) from TABU_PARAMS").scalar().toInt(), 1) << "round " << round;
+    }
+}
+
+TEST_P(Startup, ADatabaseOfANewerProgramOrSchemaIsRefusedNamingBothVersions)
+{
+    CoreProgram p(GetParam());
+    db::Database &tab = p.tab.db();
+    tab.exec("update TABU_PARAMS set LastRelease = 5, LastBuild = 20");
+    auto refusal = [&](int release, int build) {
+        try {
+            checkNotNewer(p.vorta.db(), tab, release, build);
+        } catch (const UserError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal(5, 20), "");
+    EXPECT_EQ(refusal(6, 0), "");
+    const QString release = refusal(4, 99), build = refusal(5, 19);
+    EXPECT_TRUE(release.contains("выпуск 5, сборка 20") && release.contains("выпуск 4, сборка 99")) << release.toStdString();
+    EXPECT_TRUE(build.contains("выпуск 5, сборка 20") && build.contains("выпуск 5, сборка 19")) << build.toStdString();
+
+    const int accessKnown = access::accessMigrations().back().version;
+    db::Query(p.vorta.db(), "insert into TABULON_SCHEMA (SCOPE, VERSION) values ('access', :v)").bind(":v", accessKnown + 1).exec();
+    const QString schema = refusal(5, 20);
+    EXPECT_TRUE(schema.contains(QString::number(accessKnown + 1)) && schema.contains(QString::number(accessKnown)))
+        << schema.toStdString();
+    EXPECT_TRUE(schema.contains("\"Ворта\"")) << schema.toStdString();
 }
 
 TEST_P(Startup, SessionNumberAboveTenMillionIsKeptAndTheGeneratorReset)
@@ -130,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, Startup, ::testing::ValuesIn(tabu::test::testE
 
 namespace {
 
-// An INI naming two SQLite files in a temporary folder.
+// An INI naming two SQLite files in a temporary folder; the files exist (empty), as
+// tabulon-cli init leaves them.
 struct SqliteProgram {
     SqliteProgram()
     {
@@ -138,8 +200,10 @@ struct SqliteProgram {
         ConnectionParams c;
         c.database = dir.filePath("vorta.sqlite");
         writeConnection(p.ini, ini::kLoginK, c);
+        db::Database::open(c, db::MissingFile::Create);
         c.database = dir.filePath("tab.sqlite");
         writeConnection(p.ini, ini::kLoginU, c);
+        db::Database::open(c, db::MissingFile::Create);
     }
     QTemporaryDir dir;
     Program p;
@@ -237,6 +301,70 @@ TEST(StartupSequence, FailuresEndWithTheirMessage)
         EXPECT_EQ(runStartup(sp.p, ui, hooks).kind, StartupResult::NoTimesheetDb);
         EXPECT_EQ(ui.texts(), QStringList{"Нет соединения с БД \"Табулон\"!"});
     }
+}
+
+TEST(StartupSequence, ANewerSchemaStopsTheStartBeforeAnythingIsWritten)
+{
+    SqliteProgram sp;
+    {
+        ConnectionParams c;
+        c.database = sp.dir.filePath("tab.sqlite");
+        auto db = db::Database::open(c);
+        db::migrate(*db, db::kTimesheetScope, db::timesheetMigrations());
+        db->exec(QStringLiteral("insert into TABU_PARAMS (LastRelease, LastBuild) values (%1, %2)")
+                     .arg(version::kRelease).arg(version::kBuild - 1));
+        db->exec(QStringLiteral("insert into TABULON_SCHEMA (SCOPE, VERSION) values ('timesheet', 999)"));
+    }
+    ScriptedInteraction ui;
+    StartupHooks hooks;
+    hooks.login = [](Session &) { ADD_FAILURE() << "no login expected"; return false; };
+    EXPECT_EQ(runStartup(sp.p, ui, hooks).kind, StartupResult::NoTimesheetDb);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.texts().front().contains("999")) << ui.texts().front().toStdString();
+    ConnectionParams c;
+    c.database = sp.dir.filePath("tab.sqlite");
+    auto db = db::Database::open(c);
+    EXPECT_EQ(db::Query(*db, "select LastBuild from TABU_PARAMS").scalar().toInt(), version::kBuild - 1);
+
+    // When the program is older too, the updater takes over as before.
+    db->exec(QStringLiteral("update TABU_PARAMS set LastRelease = %1").arg(version::kRelease + 1));
+    ScriptedInteraction ui2;
+    EXPECT_EQ(runStartup(sp.p, ui2, hooks).kind, StartupResult::UpdaterMissing);
+    EXPECT_EQ(ui2.texts(), QStringList{"Не удалось запустить программу обновления версии. Файл Tabupgrade.exe не найден!"});
+}
+
+TEST(StartupSequence, AMissingIniOrDatabaseFileIsAnErrorAndNothingIsCreated)
+{
+    QTemporaryDir dir;
+    StartupHooks hooks;
+    hooks.login = [](Session &) { ADD_FAILURE() << "no login expected"; return false; };
+    {
+        // A named INI file that is not there.
+        Program p;
+        p.ini = IniFile(dir.filePath("named.ini"), true);
+        ScriptedInteraction ui;
+        EXPECT_EQ(runStartup(p, ui, hooks).kind, StartupResult::BadIni);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.texts().front().contains(dir.filePath("named.ini"))) << ui.texts().front().toStdString();
+    }
+    {
+        // An INI naming database files that do not exist: the dialog hears which one.
+        Program p;
+        p.ini = IniFile(dir.filePath("Tabulon.INI"));
+        ConnectionParams c;
+        c.database = dir.filePath("vorta.sqlite");
+        writeConnection(p.ini, ini::kLoginK, c);
+        QString detail;
+        hooks.askConnection = [&](ConnectionParams &, const QString &, const QString &d) {
+            detail = d;
+            return false;
+        };
+        ScriptedInteraction ui;
+        EXPECT_EQ(runStartup(p, ui, hooks).kind, StartupResult::NoAccessDb);
+        EXPECT_TRUE(detail.contains(dir.filePath("vorta.sqlite"))) << detail.toStdString();
+        EXPECT_EQ(ui.texts(), QStringList{"Нет соединения с БД \"Ворта\"!"});
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tabulon.INI"});
 }
 
 TEST(Help, PagesByContextWithTheMessagesForWhatIsMissing)

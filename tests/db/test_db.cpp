@@ -10,8 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 
 using namespace tabu;
 using namespace tabu::db;
@@ -120,6 +129,47 @@ TEST_P(Storage, MigrationsAreRecordedAndIdempotent)
     EXPECT_EQ(schemaVersion(db(), "other"), 1);
     EXPECT_TRUE(db().tableExists("X1"));
     EXPECT_FALSE(db().tableExists("X2"));
+}
+
+TEST_P(Storage, TheParameterTableHoldsOneRowAndAnOlderDatabaseKeepsItsFirst)
+{
+    // Fresh schema: a second row is refused by the schema itself.
+    db().exec("insert into TABU_PARAMS (LastRelease, LastBuild) values (1, 1)");
+    EXPECT_THROW(db().exec("insert into TABU_PARAMS (LastRelease, LastBuild) values (2, 2)"), DbError);
+    EXPECT_EQ(Query(db(), "select count(*) from TABU_PARAMS").scalar().toInt(), 1);
+
+    // A database made before the rule, with two rows from two first start-ups.
+    ScratchDatabase old(GetParam());
+    migrate(old.db(), kTimesheetScope, {timesheetMigrations().front()});
+    old.db().exec("insert into TABU_PARAMS (LastRelease, LastBuild, NmDay) values (3, 7, 'Я')");
+    old.db().exec("insert into TABU_PARAMS (LastRelease, LastBuild, NmDay) values (3, 8, 'X')");
+    EXPECT_GT(migrate(old.db(), kTimesheetScope, timesheetMigrations()), 0);
+    Query q(old.db(), "select LastBuild, NmDay from TABU_PARAMS");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 7);
+    EXPECT_EQ(q.text(1), "Я");
+    EXPECT_FALSE(q.next());
+}
+
+TEST_P(Storage, ANewerSchemaIsRefusedBeforeAnythingIsWritten)
+{
+    const int known = timesheetMigrations().back().version;
+    Query(db(), "insert into TABULON_SCHEMA (SCOPE, VERSION, DESCRIPTION) values ('timesheet', :v, 'newer')")
+        .bind(":v", known + 5).exec();
+    for (auto call : {+[](Database &d) { migrate(d, kTimesheetScope, timesheetMigrations()); },
+                      +[](Database &d) { checkSchemaNotNewer(d, kTimesheetScope, timesheetMigrations()); }}) {
+        try {
+            call(db());
+            ADD_FAILURE() << "a newer schema was accepted";
+        } catch (const UserError &e) {
+            EXPECT_TRUE(e.text().contains(QString::number(known + 5))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("до %1").arg(known))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(db().description())) << e.text().toStdString();
+        }
+    }
+    // Another scope is judged by its own steps.
+    EXPECT_NO_THROW(checkSchemaNotNewer(db(), kAccessScope, {}));
 }
 
 TEST_P(Storage, GeneratorsCountFromOneAndResetOnRequest)
@@ -236,6 +286,7 @@ TEST(Connect, AsksOnceWritesTheSectionAndReReadsWithTheSecondDefault)
     ini.writeString("LoginU", "Driver", "PSQL");
     ini.writeString("LoginU", "HostName", "127.0.0.1:1");
     ScriptedInteraction ui;
+    Database::openSqlite(sqliteFilePath("Vorta"), MissingFile::Create);
     ConnectRequest r{"LoginU", {}, "Vorta", "line", "Нет соединения с БД \"Табулон\"!"};
     int asked = 0;
     QString shownLine;
@@ -273,4 +324,158 @@ TEST(Connect, AsksOnceWritesTheSectionAndReReadsWithTheSecondDefault)
         return false;
     }, ui));
     EXPECT_TRUE(shownDetail.contains("ORACLE"));
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+} // namespace
+
+// Watches SQLite open files: the mode each database or journal file has at the very
+// moment SQLite has opened it (a file created readable by others and narrowed later can
+// be opened by someone else in between, and stays open for him).
+struct OpenSpy {
+    OpenSpy()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        spy = *real;
+        spy.zName = "tabu_open_spy";
+        spy.xOpen = [](sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags) {
+            const int rc = real->xOpen(real, name, file, flags, outFlags);
+            struct stat st {};
+            if (rc == SQLITE_OK && name && ::stat(name, &st) == 0)
+                modes().push_back(st.st_mode & 0777);
+            return rc;
+        };
+        sqlite3_vfs_register(&spy, 1);
+        modes().clear();
+    }
+    ~OpenSpy() { sqlite3_vfs_unregister(&spy); }
+    static std::vector<mode_t> &modes()
+    {
+        static std::vector<mode_t> m;
+        return m;
+    }
+    static inline sqlite3_vfs *real = nullptr;
+    sqlite3_vfs spy{};
+};
+
+TEST(SqliteFiles, CreatedOwnerOnlyAndSomeoneElsesFileKeepsItsModeWithOneNotice)
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    const QString path = dir.filePath("sub/new.sqlite");
+    {
+        OpenSpy spy;
+        auto db = Database::openSqlite(path, MissingFile::Create);
+        EXPECT_TRUE(db->createdFile());
+        EXPECT_TRUE(db->notice().isEmpty());
+        db->exec("create table T (A integer)");
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path + "-wal"), 0600u);
+        ASSERT_FALSE(OpenSpy::modes().empty());
+        for (mode_t m : OpenSpy::modes())
+            EXPECT_EQ(m, 0600u) << std::oct << m;
+    }
+    ::umask(oldMask);
+
+    // A file someone else made readable by others: its mode stays, the user is told once.
+    const QString shared = dir.filePath("shared.sqlite");
+    Database::openSqlite(shared, MissingFile::Create);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0644), 0);
+    {
+        auto first = Database::openSqlite(shared, MissingFile::Refuse);
+        EXPECT_FALSE(first->createdFile());
+        EXPECT_TRUE(first->notice().contains(shared)) << first->notice().toStdString();
+        EXPECT_TRUE(first->notice().contains("0644")) << first->notice().toStdString();
+        auto second = Database::openSqlite(shared, MissingFile::Refuse);
+        EXPECT_TRUE(second->notice().isEmpty());
+    }
+    EXPECT_EQ(modeOf(shared), 0644u);
+
+    // Through ConnectDB the notice reaches the user as a warning.
+    const QString other = dir.filePath("other.sqlite");
+    Database::openSqlite(other, MissingFile::Create);
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0640), 0);
+    IniFile ini(dir.filePath("t.ini"));
+    ini.writeString("LoginK", "Database", other);
+    ScriptedInteraction ui;
+    ASSERT_TRUE(ConnectDB(ini, ConnectRequest{"LoginK", {}, {}, {}, "x"}, nullptr, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.texts().front().contains(other));
+}
+
+TEST(SqliteFiles, OpenErrorsNameTheFileOrServerAndTheCauseAndCreateNothing)
+{
+    QTemporaryDir dir;
+    QFile junk(dir.filePath("junk.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    QDir(dir.path()).mkdir("folder.sqlite");
+    auto sqlite = [&](const QString &name) {
+        ConnectionParams p;
+        p.database = dir.filePath(name);
+        return p;
+    };
+    auto pg = [](const QString &host, const QString &database) {
+        ConnectionParams p;
+        p.driver = DbDriver::PostgreSQL;
+        p.hostName = host;
+        p.database = database;
+        p.userName = "postgres";
+        return p;
+    };
+    struct Case { ConnectionParams params; QStringList says; };
+    std::vector<Case> cases = {
+        {sqlite("missing.sqlite"), {dir.filePath("missing.sqlite"), "не найден", "init"}},
+        {sqlite("folder.sqlite"), {dir.filePath("folder.sqlite"), "не обычный файл"}},
+        {sqlite("junk.sqlite"), {dir.filePath("junk.sqlite"), "not a database"}},
+        {sqlite("no/such/folder/x.sqlite"), {dir.filePath("no/such/folder/x.sqlite"), "не найден"}},
+        {pg("127.0.0.1:1", "tabu_db"), {"tabu_db", "127.0.0.1:1", "refused"}},
+        {pg("127.0.0.1:port", "tabu_db"), {"tabu_db", "127.0.0.1:port", "порт"}},
+        {pg("(local):1", "tabu_db"), {"tabu_db", "(local):1", "\"localhost\""}},   // the old platform's name
+    };
+    const ConnectionParams server = tabu::test::pgServerParams();
+    if (!server.hostName.isEmpty())
+        cases.push_back({pg(server.hostName, "tabu_no_such_db"), {"tabu_no_such_db", server.hostName, "does not exist"}});
+    for (const Case &c : cases) {
+        try {
+            Database::open(c.params, MissingFile::Refuse);
+            ADD_FAILURE() << "opened " << c.params.database.toStdString();
+        } catch (const DbError &e) {
+            for (const QString &w : c.says)
+                EXPECT_TRUE(e.text().contains(w)) << e.text().toStdString() << " lacks " << w.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.sqlite")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("no")));
+    EXPECT_EQ(junk.size(), 4096);
+}
+
+TEST(Postgres, ConnectionsUseKeepalivesAndAUserTimeout)
+{
+    const ConnectionParams server = tabu::test::pgServerParams();
+    if (server.hostName.isEmpty())
+        GTEST_SKIP() << "no PostgreSQL cluster";
+    auto db = Database::open(server);
+    const QVariant h = db->handle().driver()->handle();
+    auto *conn = *static_cast<PGconn *const *>(h.constData());
+    ASSERT_NE(conn, nullptr);
+    std::map<std::string, std::string> used;
+    PQconninfoOption *opts = PQconninfo(conn);
+    for (PQconninfoOption *o = opts; o && o->keyword; ++o)
+        if (o->val)
+            used[o->keyword] = o->val;
+    PQconninfoFree(opts);
+    EXPECT_EQ(used["keepalives"], "1");
+    EXPECT_FALSE(used["keepalives_idle"].empty());
+    EXPECT_FALSE(used["keepalives_interval"].empty());
+    EXPECT_FALSE(used["keepalives_count"].empty());
+    EXPECT_GT(std::atoi(used["tcp_user_timeout"].c_str()), 0);
 }

@@ -34,7 +34,19 @@ int runAnalyse(tabu::cli::CommandContext &c)
         c.err << "Не удалось открыть файл " << path << ": " << file.errorString() << '\n';
         return tabu::cli::kFailure;
     }
-    const QByteArray input = file.readAll();
+    // A day of one employee is a few kilobytes; anything near the limit is not one.
+    constexpr qint64 kMaxInput = 16 * 1024 * 1024;
+    QByteArray input;
+    while (input.size() <= kMaxInput) {
+        const QByteArray chunk = file.read(kMaxInput + 1 - input.size());
+        if (chunk.isEmpty())
+            break;
+        input += chunk;
+    }
+    if (input.size() > kMaxInput) {
+        c.err << path << ": файл больше " << kMaxInput / (1024 * 1024) << " МБ, это не файл одного дня\n";
+        return tabu::cli::kFailure;
+    }
     try {
         c.out << QString::fromUtf8(tabu::timesheet::analyseJson(input, trace));
     } catch (const tabu::UserError &e) {

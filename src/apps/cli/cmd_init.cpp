@@ -133,7 +133,7 @@ int runInit(CommandContext &ctx)
             return kUsage;
         }
     }
-    auto dbs = openDatabases(ctx);
+    auto dbs = openDatabases(ctx, OpenFor::SetUp);
     if (!dbs)
         return kFailure;
     try {

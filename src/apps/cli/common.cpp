@@ -2,6 +2,8 @@
 
 #include "base/interaction.h"
 #include "base/settings.h"
+#include "base/version.h"
+#include "core/startup.h"
 #include "db/connect.h"
 
 #include <pwd.h>
@@ -34,7 +36,7 @@ private:
 
 std::optional<IniFile> openIni(CommandContext &ctx)
 {
-    IniFile ini(locateIniFile(ctx.iniPath, "TABULON_INI", QStringLiteral("Tabulon.INI")));
+    IniFile ini = openIniFile(ctx.iniPath, "TABULON_INI", QStringLiteral("Tabulon.INI"));
     if (ini.hasError()) {
         ctx.err << "Не удалось прочитать файл настроек " << ini.path() << ": " << ini.errorText() << '\n';
         return std::nullopt;
@@ -56,7 +58,7 @@ core::Actor commandLineActor()
     return core::Actor{user, user, QStringLiteral("tabulon-cli")};
 }
 
-std::optional<Databases> openDatabases(CommandContext &ctx)
+std::optional<Databases> openDatabases(CommandContext &ctx, OpenFor purpose)
 {
     auto ini = openIni(ctx);
     if (!ini)
@@ -64,17 +66,31 @@ std::optional<Databases> openDatabases(CommandContext &ctx)
     Databases d{std::move(*ini), nullptr, nullptr};
     PrintInteraction ui(ctx.err, ctx.assumeYes);
     QString reason;
-    const db::ConnectRequest k{ini::kLoginK, {}, {}, {}, QStringLiteral("Нет соединения с БД \"Ворта\"!")};
+    const db::MissingFile missing = purpose == OpenFor::SetUp ? db::MissingFile::Create : db::MissingFile::Refuse;
+    db::ConnectRequest k{ini::kLoginK, ini::connectionDefaults(ini::kLoginK), {}, {},
+                         QStringLiteral("Нет соединения с БД \"Ворта\"!")};
+    k.missingFile = missing;
     d.vorta = db::ConnectDB(d.ini, k, nullptr, ui, &reason);
     if (!d.vorta) {
         ctx.err << reason << '\n';
         return std::nullopt;
     }
-    const db::ConnectRequest u{ini::kLoginU, {}, {}, {}, QStringLiteral("Нет соединения с БД \"Табулон\"!")};
+    db::ConnectRequest u{ini::kLoginU, ini::connectionDefaults(ini::kLoginU), {}, {},
+                         QStringLiteral("Нет соединения с БД \"Табулон\"!")};
+    u.missingFile = missing;
     d.timesheet = db::ConnectDB(d.ini, u, nullptr, ui, &reason);
     if (!d.timesheet) {
         ctx.err << reason << '\n';
+        d.vorta->removeCreatedFile();
         return std::nullopt;
+    }
+    if (purpose != OpenFor::Reading) {
+        try {
+            core::checkNotNewer(*d.vorta, *d.timesheet, version::kRelease, version::kBuild);
+        } catch (const std::exception &e) {
+            ctx.err << db::operationError(QStringLiteral("проверке версии БД"), e) << '\n';
+            return std::nullopt;
+        }
     }
     return d;
 }

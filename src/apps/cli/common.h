@@ -12,7 +12,7 @@ namespace tabu::cli {
 
 // The INI file of the main program as the command line finds it (--ini, TABULON_INI,
 // beside the program, the user's configuration folder). Prints a message and returns
-// nullopt when it cannot be read.
+// nullopt when the file cannot be read (a file named by --ini or TABULON_INI must exist).
 std::optional<IniFile> openIni(CommandContext &ctx);
 
 // Who the command line is in the work protocol: the operating-system user who runs it
@@ -26,9 +26,17 @@ struct Databases {
     std::unique_ptr<db::Database> timesheet;  // timesheet database ("LoginU")
 };
 
+enum class OpenFor {
+    Reading,   // nothing is written
+    Writing,   // refused when a newer program has upgraded or opened the databases
+    SetUp,     // as Writing, and missing SQLite files are created (init only)
+};
+
 // Opens both databases from the INI without asking; prints the system's message and
-// the driver's reason on failure.
-std::optional<Databases> openDatabases(CommandContext &ctx);
+// the reason (naming the file, or the server and database) on failure. Only SetUp
+// creates SQLite files, and removes a file it created when the other database cannot
+// be opened: a failed command leaves nothing behind.
+std::optional<Databases> openDatabases(CommandContext &ctx, OpenFor purpose = OpenFor::Writing);
 
 // Takes "--name VALUE" or "--name=VALUE" out of args; nullopt when absent. Sets
 // *missing when the option is present without a value.

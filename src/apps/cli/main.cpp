@@ -1,4 +1,5 @@
 #include "apps/cli/command.h"
+#include "base/entry.h"
 #include "base/version.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,9 @@ void printUsage(QTextStream &s)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tabulon-cli"));
@@ -80,4 +83,11 @@ int main(int argc, char **argv)
     out.flush();
     err.flush();
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tabu::guardedMain(argc, argv, run);
 }

@@ -1,4 +1,5 @@
 // tabulon: the main program for timekeepers and administrators.
+#include "base/entry.h"
 #include "base/files.h"
 #include "base/settings.h"
 #include "base/version.h"
@@ -90,9 +91,7 @@ bool askRunningCopy(const QString &socketPath)
     return sent;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
@@ -181,7 +180,7 @@ int main(int argc, char **argv)
     }
 
     tabu::core::Program program;
-    program.ini = tabu::IniFile(tabu::locateIniFile(o.ini, "TABULON_INI", QStringLiteral("Tabulon.INI")));
+    program.ini = tabu::openIniFile(o.ini, "TABULON_INI", QStringLiteral("Tabulon.INI"));
     program.session.clock = &tabu::SystemClock::instance();
     tabu::ui::HelpKey helpKey(QCoreApplication::applicationDirPath() + u'/');
     app.installEventFilter(&helpKey);
@@ -221,4 +220,11 @@ int main(int argc, char **argv)
         ui.error(QString::fromLocal8Bit(e.what()));
     }
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tabu::guardedMain(argc, argv, run);
 }
