@@ -180,7 +180,7 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
     s.timesheet = p.timesheet.get();
     done("connections");
     try {
-        upgradeSchemas(*p.vorta, *p.timesheet);
+        upgradeSchemas(*p.vorta, *p.timesheet, *s.clock);
     } catch (const std::exception &e) {
         ui.error(db::operationError(QStringLiteral("обновлении структуры БД"), e));
         closeAll();

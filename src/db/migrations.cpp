@@ -30,7 +30,7 @@ int schemaVersion(Database &db, const QString &scope)
     return q.scalar().toInt();
 }
 
-int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps)
+int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps, const Clock &clock)
 {
     ensureVersionTable(db);
     int applied = 0;
@@ -52,7 +52,7 @@ int migrate(Database &db, const QString &scope, const std::vector<Migration> &st
         rec.bind(QStringLiteral(":pScope"), scope)
             .bind(QStringLiteral(":pV"), m.version)
             .bindText(QStringLiteral(":pD"), m.description, 200)
-            .bind(QStringLiteral(":pA"), Moment::fromQDateTime(QDateTime::currentDateTime()).value_or(Moment()))
+            .bind(QStringLiteral(":pA"), clock.now())
             .exec();
         t.commit();
         ++applied;

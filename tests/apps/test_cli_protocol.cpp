@@ -34,7 +34,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(GetParam());
         tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
         ini_ = dir_.filePath("Tabulon.INI");
         IniFile ini(ini_);
         writeConnection(ini, ini::kLoginK, vorta_->params());

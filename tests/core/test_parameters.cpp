@@ -38,7 +38,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(GetParam());
         tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
         iniPath_ = dir_.filePath("Tabulon.INI");
         ini_ = std::make_unique<IniFile>(iniPath_);
         ini_->writeString("Отчеты", "Путь к отчетам", "/srv/old");

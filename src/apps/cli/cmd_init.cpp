@@ -25,7 +25,8 @@ int runInit(CommandContext &ctx)
     if (!dbs)
         return kFailure;
     try {
-        const core::SetupResult r = core::setUpDatabases(*dbs->vorta, *dbs->timesheet, password.value_or(QString()));
+        const core::SetupResult r = core::setUpDatabases(*dbs->vorta, *dbs->timesheet, password.value_or(QString()),
+                                                            SystemClock::instance());
         ctx.out << "БД \"Ворта\" (" << dbs->vorta->description() << "): применено шагов схемы: " << r.accessSteps << '\n';
         ctx.out << "БД \"Табулон\" (" << dbs->timesheet->description() << "): применено шагов схемы: " << r.timesheetSteps
                 << '\n';
