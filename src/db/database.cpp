@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +24,12 @@ std::atomic<int> connectionCounter{0};
 QString nextConnectionName()
 {
     return QStringLiteral("tabu_db_%1").arg(connectionCounter.fetch_add(1));
+}
+
+// Qt's connection behind a Database: only this file sees it.
+QSqlDatabase qtConnection(const QString &name)
+{
+    return QSqlDatabase::database(name, false);
 }
 
 QString errorText(const QSqlError &e)
@@ -138,7 +145,7 @@ Database::Database(Engine e, const QString &connectionName, const QString &descr
 
 void Database::attachBackend()
 {
-    const QVariant h = handle().driver()->handle();
+    const QVariant h = qtConnection(connectionName_).driver()->handle();
     void *raw = h.isValid() ? *static_cast<void *const *>(h.constData()) : nullptr;
     switch (engine()) {
     case Engine::SQLite:
@@ -243,20 +250,15 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p)
     throw DbError(QStringLiteral("Неизвестный тип базы данных"));
 }
 
-QSqlDatabase Database::handle() const
-{
-    return QSqlDatabase::database(connectionName_, false);
-}
-
 bool Database::isOpen() const
 {
-    return handle().isOpen();
+    return qtConnection(connectionName_).isOpen();
 }
 
 void Database::close()
 {
     backend_.reset();
-    QSqlDatabase db = handle();
+    QSqlDatabase db = qtConnection(connectionName_);
     if (db.isOpen())
         db.close();
     depth_ = 0;
@@ -265,7 +267,7 @@ void Database::close()
 bool Database::reopen()
 {
     backend_.reset();
-    QSqlDatabase db = handle();
+    QSqlDatabase db = qtConnection(connectionName_);
     db.close();
     depth_ = 0;
     if (!db.open())
@@ -283,7 +285,7 @@ void Database::exec(const QString &sql)
 
 bool Database::tableExists(const QString &table) const
 {
-    const QStringList tables = handle().tables(QSql::Tables);
+    const QStringList tables = qtConnection(connectionName_).tables(QSql::Tables);
     for (const QString &t : tables)
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return true;

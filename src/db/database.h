@@ -4,8 +4,8 @@
 #include "base/moment.h"
 #include "base/settings.h"
 
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -114,7 +114,6 @@ public:
 
     Engine engine() const { return dialect_.engine(); }
     const Dialect &dialect() const { return dialect_; }
-    QSqlDatabase handle() const;
     bool isOpen() const;
     void close();
     // Reconnect after the server has gone away (PostgreSQL); true when open again.
