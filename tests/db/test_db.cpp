@@ -3,15 +3,13 @@
 #include "db/generator.h"
 #include "db/migrations.h"
 #include "base/scramble.h"
+#include "scopedenv.h"
 #include "scratchdb.h"
 
 #include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace tabu;
 using namespace tabu::db;
@@ -22,7 +20,7 @@ protected:
     void SetUp() override
     {
         scratch_ = std::make_unique<ScratchDatabase>(GetParam());
-        migrate(db(), kTimesheetScope, timesheetMigrations());
+        migrate(db(), kTimesheetScope, timesheetMigrations(), SystemClock::instance());
     }
     Database &db() { return scratch_->db(); }
     std::unique_ptr<ScratchDatabase> scratch_;
@@ -31,9 +29,7 @@ protected:
 TEST_P(Storage, MomentsSurviveTheRoundTripExactlyEvenInADaylightSavingGap)
 {
     db().exec(db().dialect().expandDdl("create table T (ID integer, V {datetime})"));
-    const char *oldTz = std::getenv("TZ");
-    setenv("TZ", "America/New_York", 1);
-    tzset();
+    const test::ScopedTimeZone zone("America/New_York");
     const Moment values[] = {
         Moment::dateTime(2024, 3, 10, 2, 30, 0, 123), // does not exist in New York
         Moment::dateTime(2024, 11, 3, 1, 30),         // exists twice there
@@ -56,11 +52,6 @@ TEST_P(Storage, MomentsSurviveTheRoundTripExactlyEvenInADaylightSavingGap)
     Query cnt(db(), "select count(*) from T where V >= :pD1 and V < :pD2");
     cnt.bind(":pD1", Moment::date(2024, 3, 10)).bind(":pD2", Moment::date(2024, 3, 11));
     EXPECT_EQ(cnt.scalar().toInt(), 1);
-    if (oldTz)
-        setenv("TZ", oldTz, 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST_P(Storage, TransactionsRollBackUnlessCommittedAndNestAsSavepoints)
@@ -109,17 +100,24 @@ TEST_P(Storage, TransactionsRollBackUnlessCommittedAndNestAsSavepoints)
 TEST_P(Storage, MigrationsAreRecordedAndIdempotent)
 {
     EXPECT_EQ(schemaVersion(db(), kTimesheetScope), timesheetMigrations().back().version);
-    EXPECT_EQ(migrate(db(), kTimesheetScope, timesheetMigrations()), 0);
+    EXPECT_EQ(migrate(db(), kTimesheetScope, timesheetMigrations(), SystemClock::instance()), 0);
     for (const char *t : {"TABU_PARAMS", "TABU_GEN", "TABU_TKEEPERS", "TABU_TKEEPING", "TABU_DEPCH"})
         EXPECT_TRUE(db().tableExists(t)) << t;
     EXPECT_TRUE(db().columnNames("tabu_params").contains("ERRSTATE"));
     // A failing step is rolled back and not recorded.
     const std::vector<Migration> bad = {{1, "ok", {"create table X1 (A integer)"}},
                                         {2, "broken", {"create table X2 (A integer)", "create tabel X3"}}};
-    EXPECT_THROW(migrate(db(), "other", bad), DbError);
+    const FixedClock clock(Moment::dateTime(2024, 3, 10, 2, 30, 0, 5));
+    EXPECT_THROW(migrate(db(), "other", bad, clock), DbError);
     EXPECT_EQ(schemaVersion(db(), "other"), 1);
     EXPECT_TRUE(db().tableExists("X1"));
     EXPECT_FALSE(db().tableExists("X2"));
+    // A step records when it was applied by the clock it is given.
+    Query applied(db(), "select APPLIED from TABULON_SCHEMA where SCOPE = 'other'");
+    applied.exec();
+    ASSERT_TRUE(applied.next());
+    EXPECT_EQ(applied.moment(0), clock.now());
+    EXPECT_FALSE(applied.next());
 }
 
 TEST_P(Storage, GeneratorsCountFromOneAndResetOnRequest)
