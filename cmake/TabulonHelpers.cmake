@@ -13,17 +13,32 @@ function(tabulon_add_present_subdirs)
   endforeach()
 endfunction()
 
-# tabulon_test(NAME name SOURCES ... LIBS ...)
-# A GoogleTest executable registered with ctest. Tests that need the throwaway
-# PostgreSQL cluster read its connection from TABULON_TEST_PG.
+# tabulon_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT seconds])
+# A GoogleTest executable registered with ctest. LABELS name the groups `ctest -L` selects;
+# a test carries every one that applies:
+#   unit     needs neither a database nor windows
+#   storage  runs against the databases: SQLite, and the throwaway PostgreSQL cluster
+#            whose connection TABULON_TEST_PG gives
+#   ui       opens windows (on the offscreen platform)
+#   cli      runs the built tabulon-cli
+#   plexor   the messaging library (its tests are registered in tests/plexor)
+set(TABULON_TEST_LABELS unit storage ui cli plexor)
 function(tabulon_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "tabulon_test(${T_NAME}): give the test its LABELS (${TABULON_TEST_LABELS})")
+  endif()
+  foreach(label IN LISTS T_LABELS)
+    if(NOT label IN_LIST TABULON_TEST_LABELS)
+      message(FATAL_ERROR "tabulon_test(${T_NAME}): unknown label ${label} (${TABULON_TEST_LABELS})")
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

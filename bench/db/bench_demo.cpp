@@ -139,7 +139,7 @@ void runEngine(const char *name, const std::function<std::unique_ptr<db::Databas
                const std::function<double(const std::vector<Row> &)> &bare)
 {
     auto db = fresh("demo");
-    db::migrate(*db, db::kAccessScope, access::accessMigrations());
+    db::migrate(*db, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
     demo::Options o;
     o.employees = employees;
     o.seed = 1;
@@ -155,7 +155,7 @@ void runEngine(const char *name, const std::function<std::unique_ptr<db::Databas
     const std::vector<Row> rows = readEvents(*db);
     db.reset();
     auto target = fresh("bulk");
-    db::migrate(*target, db::kAccessScope, access::accessMigrations());
+    db::migrate(*target, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
     const double bulkSecs = bulkInsert(*target, rows);
     target.reset();
     const double bareSecs = bare(rows);

@@ -1,10 +1,8 @@
 #include "core/parameters.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 #include "base/settings.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -126,8 +124,7 @@ std::vector<UserType> ParametersService::userTypes()
         // The window opens all the same, with an empty list.
         return {};
     }
-    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator c = russianCollator();
     std::stable_sort(out.begin(), out.end(), [&](const UserType &a, const UserType &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }

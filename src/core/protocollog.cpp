@@ -1,10 +1,8 @@
 #include "core/protocollog.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 #include "base/settings.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -21,14 +19,6 @@ void requireRight(const Session &s, QChar right, const QString &what)
 {
     if (!s.keeper.hasRight(right))
         throw UserError(QStringLiteral("Недостаточно прав для ") + what + u'!');
-}
-
-QCollator textCollator()
-{
-    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    c.setNumericMode(true);
-    return c;
 }
 
 // True when the text holds only what an empty masked field shows.
@@ -288,7 +278,7 @@ std::vector<ProtocolOperator> ProtocolLog::operators()
     std::vector<ProtocolOperator> out;
     while (q.next())
         out.push_back({q.text(0), q.text(1)});
-    const QCollator c = textCollator();
+    const QCollator c = russianCollator();
     std::sort(out.begin(), out.end(), [&](const ProtocolOperator &a, const ProtocolOperator &b) {
         const int byNick = c.compare(a.nick, b.nick);
         if (byNick != 0)
@@ -352,7 +342,7 @@ std::vector<ProtocolRow> ProtocolLog::load(const ProtocolSelection &sel, const P
     const auto &levels = order.levels();
     const bool byText = std::any_of(levels.begin(), levels.end(), [](ProtoSortColumn c) { return c != ProtoSortColumn::Date; });
     if (byText && rows.size() > 1) {
-        const QCollator coll = textCollator();
+        const QCollator coll = russianCollator();
         auto textOf = [](const ProtocolRow &r, ProtoSortColumn c) -> const QString & {
             switch (c) {
             case ProtoSortColumn::Event: return r.eventText;

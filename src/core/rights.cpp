@@ -1,5 +1,6 @@
 #include "core/rights.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace tabu::core {
@@ -101,6 +102,85 @@ const CmdInfo kCommands[] = {
     {Cmd::BtnExit, Cmd::MenuExit, u"Выход "},
 };
 
+// What the rights letters give. A group of letters (any one of them will do) enables
+// its commands and shows its tool-bar buttons.
+struct LetterGroup {
+    const char16_t *letters;
+    std::initializer_list<Cmd> commands;
+    std::initializer_list<Cmd> buttons;
+};
+
+const LetterGroup kLetterGroups[] = {
+    {u"UL", {Cmd::LeavePasses}, {Cmd::BtnLeavePasses}},
+    {u"AB", {Cmd::Absences}, {Cmd::BtnAbsences}},
+    {u"GE", {Cmd::EmployeeSchedules}, {Cmd::BtnSchedules}},
+    {u"E", {Cmd::ScheduleReplacement}, {}},
+    {u"D", {Cmd::ScheduleDeletion}, {}},
+    {u"TC", {Cmd::DailyTimesheet, Cmd::MonthlyTimesheet}, {Cmd::BtnDailyTimesheet}},
+    {u"F", {Cmd::TimesheetDeletion}, {}},
+    {u"SJ", {Cmd::Templates}, {}},
+    {u"W", {Cmd::MovedDaysOff}, {}},
+    {u"N", {Cmd::Contours, Cmd::DepartmentDefaults, Cmd::StaffDefaults, Cmd::Timekeepers, Cmd::Parameters,
+            Cmd::NonSyncGroups}, {}},
+    {u"K", {Cmd::Synchronisation}, {Cmd::BtnSynchronisation}},
+    {u"R", {Cmd::ReportTimesheet, Cmd::ReportInOut, Cmd::ReportWorkedTime, Cmd::ReportOvertime, Cmd::ReportSecondJobs,
+            Cmd::ReportWorkingTimeUse, Cmd::ReportPresence, Cmd::ReportDailyAbsence, Cmd::ReportViolators,
+            Cmd::ReportViolatorSummary, Cmd::ReportEntriesExits},
+     {Cmd::BtnTimesheetReport, Cmd::BtnInOutReport, Cmd::BtnWorkedTimeReport, Cmd::BtnViolators, Cmd::BtnPresence}},
+    {u"V", {Cmd::Employees}, {Cmd::BtnEmployees}},
+    {u"P", {Cmd::ProtocolView}, {}},
+    {u"I", {Cmd::PreHolidayShortening}, {}},
+    {u"Q", {Cmd::CalculationControl}, {}},
+    {u"O", {Cmd::Departments, Cmd::Positions, Cmd::Structure}, {}},
+    {u"Y", {Cmd::Overtime}, {Cmd::BtnOvertime}},
+    {u"2", {Cmd::SecondJobs}, {Cmd::BtnSecondJobs}},
+};
+
+// Menus that a timekeeper with letter rights sees only with their letter.
+struct LetterMenu {
+    char16_t letter;
+    Cmd menu;
+};
+const LetterMenu kLetterMenus[] = {
+    {u'R', Cmd::MenuReports},
+    {u'P', Cmd::MenuProtocol},
+    {u'N', Cmd::MenuSettings},
+};
+
+// Commands of every timekeeper with letter rights, and of the administrator.
+const std::initializer_list<Cmd> kEveryoneCommands = {
+    Cmd::MenuLogin, Cmd::MenuPassword, Cmd::MenuHelp, Cmd::MenuExit, Cmd::Brigades, Cmd::ExceptionTypes,
+    Cmd::Holidays, Cmd::ClockChange, Cmd::ExtraDaysOff, Cmd::TypicalSchedule};
+const std::initializer_list<Cmd> kAdminCommands = {
+    Cmd::MenuAdmin, Cmd::ProtocolClear, Cmd::TimesheetsInCalculation, Cmd::ServiceTablesCleanup,
+    Cmd::KioskTerminals, Cmd::KioskOperators, Cmd::KioskMailing};
+
+// Group menus show when any of their commands is enabled.
+struct GroupMenu {
+    Cmd menu;
+    std::initializer_list<Cmd> commands;
+};
+const GroupMenu kGroupMenus[] = {
+    {Cmd::MenuStaff, {Cmd::Employees, Cmd::Departments, Cmd::EmployeeGroups, Cmd::Brigades, Cmd::Synchronisation}},
+    {Cmd::MenuSchedules, {Cmd::Templates, Cmd::EmployeeSchedules, Cmd::ExceptionTypes, Cmd::PreHolidayShortening,
+                          Cmd::Holidays, Cmd::ClockChange, Cmd::MovedDaysOff, Cmd::ScheduleDeletion}},
+    {Cmd::MenuTimesheets, {Cmd::DailyTimesheet, Cmd::Absences, Cmd::LeavePasses, Cmd::Overtime,
+                           Cmd::TimesheetDeletion, Cmd::CalculationControl}},
+};
+
+// Tool-bar panels show when any of their commands is shown.
+struct PanelInfo {
+    Panel panel;
+    std::initializer_list<Cmd> shownWith;
+};
+const PanelInfo kPanels[] = {
+    {Panel::Personnel, {Cmd::BtnEmployees, Cmd::BtnSynchronisation}},
+    {Panel::Schedules, {Cmd::BtnSchedules}},
+    {Panel::Timesheets, {Cmd::BtnAbsences, Cmd::BtnLeavePasses, Cmd::BtnOvertime, Cmd::BtnTimesheetReport,
+                         Cmd::BtnDailyTimesheet, Cmd::BtnSecondJobs}},
+    {Panel::Reports, {Cmd::MenuReports}},
+};
+
 const CmdInfo &info(Cmd c)
 {
     Q_ASSERT(kCommands[size_t(c)].cmd == c);
@@ -125,6 +205,72 @@ void setMenu(MenuState &m, Cmd menu, bool on)
 {
     m[menu].enabled = on;
     m[menu].visible = on;
+}
+
+// Everything off: items disabled (but shown), buttons hidden, administration hidden.
+MenuState everythingOff()
+{
+    MenuState m;
+    for (int i = 0; i < kCmdCount; ++i) {
+        const Cmd c = Cmd(i);
+        m[c].enabled = false;
+        m[c].visible = !isButton(c);
+    }
+    m[Cmd::MenuAdmin].visible = false;
+    m[Cmd::CalculationControl].visible = false; // hidden until the rights show it
+    return m;
+}
+
+// "ALL": every command, but administration only for the administrator.
+void grantAll(MenuState &m, bool admin)
+{
+    for (int i = 0; i < kCmdCount; ++i)
+        m[Cmd(i)] = CommandState{true, true};
+    if (!admin) {
+        setMenu(m, Cmd::MenuAdmin, false);
+        m[Cmd::ProtocolClear].enabled = false;
+        m[Cmd::TimesheetSummarySettings].enabled = false;
+    }
+}
+
+void grantLetters(MenuState &m, const Timekeeper &k)
+{
+    enable(m, kEveryoneCommands);
+    if (k.departments == u"ALL")
+        enable(m, {Cmd::EmployeeGroups});
+    auto has = [&](char16_t ch) { return k.rights.contains(QChar(ch)); };
+    for (const LetterGroup &g : kLetterGroups) {
+        bool any = false;
+        for (const char16_t *l = g.letters; *l && !any; ++l)
+            any = has(*l);
+        if (any) {
+            enable(m, g.commands);
+            show(m, g.buttons);
+        }
+    }
+    for (const LetterMenu &lm : kLetterMenus)
+        setMenu(m, lm.menu, has(lm.letter));
+}
+
+void showGroupMenus(MenuState &m)
+{
+    for (const GroupMenu &g : kGroupMenus)
+        setMenu(m, g.menu, std::any_of(g.commands.begin(), g.commands.end(), [&](Cmd c) { return m[c].enabled; }));
+}
+
+void showPanels(MenuState &m)
+{
+    for (const PanelInfo &p : kPanels)
+        m.setPanel(p.panel, std::any_of(p.shownWith.begin(), p.shownWith.end(), [&](Cmd c) { return m[c].visible; }));
+}
+
+// "Выход " is always there; any other button is usable when it is shown.
+void enableShownButtons(MenuState &m)
+{
+    m[Cmd::BtnExit].visible = true;
+    for (int i = 0; i < kCmdCount; ++i)
+        if (isButton(Cmd(i)))
+            m[Cmd(i)].enabled = m[Cmd(i)].visible;
 }
 
 } // namespace
@@ -152,132 +298,16 @@ QString caption(Cmd c)
 MenuState computeMenuState(const Timekeeper &k)
 {
     static_assert(std::size(kCommands) == size_t(Cmd::Count), "every command has its caption");
-    MenuState m;
-    // Everything off: items disabled (but shown), buttons hidden, administration hidden.
-    for (int i = 0; i < kCmdCount; ++i) {
-        const Cmd c = Cmd(i);
-        m[c].enabled = false;
-        m[c].visible = !isButton(c);
-    }
-    m[Cmd::MenuAdmin].visible = false;
-    m[Cmd::CalculationControl].visible = false; // hidden until the rights show it
-
-    const bool admin = k.isAdministrator();
-    if (admin) {
-        enable(m, {Cmd::MenuAdmin, Cmd::ProtocolClear, Cmd::TimesheetsInCalculation, Cmd::ServiceTablesCleanup,
-                   Cmd::KioskTerminals, Cmd::KioskOperators, Cmd::KioskMailing});
-    }
-
-    if (!k.allRights()) {
-        enable(m, {Cmd::MenuLogin, Cmd::MenuPassword, Cmd::MenuHelp, Cmd::MenuExit, Cmd::Brigades, Cmd::ExceptionTypes,
-                   Cmd::Holidays, Cmd::ClockChange, Cmd::ExtraDaysOff, Cmd::TypicalSchedule});
-        if (k.departments == u"ALL")
-            enable(m, {Cmd::EmployeeGroups});
-        const QString &r = k.rights;
-        auto has = [&](char16_t ch) { return r.contains(QChar(ch)); };
-        if (has(u'U') || has(u'L')) {
-            enable(m, {Cmd::LeavePasses});
-            show(m, {Cmd::BtnLeavePasses});
-        }
-        if (has(u'A') || has(u'B')) {
-            enable(m, {Cmd::Absences});
-            show(m, {Cmd::BtnAbsences});
-        }
-        if (has(u'G') || has(u'E')) {
-            enable(m, {Cmd::EmployeeSchedules});
-            show(m, {Cmd::BtnSchedules});
-        }
-        if (has(u'E'))
-            enable(m, {Cmd::ScheduleReplacement});
-        if (has(u'D'))
-            enable(m, {Cmd::ScheduleDeletion});
-        if (has(u'T') || has(u'C')) {
-            enable(m, {Cmd::DailyTimesheet, Cmd::MonthlyTimesheet});
-            show(m, {Cmd::BtnDailyTimesheet});
-        }
-        if (has(u'F'))
-            enable(m, {Cmd::TimesheetDeletion});
-        if (has(u'S') || has(u'J'))
-            enable(m, {Cmd::Templates});
-        if (has(u'W'))
-            enable(m, {Cmd::MovedDaysOff});
-        if (has(u'N'))
-            enable(m, {Cmd::Contours, Cmd::DepartmentDefaults, Cmd::StaffDefaults, Cmd::Timekeepers, Cmd::Parameters,
-                       Cmd::NonSyncGroups});
-        if (has(u'K')) {
-            enable(m, {Cmd::Synchronisation});
-            show(m, {Cmd::BtnSynchronisation});
-        }
-        if (has(u'R')) {
-            enable(m, {Cmd::ReportTimesheet, Cmd::ReportInOut, Cmd::ReportWorkedTime, Cmd::ReportOvertime,
-                       Cmd::ReportSecondJobs, Cmd::ReportWorkingTimeUse, Cmd::ReportPresence, Cmd::ReportDailyAbsence,
-                       Cmd::ReportViolators, Cmd::ReportViolatorSummary, Cmd::ReportEntriesExits});
-            show(m, {Cmd::BtnTimesheetReport, Cmd::BtnInOutReport, Cmd::BtnWorkedTimeReport, Cmd::BtnViolators,
-                     Cmd::BtnPresence});
-        }
-        if (has(u'V')) {
-            enable(m, {Cmd::Employees});
-            show(m, {Cmd::BtnEmployees});
-        }
-        if (has(u'P'))
-            enable(m, {Cmd::ProtocolView});
-        if (has(u'I'))
-            enable(m, {Cmd::PreHolidayShortening});
-        if (has(u'Q'))
-            enable(m, {Cmd::CalculationControl});
-        if (has(u'O'))
-            enable(m, {Cmd::Departments, Cmd::Positions, Cmd::Structure});
-        if (has(u'Y')) {
-            enable(m, {Cmd::Overtime});
-            show(m, {Cmd::BtnOvertime});
-        }
-        if (has(u'2')) {
-            enable(m, {Cmd::SecondJobs});
-            show(m, {Cmd::BtnSecondJobs});
-        }
-        setMenu(m, Cmd::MenuReports, has(u'R'));
-        setMenu(m, Cmd::MenuProtocol, has(u'P'));
-        setMenu(m, Cmd::MenuSettings, has(u'N'));
-    } else {
-        for (int i = 0; i < kCmdCount; ++i)
-            m[Cmd(i)] = CommandState{true, true};
-        if (!admin) {
-            m[Cmd::MenuAdmin].visible = false;
-            m[Cmd::MenuAdmin].enabled = false;
-            m[Cmd::ProtocolClear].enabled = false;
-            m[Cmd::TimesheetSummarySettings].enabled = false;
-        }
-    }
-
-    // Group menus show when any of their commands is enabled.
-    auto anyEnabled = [&](std::initializer_list<Cmd> cmds) {
-        for (Cmd c : cmds)
-            if (m[c].enabled)
-                return true;
-        return false;
-    };
-    setMenu(m, Cmd::MenuStaff,
-            anyEnabled({Cmd::Employees, Cmd::Departments, Cmd::EmployeeGroups, Cmd::Brigades, Cmd::Synchronisation}));
-    setMenu(m, Cmd::MenuSchedules,
-            anyEnabled({Cmd::Templates, Cmd::EmployeeSchedules, Cmd::ExceptionTypes, Cmd::PreHolidayShortening,
-                        Cmd::Holidays, Cmd::ClockChange, Cmd::MovedDaysOff, Cmd::ScheduleDeletion}));
-    setMenu(m, Cmd::MenuTimesheets,
-            anyEnabled({Cmd::DailyTimesheet, Cmd::Absences, Cmd::LeavePasses, Cmd::Overtime, Cmd::TimesheetDeletion,
-                        Cmd::CalculationControl}));
-
-    // Tool-bar panels.
-    m.setPanel(Panel::Personnel, m[Cmd::BtnEmployees].visible || m[Cmd::BtnSynchronisation].visible);
-    m.setPanel(Panel::Schedules, m[Cmd::BtnSchedules].visible);
-    m.setPanel(Panel::Timesheets, m[Cmd::BtnAbsences].visible || m[Cmd::BtnLeavePasses].visible ||
-                                      m[Cmd::BtnOvertime].visible || m[Cmd::BtnTimesheetReport].visible ||
-                                      m[Cmd::BtnDailyTimesheet].visible || m[Cmd::BtnSecondJobs].visible);
-    m.setPanel(Panel::Reports, m[Cmd::MenuReports].visible);
-    m[Cmd::BtnExit].visible = true;
-    m[Cmd::BtnExit].enabled = true;
-    // A button is usable when it is shown.
-    for (int i = 0; i < kCmdCount; ++i)
-        if (isButton(Cmd(i)))
-            m[Cmd(i)].enabled = m[Cmd(i)].visible;
+    MenuState m = everythingOff();
+    if (k.isAdministrator())
+        enable(m, kAdminCommands);
+    if (k.allRights())
+        grantAll(m, k.isAdministrator());
+    else
+        grantLetters(m, k);
+    showGroupMenus(m);
+    showPanels(m);
+    enableShownButtons(m);
     return m;
 }
 

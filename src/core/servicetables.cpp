@@ -1,10 +1,8 @@
 #include "core/servicetables.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 #include "core/protocol.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 #include <map>
@@ -53,8 +51,7 @@ std::vector<WorkingTimekeeper> ServiceTables::workingTimekeepers()
     for (const auto &[nick, t] : byNick)
         if (t.lastEvent == event::kLogin)
             out.push_back({nick, t.firstName});
-    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator c = russianCollator();
     std::sort(out.begin(), out.end(), [&](const WorkingTimekeeper &a, const WorkingTimekeeper &b) {
         const int r = c.compare(a.nick, b.nick);
         return r != 0 ? r < 0 : a.nick < b.nick;

@@ -8,7 +8,7 @@ QStringList Session::protectedFiles() const
     for (const db::Database *d : {vorta, timesheet}) {
         if (!d || d->engine() != db::Engine::SQLite)
             continue;
-        const QString file = d->handle().databaseName();
+        const QString file = d->filePath();
         if (file.isEmpty() || file == u":memory:")
             continue;
         out << file << file + QStringLiteral("-wal") << file + QStringLiteral("-shm")

@@ -36,18 +36,18 @@ bool insertDefaultParameters(db::Database &tab)
 
 } // namespace
 
-int upgradeSchemas(db::Database &vorta, db::Database &timesheet)
+int upgradeSchemas(db::Database &vorta, db::Database &timesheet, const Clock &clock)
 {
-    return db::migrate(vorta, db::kAccessScope, access::accessMigrations()) +
-           db::migrate(timesheet, db::kTimesheetScope, db::timesheetMigrations());
+    return db::migrate(vorta, db::kAccessScope, access::accessMigrations(), clock) +
+           db::migrate(timesheet, db::kTimesheetScope, db::timesheetMigrations(), clock);
 }
 
-SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString &adminPassword,
+SetupResult setUpDatabases(db::Database &vorta, db::Database &tab, const QString &adminPassword, const Clock &clock,
                            const PasswordHandover &handover)
 {
     SetupResult r;
-    r.accessSteps = db::migrate(vorta, db::kAccessScope, access::accessMigrations());
-    r.timesheetSteps = db::migrate(tab, db::kTimesheetScope, db::timesheetMigrations());
+    r.accessSteps = db::migrate(vorta, db::kAccessScope, access::accessMigrations(), clock);
+    r.timesheetSteps = db::migrate(tab, db::kTimesheetScope, db::timesheetMigrations(), clock);
 
     db::Transaction t(tab);
     const QString lock = tab.dialect().exclusiveLock(kSetupLock);

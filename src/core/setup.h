@@ -30,7 +30,7 @@ using PasswordHandover = std::function<void(const QString &password, bool genera
 // creates the senior timekeeper (code 1, rights and departments "ALL") when missing,
 // with the given password or a generated one. Safe to run again: what exists is kept.
 SetupResult setUpDatabases(db::Database &vorta, db::Database &timesheet, const QString &adminPassword,
-                           const PasswordHandover &handover = {});
+                           const Clock &clock, const PasswordHandover &handover = {});
 
 // Whether the timesheet database already holds the senior timekeeper (false before
 // its schema exists).
@@ -44,6 +44,6 @@ QString resetAdminPassword(db::Database &timesheet, const QString &password, con
                            const PasswordHandover &handover = {});
 
 // Brings both schemas up to date (start-up of the programs); returns steps applied.
-int upgradeSchemas(db::Database &vorta, db::Database &timesheet);
+int upgradeSchemas(db::Database &vorta, db::Database &timesheet, const Clock &clock);
 
 } // namespace tabu::core

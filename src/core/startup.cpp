@@ -245,7 +245,7 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
         return result(StartupResult::NoTimesheetDb);
     }
     try {
-        upgradeSchemas(*p.vorta, *p.timesheet);
+        upgradeSchemas(*p.vorta, *p.timesheet, *s.clock);
     } catch (const std::exception &e) {
         ui.error(db::operationError(QStringLiteral("обновлении структуры БД"), e));
         closeAll();

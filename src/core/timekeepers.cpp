@@ -1,6 +1,7 @@
 #include "core/timekeepers.h"
 
 #include "access/departments.h"
+#include "base/collator.h"
 #include "base/helpers.h"
 #include "base/scramble.h"
 #include "base/settings.h"
@@ -8,8 +9,6 @@
 #include "core/rights.h"
 #include "db/generator.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -17,13 +16,6 @@
 namespace tabu::core {
 
 namespace {
-
-QCollator russianCollator()
-{
-    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-}
 
 QString cutName(const QString &s)
 {

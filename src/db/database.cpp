@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +16,8 @@
 #include <QMutex>
 #include <QSet>
 #include <QUrl>
+
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <cerrno>
@@ -32,6 +35,12 @@ std::atomic<int> connectionCounter{0};
 QString nextConnectionName()
 {
     return QStringLiteral("tabu_db_%1").arg(connectionCounter.fetch_add(1));
+}
+
+// Qt's connection behind a Database: only this file sees it.
+QSqlDatabase qtConnection(const QString &name)
+{
+    return QSqlDatabase::database(name, false);
 }
 
 QString errorText(const QSqlError &e)
@@ -154,7 +163,7 @@ Database::Database(Engine e, const QString &connectionName, const QString &descr
 
 void Database::attachBackend()
 {
-    const QVariant h = handle().driver()->handle();
+    const QVariant h = qtConnection(connectionName_).driver()->handle();
     void *raw = h.isValid() ? *static_cast<void *const *>(h.constData()) : nullptr;
     switch (engine()) {
     case Engine::SQLite:
@@ -171,6 +180,34 @@ void Database::attachBackend()
         backend_ = std::make_unique<QtBackend>(connectionName_);
         break;
     }
+}
+
+QString Database::filePath() const
+{
+    if (engine() != Engine::SQLite)
+        return {};
+    // The file is opened by URI ("file:...?mode=rw"), see openSqlite.
+    const QString name = qtConnection(connectionName_).databaseName();
+    const QUrl url(name);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : name;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+std::map<QString, QString> Database::connectionOptions() const
+{
+    std::map<QString, QString> used;
+    if (engine() != Engine::PostgreSQL)
+        return used;
+    const QVariant h = qtConnection(connectionName_).driver()->handle();
+    auto *conn = h.isValid() ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    if (!conn)
+        return used;
+    PQconninfoOption *opts = PQconninfo(conn);
+    for (PQconninfoOption *o = opts; o && o->keyword; ++o)
+        if (o->val)
+            used[QString::fromUtf8(o->keyword)] = QString::fromUtf8(o->val);
+    PQconninfoFree(opts);
+    return used;
 }
 
 Database::~Database()
@@ -334,20 +371,15 @@ std::unique_ptr<Database> Database::open(const ConnectionParams &p, MissingFile 
     throw DbError(QStringLiteral("Неизвестный тип базы данных"));
 }
 
-QSqlDatabase Database::handle() const
-{
-    return QSqlDatabase::database(connectionName_, false);
-}
-
 bool Database::isOpen() const
 {
-    return handle().isOpen();
+    return qtConnection(connectionName_).isOpen();
 }
 
 void Database::close()
 {
     backend_.reset();
-    QSqlDatabase db = handle();
+    QSqlDatabase db = qtConnection(connectionName_);
     if (db.isOpen())
         db.close();
     depth_ = 0;
@@ -356,7 +388,7 @@ void Database::close()
 bool Database::reopen()
 {
     backend_.reset();
-    QSqlDatabase db = handle();
+    QSqlDatabase db = qtConnection(connectionName_);
     db.close();
     depth_ = 0;
     if (!db.open())
@@ -374,7 +406,7 @@ void Database::exec(const QString &sql)
 
 bool Database::tableExists(const QString &table) const
 {
-    const QStringList tables = handle().tables(QSql::Tables);
+    const QStringList tables = qtConnection(connectionName_).tables(QSql::Tables);
     for (const QString &t : tables)
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return true;

@@ -4,10 +4,11 @@
 #include "base/moment.h"
 #include "base/settings.h"
 
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -129,7 +130,6 @@ public:
 
     Engine engine() const { return dialect_.engine(); }
     const Dialect &dialect() const { return dialect_; }
-    QSqlDatabase handle() const;
     bool isOpen() const;
     void close();
     // Reconnect after the server has gone away (PostgreSQL); true when open again.
@@ -146,6 +146,12 @@ public:
 
     int transactionDepth() const { return depth_; }
     const QString &description() const { return description_; }
+
+    // The SQLite file behind this connection (absolute); empty for a server.
+    QString filePath() const;
+    // The connection options a server connection was made with, as the client library
+    // reports them (keyword to value, unset ones left out); empty for SQLite.
+    std::map<QString, QString> connectionOptions() const;
 
     // Whether this open created the SQLite file.
     bool createdFile() const { return created_; }

@@ -48,7 +48,7 @@ void checkSchemaNotNewer(Database &db, const QString &scope, const std::vector<M
                         .arg(known));
 }
 
-int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps)
+int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps, const Clock &clock)
 {
     checkSchemaNotNewer(db, scope, steps);
     ensureVersionTable(db);
@@ -71,7 +71,7 @@ int migrate(Database &db, const QString &scope, const std::vector<Migration> &st
         rec.bind(QStringLiteral(":pScope"), scope)
             .bind(QStringLiteral(":pV"), m.version)
             .bindText(QStringLiteral(":pD"), m.description, 200)
-            .bind(QStringLiteral(":pA"), Moment::fromQDateTime(QDateTime::currentDateTime()).value_or(Moment()))
+            .bind(QStringLiteral(":pA"), clock.now())
             .exec();
         t.commit();
         ++applied;

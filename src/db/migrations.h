@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "db/database.h"
 
 #include <QStringList>
@@ -27,10 +28,10 @@ inline const QString kAccessScope = QStringLiteral("access");
 // The highest step applied for the scope (0 for a new database).
 int schemaVersion(Database &db, const QString &scope);
 // Applies the missing steps, each in a transaction of its own, and records them in
-// TABULON_SCHEMA. Safe to run again and from several programs at once. Returns the
-// number of steps applied; throws DbError when a step fails (that step is rolled back),
-// and UserError (see checkSchemaNotNewer) before touching a newer database.
-int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps);
+// TABULON_SCHEMA with the clock's time. Safe to run again and from several programs at
+// once. Returns the number of steps applied; throws DbError when a step fails (that step
+// is rolled back), and UserError (see checkSchemaNotNewer) before touching a newer database.
+int migrate(Database &db, const QString &scope, const std::vector<Migration> &steps, const Clock &clock);
 
 // Refuses (UserError naming both versions) a database whose schema for the scope is
 // newer than the last of these steps: it was upgraded by a newer program, and this one

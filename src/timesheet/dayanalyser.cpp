@@ -363,20 +363,47 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
                            AnalysisTrace *trace)
 {
     in_ = &in;
+    facts_ = &facts;
     out_ = &out;
     trace_ = trace;
-    const Moment DR = in.DR;
-    const AnalysisParams &par = facts.params;
+    resetOutputs();
+    planTheDay();
+    if (!applyOvertime() || !checkPerimeter())
+        return;
+    loadDoorEvents();
+    addLeavePasses();
+    if (!checkRows())
+        return;
+    findArrival();
+    if (!settleMissingEntry())
+        return;
+    countArrival();
+    mainPass();
+    settleLastEntry();
+    countDeparture();
+    if (!settleMissingExit())
+        return;
+    settleBreaks();
+    writeOutputs(workedTime());
+    applyClockChange();
+}
 
-    // 1. Outputs start empty: durations 0 on DR, arrival and departure DR.
+// 1. Outputs start empty: durations 0 on DR, arrival and departure DR.
+void DayAnalyser::resetOutputs()
+{
+    DayResult &out = *out_;
     out.FProg = out.FLate = out.FGo = false;
-    out.PIn = out.POut = DR;
+    out.PIn = out.POut = in_->DR;
     out.PBr = out.PDur = out.PN = out.PEv = out.POv = out.POv2 = out.PHol = Duration();
     out.TNoWork = out.NOUv = Duration();
     out.FIn = out.LOut = Moment();
     out.errors.clear();
+}
 
-    // 2. Working state.
+// 2. Working state.
+void DayAnalyser::planTheDay()
+{
+    const DayRecord &in = *in_;
     s_ = State{};
     s_.DBegin = in.DBegin;
     s_.EndD = in.EndD;
@@ -400,9 +427,13 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
                  hm(s_.PlanNet), s_.NoNorm ? QStringLiteral(" (меньше часа: день без нормы)") : QString(),
                  hm(s_.NNight), hm(s_.NEven), hm(s_.NHol));
     });
+}
 
-    // 3. Recorded overtime; a later row of the same type replaces an earlier one.
-    for (const OvertimeRow &o : facts.overtime) {
+// 3. Recorded overtime; a later row of the same type replaces an earlier one. False when
+// the day has neither a norm nor overtime: all its values stay 0.
+bool DayAnalyser::applyOvertime()
+{
+    for (const OvertimeRow &o : facts_->overtime) {
         const bool byOrder = o.WOrder;
         if (o.TypeOver == OvertimeRow::BeforeStart && o.DatBeg < s_.DBegin) {
             s_.OverBefore = {true, byOrder, o.DatBeg, earlier(o.DatEnd, s_.DBegin)};
@@ -428,7 +459,7 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
     if (s_.NoNorm) {
         if (!s_.HasOver) {
             note([] { return QStringLiteral("День без нормы и без сверхурочных: все значения 0"); });
-            return;
+            return false;
         }
         s_.Break1 = s_.Break2 = Duration();
         s_.NNight = s_.NEven = Duration();
@@ -437,23 +468,30 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
                                  : QStringLiteral("День без нормы: считаются только сверхурочные");
         });
     }
+    return true;
+}
 
-    // 4. Outside the perimeter: the plan is the fact.
-    if (facts.OUT_PERIM) {
-        note([] { return QStringLiteral("OUT_PERIM: события не проверяются"); });
-        TakePlanAsFact();
-        return;
-    }
+// 4. Outside the perimeter: the plan is the fact. False when it was taken.
+bool DayAnalyser::checkPerimeter()
+{
+    if (!facts_->OUT_PERIM)
+        return true;
+    note([] { return QStringLiteral("OUT_PERIM: события не проверяются"); });
+    TakePlanAsFact();
+    return false;
+}
 
-    // 5. Door events of the event window; repeated entries or exits.
+// 5. Door events of the event window; repeated entries or exits.
+void DayAnalyser::loadDoorEvents()
+{
     Moment from = s_.DBegin - kEventMargin;
     if (s_.OverBefore.on && s_.OverBefore.beg - kHour < from)
         from = s_.OverBefore.beg - kHour;
     Moment to = s_.EndD + kEventMargin;
     if (s_.OverAfter.on && s_.OverAfter.end + kHour > to)
         to = s_.OverAfter.end + kHour;
-    loadRows(facts, from, to);
-    const size_t doorRows = rows_.size();
+    loadRows(*facts_, from, to);
+    const size_t doorRows = s_.doorRows = rows_.size();
     bool errIn = false, errOut = false;
     for (size_t i = 1; i < doorRows; ++i) {
         if (rows_[i].EV_N == rows_[i - 1].EV_N)
@@ -467,56 +505,66 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
                 + at(rows_[i].DT);
         return s;
     });
-    if (in.CodTab > 0 && par.MultiIO) {
+    if (in_->CodTab > 0 && facts_->params.MultiIO) {
         if (errIn)
             WriteDayError(DayError::SeveralEntries);
         if (errOut)
             WriteDayError(DayError::SeveralExits);
     }
+}
 
-    // 6. Leave passes inside the planned day; unpaid ones shorten the norm.
-    if (!s_.NoNorm) {
-        const int M = InsCalcLPass(facts.leavePasses);
-        if (M > 0) {
-            out.NOUv = Duration::minutes(M);
-            if (s_.PlanNet - (out.NOUv + Duration::seconds(1)) > Duration()) {
-                s_.PlanNet -= out.NOUv;
-            } else {
-                s_.NoNorm = true;
-                s_.PlanNet = Duration();
-            }
-            note([&] {
-                return QStringLiteral("Не оплачиваемые увольнительные: NOUv %1, PlanNet %2%3")
-                    .arg(hm(out.NOUv), hm(s_.PlanNet), s_.NoNorm ? QStringLiteral(" (день без нормы)") : QString());
-            });
+// 6. Leave passes inside the planned day; unpaid ones shorten the norm.
+void DayAnalyser::addLeavePasses()
+{
+    if (s_.NoNorm)
+        return;
+    DayResult &out = *out_;
+    const int M = InsCalcLPass(facts_->leavePasses);
+    if (M > 0) {
+        out.NOUv = Duration::minutes(M);
+        if (s_.PlanNet - (out.NOUv + Duration::seconds(1)) > Duration()) {
+            s_.PlanNet -= out.NOUv;
+        } else {
+            s_.NoNorm = true;
+            s_.PlanNet = Duration();
         }
-        if (rows_.size() > doorRows)
-            sortRows();
+        note([&] {
+            return QStringLiteral("Не оплачиваемые увольнительные: NOUv %1, PlanNet %2%3")
+                .arg(hm(out.NOUv), hm(s_.PlanNet), s_.NoNorm ? QStringLiteral(" (день без нормы)") : QString());
+        });
     }
+    if (rows_.size() > s_.doorRows)
+        sortRows();
+}
 
-    // 7. No rows at all: a no-show on a day with a norm.
+// 7. No rows at all: a no-show on a day with a norm. A VIP's presence is not checked,
+// but it takes a door event; a day with only leave passes is analysed like anyone's.
+// False when the day is settled here.
+bool DayAnalyser::checkRows()
+{
     if (rows_.empty()) {
         if (!s_.NoNorm) {
-            out.FProg = true;
+            out_->FProg = true;
             note([] { return QStringLiteral("Событий нет: неявка"); });
             WriteDayError(DayError::NoShow);
         }
-        return;
+        return false;
     }
-    // A VIP's presence is not checked, but it takes a door event; a day with only
-    // leave passes is analysed like anyone's.
-    if (facts.VIP && doorRows > 0) {
+    if (facts_->VIP && s_.doorRows > 0) {
         note([] { return QStringLiteral("VIP с событиями: события не проверяются"); });
         TakePlanAsFact();
-        return;
+        return false;
     }
+    return true;
+}
 
-    // 8. First pass: the arrival. A pass start counts as an entry.
+// 8. First pass: the arrival. A pass start counts as an entry.
+void DayAnalyser::findArrival()
+{
     s_.TotalBreak = s_.Break1 + s_.Break2;
     const Moment DBegin = s_.DBegin;
-    const Moment EndD = s_.EndD;
-    Moment FirstIn, FirstOut, EarlyOut;
-    Moment &FIn = out.FIn;
+    Moment &FirstIn = s_.FirstIn, &FirstOut = s_.FirstOut, &EarlyOut = s_.EarlyOut;
+    Moment &FIn = out_->FIn;
     for (const Row &r : rows_) {
         if (r.EV_N == DoorEvent::kEntry) {
             if (FirstIn.isZero())
@@ -536,7 +584,7 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
             break;
         }
     }
-    if (!FirstIn.isZero() && FirstIn > EndD && FirstOut.isZero()
+    if (!FirstIn.isZero() && FirstIn > s_.EndD && FirstOut.isZero()
         && !(s_.OverAfter.on && FirstIn < s_.OverAfter.end)) {
         note([&] { return QStringLiteral("Вход %1 после окончания дня без выхода не учитывается").arg(at(FirstIn)); });
         // The dropped entry is not the day's first entry either.
@@ -548,8 +596,9 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         FIn = FirstIn;
         EarlyOut = Moment();
     }
-    if (!s_.NoNorm && par.RIn && in.CodTab > 0 && !FirstIn.isZero() && FirstIn < DBegin
-        && !s_.OverBefore.on && !facts.FGrB
+    const AnalysisParams &par = facts_->params;
+    if (!s_.NoNorm && par.RIn && in_->CodTab > 0 && !FirstIn.isZero() && FirstIn < DBegin
+        && !s_.OverBefore.on && !facts_->FGrB
         && DBegin - FirstIn >= Duration::minutes(par.TIn) + Duration::seconds(1)) {
         WriteDayError(DayError::EarlyArrival, DBegin - FirstIn);
     }
@@ -557,47 +606,60 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         return QStringLiteral("Первый проход: FirstIn %1, FirstOut %2, FIn %3, EarlyOut %4")
             .arg(at(FirstIn), at(FirstOut), at(FIn), at(EarlyOut));
     });
+}
 
-    // 9. No entry found.
-    bool OnlyEarly = false;
-    bool entryFound = !FirstIn.isZero();
-    if (FirstIn.isZero()) {
-        if (!FIn.isZero() && FIn >= DBegin - kEarlyVisit) {
-            FirstIn = FIn;
-            OnlyEarly = true;
-            entryFound = true;
-            note([&] { return QStringLiteral("Входа нет; ранний визит у начала дня считается приходом: %1").arg(at(FirstIn)); });
-            if (rows_.back().DT < DBegin && !s_.NoNorm) {
-                WriteDayError(DayError::OnlyEarlyVisit);
-                out.FProg = true;
-            }
-        } else {
-            FIn = Moment();
-            EarlyOut = Moment();
-            const Moment limit = s_.OverAfter.on ? s_.OverAfter.end : EndD + kHour;
-            if (!FirstOut.isZero() && FirstOut <= limit) {
-                if (!(facts.FGrB && FirstOut >= DBegin))
-                    WriteDayError(DayError::FirstEntryMissing);
-                if (FirstOut >= DBegin)
-                    FirstIn = DBegin;
-                else if (s_.OverBefore.on)
-                    FirstIn = s_.OverBefore.beg;
-                note([&] { return QStringLiteral("Входа нет, есть выход %1: приход считается с %2").arg(at(FirstOut), at(FirstIn)); });
-            } else {
-                // Neither an entry nor an exit of this day (an exit more than an hour
-                // after the end belongs to no shift of it).
-                note([] { return QStringLiteral("Ни входа, ни выхода этого дня: неявка"); });
-                if (!s_.NoNorm) {
-                    out.FProg = true;
-                    WriteDayError(DayError::NoShow);
-                }
-                return;
-            }
+// 9. No entry found. False when the day has neither an entry nor an exit of its own.
+bool DayAnalyser::settleMissingEntry()
+{
+    s_.entryFound = !s_.FirstIn.isZero();
+    if (s_.entryFound)
+        return true;
+    const Moment DBegin = s_.DBegin;
+    Moment &FirstIn = s_.FirstIn;
+    Moment &FIn = out_->FIn;
+    if (!FIn.isZero() && FIn >= DBegin - kEarlyVisit) {
+        FirstIn = FIn;
+        s_.OnlyEarly = true;
+        s_.entryFound = true;
+        note([&] { return QStringLiteral("Входа нет; ранний визит у начала дня считается приходом: %1").arg(at(FirstIn)); });
+        if (rows_.back().DT < DBegin && !s_.NoNorm) {
+            WriteDayError(DayError::OnlyEarlyVisit);
+            out_->FProg = true;
         }
+        return true;
     }
+    FIn = Moment();
+    s_.EarlyOut = Moment();
+    const Moment FirstOut = s_.FirstOut;
+    const Moment limit = s_.OverAfter.on ? s_.OverAfter.end : s_.EndD + kHour;
+    if (!FirstOut.isZero() && FirstOut <= limit) {
+        if (!(facts_->FGrB && FirstOut >= DBegin))
+            WriteDayError(DayError::FirstEntryMissing);
+        if (FirstOut >= DBegin)
+            FirstIn = DBegin;
+        else if (s_.OverBefore.on)
+            FirstIn = s_.OverBefore.beg;
+        note([&] { return QStringLiteral("Входа нет, есть выход %1: приход считается с %2").arg(at(FirstOut), at(FirstIn)); });
+        return true;
+    }
+    // Neither an entry nor an exit of this day (an exit more than an hour after the end
+    // belongs to no shift of it).
+    note([] { return QStringLiteral("Ни входа, ни выхода этого дня: неявка"); });
+    if (!s_.NoNorm) {
+        out_->FProg = true;
+        WriteDayError(DayError::NoShow);
+    }
+    return false;
+}
 
-    // 10. Counted arrival.
-    Moment CountFrom = FirstIn;
+// 10. Counted arrival.
+void DayAnalyser::countArrival()
+{
+    const Moment DBegin = s_.DBegin;
+    const Moment FirstIn = s_.FirstIn;
+    Moment &CountFrom = s_.CountFrom;
+    Moment &EarlyOut = s_.EarlyOut;
+    CountFrom = FirstIn;
     if (s_.OverBefore.on && CountFrom < s_.OverBefore.beg)
         CountFrom = s_.OverBefore.beg;
     if (s_.HasOver && s_.NoNorm && FirstIn <= DBegin)
@@ -606,7 +668,7 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         bool lateCounts = true;
         if (!EarlyOut.isZero()) {
             if (DBegin - EarlyOut >= kEarlyVisit) {
-                FIn = FirstIn;
+                out_->FIn = FirstIn;
                 EarlyOut = Moment();
             } else {
                 lateCounts = false;
@@ -614,11 +676,11 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         }
         if (FirstIn > DBegin + s_.TolIn) {
             if (lateCounts) {
-                out.FLate = true;
+                out_->FLate = true;
                 note([&] { return QStringLiteral("Приход %1 позже %2 + iPIn: опоздание").arg(at(FirstIn), at(DBegin)); });
                 WriteDayError(DayError::Late, FirstIn - DBegin);
-                if (FirstIn > in.DK)
-                    s_.TotalBreak = (s_.Break2.isZero() || FirstIn > in.DK2) ? Duration() : s_.Break2;
+                if (FirstIn > in_->DK)
+                    s_.TotalBreak = (s_.Break2.isZero() || FirstIn > in_->DK2) ? Duration() : s_.Break2;
             } else {
                 note([] { return QStringLiteral("Поздний приход после раннего визита не опоздание: приход с начала дня"); });
                 CountFrom = DBegin;
@@ -634,160 +696,197 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         }
     }
     note([&] { return QStringLiteral("CountFrom %1").arg(at(CountFrom)); });
+}
 
-    // 11. Main pass: presence intervals, gaps and leave passes.
+// 11. Main pass: presence intervals, gaps and leave passes.
+void DayAnalyser::mainPass()
+{
     note([] { return QStringLiteral("Основной проход:"); });
-    Moment CurIn, CurOut, lastEntry, PassStart;
-    int PassType = 0;
-    int LastEvent = 0;
-    bool lateDepartureReported = false;
-    const Duration lateThreshold = Duration::minutes(par.TOut) + Duration::seconds(1);
     const size_t n = rows_.size();
-    auto closePass = [&](Moment end) {
-        CurOut = end;
-        out.LOut = end;
-        if (LastEvent == 0 || LastEvent == DoorEvent::kEntry)
-            CurIn = CurOut;
-        note([&] {
-            return QStringLiteral("  увольнительная %1–%2 (%3)")
-                .arg(at(PassStart), at(end), PassType ? QStringLiteral("не оплачиваемая") : QStringLiteral("оплачиваемая"));
-        });
-        if (PassType == 0)
-            credit(PassStart, CurOut);
-        // Time under a pass is never credited again by a later exit.
-        s_.workTo = later(s_.workTo, CurOut);
-        s_.gapTo = later(s_.gapTo, CurOut);
-    };
     size_t i = 0;
     if (rows_[0].EV_N == DoorEvent::kExit) {
-        CurIn = CountFrom;
+        s_.CurIn = s_.CountFrom;
         if (rows_[0].isBoundary()) {
-            PassStart = CountFrom;
-            PassType = rows_[0].TypePass;
+            s_.PassStart = s_.CountFrom;
+            s_.PassType = rows_[0].TypePass;
             closePass(rows_[0].DT);
             i = 1;
         }
     }
     for (; i < n; ++i) {
         const Row &r = rows_[i];
-        if (r.isBoundary()) {
-            if (r.EV_N == DoorEvent::kExit) { // a pass end without its start
-                PassType = r.TypePass;
-                closePass(r.DT);
-                continue;
-            }
-            PassType = r.TypePass;
-            PassStart = r.DT;
-            if (LastEvent == DoorEvent::kExit) {
-                CurIn = r.DT;
-                if (!CurOut.isZero())
-                    HandleGap(CurOut, PassStart);
-            } else if (LastEvent == DoorEvent::kEntry) {
-                credit(CurIn, r.DT);
-            }
-            size_t j = i + 1;
-            for (; j < n && !rows_[j].isBoundary(); ++j) {
-                LastEvent = rows_[j].EV_N;
-                if (LastEvent == DoorEvent::kEntry)
-                    lastEntry = rows_[j].DT;
-            }
-            closePass(j < n ? rows_[j].DT : EndD);
-            i = j;
-            continue;
+        if (r.isBoundary())
+            i = leavePass(i);
+        else if (r.EV_N == DoorEvent::kExit)
+            doorExit(r.DT);
+        else
+            doorEntry(r);
+    }
+}
+
+// A leave pass that starts at row i; returns the row of its end (the last row when it
+// has none). An end without its start closes a pass begun before the first row.
+size_t DayAnalyser::leavePass(size_t i)
+{
+    const Row &r = rows_[i];
+    s_.PassType = r.TypePass;
+    if (r.EV_N == DoorEvent::kExit) {
+        closePass(r.DT);
+        return i;
+    }
+    s_.PassStart = r.DT;
+    if (s_.LastEvent == DoorEvent::kExit) {
+        s_.CurIn = r.DT;
+        if (!s_.CurOut.isZero())
+            HandleGap(s_.CurOut, s_.PassStart);
+    } else if (s_.LastEvent == DoorEvent::kEntry) {
+        credit(s_.CurIn, r.DT);
+    }
+    // Door events under the pass only tell where the employee is when it ends.
+    const size_t n = rows_.size();
+    size_t j = i + 1;
+    for (; j < n && !rows_[j].isBoundary(); ++j) {
+        s_.LastEvent = rows_[j].EV_N;
+        if (s_.LastEvent == DoorEvent::kEntry)
+            s_.lastEntry = rows_[j].DT;
+    }
+    closePass(j < n ? rows_[j].DT : s_.EndD);
+    return j;
+}
+
+void DayAnalyser::closePass(Moment end)
+{
+    s_.CurOut = end;
+    out_->LOut = end;
+    if (s_.LastEvent == 0 || s_.LastEvent == DoorEvent::kEntry)
+        s_.CurIn = s_.CurOut;
+    note([&] {
+        return QStringLiteral("  увольнительная %1–%2 (%3)")
+            .arg(at(s_.PassStart), at(end), s_.PassType ? QStringLiteral("не оплачиваемая") : QStringLiteral("оплачиваемая"));
+    });
+    if (s_.PassType == 0)
+        credit(s_.PassStart, s_.CurOut);
+    // Time under a pass is never credited again by a later exit.
+    s_.workTo = later(s_.workTo, s_.CurOut);
+    s_.gapTo = later(s_.gapTo, s_.CurOut);
+}
+
+void DayAnalyser::doorExit(Moment dt)
+{
+    const Moment EndD = s_.EndD;
+    s_.LastEvent = DoorEvent::kExit;
+    s_.CurOut = dt;
+    out_->LOut = dt;
+    note([&] { return QStringLiteral("выход %1").arg(at(dt)); });
+    if (!s_.NoNorm && s_.CurOut > EndD) {
+        const AnalysisParams &par = facts_->params;
+        if (par.POut && !s_.OverAfter.on && !facts_->FGrE && in_->CodTab > 0 && !s_.lateDepartureReported
+            && s_.CurOut - EndD > Duration::minutes(par.TOut) + Duration::seconds(1)) {
+            WriteDayError(DayError::LateDeparture, s_.CurOut - EndD);
+            s_.lateDepartureReported = true;
         }
-        if (r.EV_N == DoorEvent::kExit) {
-            LastEvent = DoorEvent::kExit;
-            CurOut = r.DT;
-            out.LOut = r.DT;
-            note([&] { return QStringLiteral("выход %1").arg(at(r.DT)); });
-            if (!s_.NoNorm && CurOut > EndD) {
-                if (par.POut && !s_.OverAfter.on && !facts.FGrE && in.CodTab > 0
-                    && !lateDepartureReported && CurOut - EndD > lateThreshold) {
-                    WriteDayError(DayError::LateDeparture, CurOut - EndD);
-                    lateDepartureReported = true;
-                }
-                if (!s_.OverAfter.on)
-                    CurOut = EndD;
-            }
-            credit(CurIn, CurOut);
-            if (CurOut < DBegin - kEarlyVisit) {
-                note([] { return QStringLiteral("  выход задолго до начала дня забыт"); });
-                CurOut = Moment();
-            }
+        if (!s_.OverAfter.on)
+            s_.CurOut = EndD;
+    }
+    credit(s_.CurIn, s_.CurOut);
+    if (s_.CurOut < s_.DBegin - kEarlyVisit) {
+        note([] { return QStringLiteral("  выход задолго до начала дня забыт"); });
+        s_.CurOut = Moment();
+    }
+}
+
+void DayAnalyser::doorEntry(const Row &r)
+{
+    s_.LastEvent = r.EV_N;
+    s_.CurIn = r.DT;
+    s_.lastEntry = r.DT;
+    note([&] { return QStringLiteral("вход %1").arg(at(r.DT)); });
+    if (!s_.CurOut.isZero())
+        HandleGap(s_.CurOut, s_.CurIn);
+}
+
+// 12. The last door event is an entry.
+void DayAnalyser::settleLastEntry()
+{
+    if (s_.LastEvent != DoorEvent::kEntry)
+        return;
+    if (!(s_.lastEntry <= s_.EndD || (s_.OverAfter.on && s_.lastEntry < s_.OverAfter.end)))
+        return;
+    out_->LOut = Moment();
+    WriteDayError(DayError::LastExitMissing);
+    if (facts_->params.CalcNoExit) {
+        s_.CurOut = s_.OverAfter.on ? s_.OverAfter.end : s_.EndD;
+        note([&] { return QStringLiteral("CalcNoExit: уход считается в %1").arg(at(s_.CurOut)); });
+        credit(s_.CurIn, s_.CurOut);
+    }
+}
+
+// 13. Counted departure; early leave.
+void DayAnalyser::countDeparture()
+{
+    const Moment EndD = s_.EndD;
+    const Moment CurOut = s_.CurOut;
+    s_.CountTo = CurOut;
+    if (s_.NoNorm || CurOut < s_.DBegin || CurOut >= EndD)
+        return;
+    if (CurOut < EndD - s_.TolOut) {
+        if (!s_.lastEntry.isZero() && s_.lastEntry > CurOut && s_.lastEntry > EndD) {
+            s_.CountTo = EndD;
         } else {
-            LastEvent = r.EV_N;
-            CurIn = r.DT;
-            lastEntry = r.DT;
-            note([&] { return QStringLiteral("вход %1").arg(at(r.DT)); });
-            if (!CurOut.isZero())
-                HandleGap(CurOut, CurIn);
+            out_->FGo = true;
+            note([&] { return QStringLiteral("Уход %1 раньше %2 − iROut: ранний уход").arg(at(CurOut), at(EndD)); });
+            if (in_->CodTab > 0)
+                WriteDayError(DayError::EarlyLeave, EndD - CurOut);
         }
+    } else {
+        note([] { return QStringLiteral("Уход в пределах iROut: уход в конце дня"); });
+        s_.CountTo = EndD;
+        credit(CurOut, EndD);
     }
+}
 
-    // 12. The last door event is an entry.
-    if (LastEvent == DoorEvent::kEntry
-        && (lastEntry <= EndD || (s_.OverAfter.on && lastEntry < s_.OverAfter.end))) {
-        out.LOut = Moment();
-        WriteDayError(DayError::LastExitMissing);
-        if (par.CalcNoExit) {
-            CurOut = s_.OverAfter.on ? s_.OverAfter.end : EndD;
-            note([&] { return QStringLiteral("CalcNoExit: уход считается в %1").arg(at(CurOut)); });
-            credit(CurIn, CurOut);
-        }
+// 14. No exit at all. False when the day ends here without one.
+bool DayAnalyser::settleMissingExit()
+{
+    if (!s_.CurOut.isZero())
+        return true;
+    if (facts_->FGrE && !s_.CurIn.isZero()) {
+        note([] { return QStringLiteral("Выхода нет, день продолжается следующим: уход в конце дня"); });
+        s_.CurOut = s_.CountTo = s_.EndD;
+        credit(s_.CurIn, s_.CurOut);
+        return true;
     }
+    WriteDayError(DayError::NoExit);
+    out_->PIn = s_.entryFound ? s_.CountFrom : in_->DR;
+    return false;
+}
 
-    // 13. Counted departure; early leave.
-    Moment CountTo = CurOut;
-    if (!s_.NoNorm && CurOut >= DBegin && CurOut < EndD) {
-        if (CurOut < EndD - s_.TolOut) {
-            if (!lastEntry.isZero() && lastEntry > CurOut && lastEntry > EndD) {
-                CountTo = EndD;
-            } else {
-                out.FGo = true;
-                note([&] { return QStringLiteral("Уход %1 раньше %2 − iROut: ранний уход").arg(at(CurOut), at(EndD)); });
-                if (in.CodTab > 0)
-                    WriteDayError(DayError::EarlyLeave, EndD - CurOut);
-            }
-        } else {
-            note([] { return QStringLiteral("Уход в пределах iROut: уход в конце дня"); });
-            CountTo = EndD;
-            credit(CurOut, EndD);
-        }
-    }
-
-    // 14. No exit at all.
-    if (CurOut.isZero()) {
-        if (facts.FGrE && !CurIn.isZero()) {
-            note([] { return QStringLiteral("Выхода нет, день продолжается следующим: уход в конце дня"); });
-            CurOut = CountTo = EndD;
-            credit(CurIn, CurOut);
-        } else {
-            WriteDayError(DayError::NoExit);
-            out.PIn = entryFound ? CountFrom : DR;
-            return;
-        }
-    }
-
-    // 15. Break actually taken; departure within the day or its overtime.
+// 15. Break actually taken; departure within the day or its overtime.
+void DayAnalyser::settleBreaks()
+{
+    Moment &CountTo = s_.CountTo;
     if (!s_.NoNorm) {
-        if (CountTo <= in.DN) {
+        if (CountTo <= in_->DN) {
             note([] { return QStringLiteral("Уход до первого перерыва: перерыв 0"); });
             s_.TotalBreak = Duration();
-        } else if (s_.Break2 > Duration() && CountTo <= in.DN2) {
+        } else if (s_.Break2 > Duration() && CountTo <= in_->DN2) {
             note([] { return QStringLiteral("Уход до второго перерыва: второй перерыв не засчитан"); });
             s_.TotalBreak = max(s_.TotalBreak - s_.Break2, Duration());
         }
     } else {
         s_.TotalBreak = Duration();
     }
-    if (CountTo > EndD) {
+    if (CountTo > s_.EndD) {
         if (!s_.OverAfter.on)
-            CountTo = EndD;
+            CountTo = s_.EndD;
         else if (CountTo > s_.OverAfter.end)
             CountTo = s_.OverAfter.end;
     }
+}
 
-    // 16. Worked time.
+// 16. Worked time.
+Duration DayAnalyser::workedTime()
+{
     Duration worked = s_.AccWork;
     if (worked > Duration::days(1))
         worked = kWorkedCeiling;
@@ -795,10 +894,15 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
         note([&] { return QStringLiteral("AccWork %1 больше PlanNet: PDur = %2").arg(hm(worked), hm(s_.PlanNet)); });
         worked = s_.PlanNet;
     }
+    return worked;
+}
 
-    // 17. Outputs.
-    out.PIn = OnlyEarly ? FirstIn : CountFrom;
-    out.POut = CountTo;
+// 17. Outputs.
+void DayAnalyser::writeOutputs(Duration worked)
+{
+    DayResult &out = *out_;
+    out.PIn = s_.OnlyEarly ? s_.FirstIn : s_.CountFrom;
+    out.POut = s_.CountTo;
     out.POv = s_.AccOver;
     out.POv2 = s_.AccOrder;
     out.PHol = s_.AccHol;
@@ -812,11 +916,16 @@ void DayAnalyser::Analysis(const DayRecord &in, const DayFacts &facts, DayResult
     out.PDur = worked;
     out.PN = s_.AccNight;
     out.PEv = s_.AccEven;
+}
 
-    // 18. Clock change in the night after DR, when the counted day spans it. The hour
-    // gained is added only to time that is there.
-    const Moment midnight = DR.addDays(1);
-    if ((in.UpD == -1 || in.UpD == 1) && EndD > midnight && out.PIn <= midnight && midnight <= out.POut) {
+// 18. Clock change in the night after DR, when the counted day spans it. The hour
+// gained is added only to time that is there.
+void DayAnalyser::applyClockChange()
+{
+    const DayRecord &in = *in_;
+    DayResult &out = *out_;
+    const Moment midnight = in.DR.addDays(1);
+    if ((in.UpD == -1 || in.UpD == 1) && s_.EndD > midnight && out.PIn <= midnight && midnight <= out.POut) {
         if (in.UpD == -1) {
             out.PDur = lessClockHour(out.PDur);
             out.PN = lessClockHour(out.PN);

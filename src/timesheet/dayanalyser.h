@@ -57,7 +57,44 @@ private:
         // once, so a repeated exit or entry never counts the same time twice, and time
         // judged an absence is not credited later.
         Moment workTo, gapTo;
+        size_t doorRows = 0; // rows_ that are door events (they come first until sorted)
+        // The arrival as the first pass finds it; the counted arrival and departure.
+        Moment FirstIn, FirstOut, EarlyOut;
+        bool OnlyEarly = false, entryFound = false;
+        Moment CountFrom, CountTo;
+        // The main pass: the current presence, the leave pass being read, the last
+        // door event and entry.
+        Moment CurIn, CurOut, PassStart, lastEntry;
+        int PassType = 0, LastEvent = 0;
+        bool lateDepartureReported = false;
     };
+
+    // The steps of the analysis, in order. Those returning bool return false when the
+    // day is settled and the analysis ends there.
+    void resetOutputs();
+    void planTheDay();
+    bool applyOvertime();
+    bool checkPerimeter();
+    void loadDoorEvents();
+    void addLeavePasses();
+    bool checkRows();
+    void findArrival();
+    bool settleMissingEntry();
+    void countArrival();
+    void mainPass();
+    void settleLastEntry();
+    void countDeparture();
+    bool settleMissingExit();
+    void settleBreaks();
+    Duration workedTime();
+    void writeOutputs(Duration worked);
+    void applyClockChange();
+
+    // The main pass row by row.
+    size_t leavePass(size_t i);
+    void closePass(Moment end);
+    void doorExit(Moment dt);
+    void doorEntry(const Row &r);
 
     void loadRows(const DayFacts &facts, Moment from, Moment to);
     int InsCalcLPass(std::span<const LeavePassRow> passes);
@@ -86,6 +123,7 @@ private:
 
     State s_;
     const DayRecord *in_ = nullptr;
+    const DayFacts *facts_ = nullptr;
     DayResult *out_ = nullptr;
     AnalysisTrace *trace_ = nullptr;
 };

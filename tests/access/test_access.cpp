@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         scratch_ = std::make_unique<ScratchDatabase>(GetParam());
-        db::migrate(db(), db::kAccessScope, accessMigrations());
+        db::migrate(db(), db::kAccessScope, accessMigrations(), SystemClock::instance());
     }
     db::Database &db() { return scratch_->db(); }
     void dept(int code, std::optional<int> parent, int pos)

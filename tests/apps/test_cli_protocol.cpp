@@ -38,7 +38,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(GetParam());
         tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
         ini_ = dir_.filePath("Tabulon.INI");
         IniFile ini(ini_);
         writeConnection(ini, ini::kLoginK, vorta_->params());
@@ -184,7 +184,7 @@ TEST_P(CliProtocol, ExportWritesOnlyRegularFilesAndReplacesOnlyWithForce)
     ASSERT_TRUE(QFile::link("/dev/null", dir_.filePath("null.xlsx")));
     QStringList protectedNames{ini_};
     if (GetParam() == db::Engine::SQLite) {
-        const QString dbFile = db().handle().databaseName();
+        const QString dbFile = db().filePath();
         ASSERT_TRUE(QFile::link(dbFile, dir_.filePath("db.xlsx")));
         protectedNames << dir_.filePath("db.xlsx") << dbFile;
     }

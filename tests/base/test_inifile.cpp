@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "base/scramble.h"
 #include "base/settings.h"
+#include "scopedenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,14 +266,14 @@ TEST(ProgramEntry, ArgumentsMustBeUtf8AndEscapingErrorsEndWithAMessage)
 TEST(IniSettings, LocationRulesAndSqlitePaths)
 {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-    qunsetenv("TABULON_INI");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8().constData());
+    const test::ScopedEnv data("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData());
+    test::ScopedEnv ini("TABULON_INI", nullptr);
     EXPECT_EQ(locateIniFile({}, "TABULON_INI", "Tabulon.INI"), dir.path() + "/tabulon/Tabulon.INI");
-    qputenv("TABULON_INI", "/etc/tab.ini");
+    ini.set("/etc/tab.ini");
     EXPECT_EQ(locateIniFile({}, "TABULON_INI", "Tabulon.INI"), "/etc/tab.ini");
     EXPECT_EQ(locateIniFile("/x/y.ini", "TABULON_INI", "Tabulon.INI"), "/x/y.ini");
-    qunsetenv("TABULON_INI");
+    ini.set(nullptr);
     EXPECT_EQ(sqliteFilePath("vorta_ms"), dir.path() + "/data/tabulon/vorta_ms.sqlite");
     EXPECT_EQ(sqliteFilePath("/var/db/t.db"), "/var/db/t.db");
 }

@@ -1,9 +1,7 @@
 #include "base/moment.h"
+#include "scopedenv.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace tabu;
 
@@ -91,8 +89,7 @@ TEST(Moment, DayArithmeticAndMonths)
 TEST(Moment, QtConversionIgnoresDaylightSaving)
 {
     // 02:30 on the night the clock goes forward in New York does not exist locally.
-    setenv("TZ", "America/New_York", 1);
-    tzset();
+    const test::ScopedTimeZone zone("America/New_York");
     const Moment m = Moment::dateTime(2024, 3, 10, 2, 30);
     const QDateTime dt = m.toQDateTime();
     EXPECT_EQ(dt.time(), QTime(2, 30));
@@ -100,6 +97,4 @@ TEST(Moment, QtConversionIgnoresDaylightSaving)
     EXPECT_EQ(m.toString(u"dd.MM.yyyy hh:mm"), "10.03.2024 02:30");
     // A local-time QDateTime is read by its fields as well.
     EXPECT_EQ(Moment::fromQDateTime(QDateTime(QDate(2024, 7, 1), QTime(12, 0))), Moment::dateTime(2024, 7, 1, 12, 0));
-    unsetenv("TZ");
-    tzset();
 }

@@ -1,3 +1,4 @@
+#include "base/collator.h"
 #include "base/cp1251.h"
 #include "base/helpers.h"
 #include "base/scramble.h"
@@ -157,4 +158,21 @@ TEST(Helpers, IntegerListsDropWhatIsNotANumber)
 {
     EXPECT_EQ(ParseIntList("12,x,14, 15,,1); drop table"), (QList<long long>{12, 14, 15}));
     EXPECT_TRUE(ParseIntList("ALL").isEmpty());
+}
+
+TEST(Collator, OrdersNamesAsARussianReader)
+{
+    const QCollator c = russianCollator();
+    // Each pair in order; code-point order would get every one of them wrong.
+    const std::pair<const char *, const char *> ordered[] = {
+        {"абрикос", "Банан"},      // case does not count
+        {"ёлка", "жук"},           // ё sits between е and ж
+        {"Цех 2", "Цех 10"},       // numbers by value
+        {"Яковлев", "Adams"},      // Cyrillic before Latin
+    };
+    for (const auto &[a, b] : ordered) {
+        EXPECT_LT(c.compare(QString::fromUtf8(a), QString::fromUtf8(b)), 0) << a << " / " << b;
+        EXPECT_GT(c.compare(QString::fromUtf8(b), QString::fromUtf8(a)), 0) << b << " / " << a;
+    }
+    EXPECT_EQ(c.compare(QStringLiteral("Иванов"), QStringLiteral("иВАНОВ")), 0);
 }

@@ -19,7 +19,7 @@ struct CoreProgram {
     explicit CoreProgram(db::Engine engine)
         : vorta(engine), tab(engine), ini(dir.filePath("Tabulon.INI")), clock(Moment::dateTime(2024, 3, 14, 9, 0))
     {
-        core::setUpDatabases(vorta.db(), tab.db(), QStringLiteral("secret12"));
+        core::setUpDatabases(vorta.db(), tab.db(), QStringLiteral("secret12"), clock);
         session.vorta = &vorta.db();
         session.timesheet = &tab.db();
         session.ini = &ini;

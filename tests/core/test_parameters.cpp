@@ -1,18 +1,19 @@
 // The parameters window's data: what is read, the order in which a save writes the
 // database row and the INI file, the update mode, and the session's refreshed copies.
+#include "corefixture.h"
+
 #include "base/errors.h"
 #include "core/parameters.h"
-#include "core/setup.h"
-#include "scratchdb.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tabu;
 using namespace tabu::core;
-using tabu::test::ScratchDatabase;
+using tabu::test::CoreProgram;
 
 namespace {
 
@@ -20,6 +21,18 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The main program with the senior timekeeper logged in and a report folder set.
+std::unique_ptr<CoreProgram> programWithParameters(db::Engine engine)
+{
+    auto p = std::make_unique<CoreProgram>(engine);
+    p->ini.writeString("Отчеты", "Путь к отчетам", "/srv/old");
+    Session &s = p->session;
+    s.keeper = Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
+    s.reportFolder = "/srv/old/";
+    s.params = readParameters(p->tab.db());
+    return p;
 }
 
 } // namespace
@@ -36,38 +49,23 @@ class ParametersStore : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
-        iniPath_ = dir_.filePath("Tabulon.INI");
-        ini_ = std::make_unique<IniFile>(iniPath_);
-        ini_->writeString("Отчеты", "Путь к отчетам", "/srv/old");
-        s_.vorta = &vorta_->db();
-        s_.timesheet = &tab_->db();
-        s_.ini = ini_.get();
-        s_.clock = &clock_;
-        s_.keeper = Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
-        s_.reportFolder = "/srv/old/";
-        s_.params = readParameters(tab_->db());
+        p_ = programWithParameters(GetParam());
+        iniPath_ = p_->ini.path();
     }
 
-    db::Database &db() { return tab_->db(); }
+    db::Database &db() { return p_->tab.db(); }
     QString param(const QString &column)
     {
         return db::Query(db(), "select " + column + " from TABU_PARAMS").scalar().toString();
     }
 
-    QTemporaryDir dir_;
+    std::unique_ptr<CoreProgram> p_;
     QString iniPath_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
-    std::unique_ptr<IniFile> ini_;
-    FixedClock clock_{Moment::dateTime(2024, 5, 20, 10, 0)};
-    Session s_;
 };
 
 TEST_P(ParametersStore, SaveWritesTheRowAndTheIniAndRefreshesTheSession)
 {
-    ParametersService svc(s_);
+    ParametersService svc(p_->session);
     ParametersForm f = svc.load();
     // The row put in place by set-up.
     EXPECT_EQ(f.row.dismissedUserType, 4);
@@ -112,55 +110,86 @@ TEST_P(ParametersStore, SaveWritesTheRowAndTheIniAndRefreshesTheSession)
     EXPECT_EQ(again.readString("Отчеты", "Отображать разряд"), "Нет");
     EXPECT_EQ(again.readString("Отчеты", "Сортировка"), "FIO");
 
-    EXPECT_EQ(s_.params.dismissedUserType, 7);
-    EXPECT_EQ(s_.params.newLevel, 5);
-    EXPECT_EQ(s_.params.weekendCode, "ВЫХОДНОЙ_Д");
-    EXPECT_FALSE(s_.params.nightOn);
-    EXPECT_EQ(s_.params.nightBegin, Duration());
-    EXPECT_TRUE(s_.params.eveningOn);
-    EXPECT_EQ(s_.params.eveningBegin, Duration::hours(18));
-    EXPECT_EQ(s_.params.eveningName, "Вечерние");
-    EXPECT_EQ(s_.reportFolder, "/srv/reports/");
+    EXPECT_EQ(p_->session.params.dismissedUserType, 7);
+    EXPECT_EQ(p_->session.params.newLevel, 5);
+    EXPECT_EQ(p_->session.params.weekendCode, "ВЫХОДНОЙ_Д");
+    EXPECT_FALSE(p_->session.params.nightOn);
+    EXPECT_EQ(p_->session.params.nightBegin, Duration());
+    EXPECT_TRUE(p_->session.params.eveningOn);
+    EXPECT_EQ(p_->session.params.eveningBegin, Duration::hours(18));
+    EXPECT_EQ(p_->session.params.eveningName, "Вечерние");
+    EXPECT_EQ(p_->session.reportFolder, "/srv/reports/");
 
     // An empty folder field keeps the folder.
     ParametersForm g = svc.load();
     g.local.reportFolder = "  ";
     svc.save(g);
     EXPECT_EQ(IniFile(iniPath_).readString("Отчеты", "Путь к отчетам"), "/srv/reports");
-    EXPECT_EQ(s_.reportFolder, "/srv/reports/");
+    EXPECT_EQ(p_->session.reportFolder, "/srv/reports/");
 }
 
-TEST_P(ParametersStore, ARefusedRowLeavesTheIniAndTheSessionAsTheyWere)
+TEST_P(ParametersStore, RefusalsLeaveTheRowTheIniAndTheSessionAsTheyWere)
 {
-    ParametersService svc(s_);
-    ParametersForm f = svc.load();
-    f.row.dismissedUserType = 9;
-    f.local.reportFolder = "/srv/new";
-    f.local.sortByName = true;
-    const QByteArray before = fileBytes(iniPath_);
-    const Parameters paramsBefore = s_.params;
+    // Each case starts from a form that would change the row, the INI file and the
+    // session, and breaks one thing. A UserError carries its exact text; the database's
+    // own refusal names the table it could not write.
+    struct Case {
+        const char *what;
+        std::function<void(ParametersForm &, CoreProgram &)> breakOne;
+        const char *message; // nullptr: a DbError
+    };
+    const Case cases[] = {
+        {"no user type for the dismissed", [](ParametersForm &f, CoreProgram &) { f.row.dismissedUserType.reset(); },
+         "Укажите тип пользователя для уволенных!"},
+        {"no right N", [](ParametersForm &, CoreProgram &p) { p.session.keeper.rights = "TCP"; },
+         "Недостаточно прав для изменения параметров!"},
+        {"the database refuses the row", [](ParametersForm &, CoreProgram &p) { p.tab.db().exec("drop table TABU_PARAMS"); },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = programWithParameters(GetParam());
+        Session &s = p->session;
+        ParametersService svc(s);
+        ParametersForm f = svc.load();
+        f.row.dismissedUserType = 9;
+        f.row.nightOn = false;
+        f.local.reportFolder = "/srv/new";
+        f.local.sortByName = true;
+        const QByteArray iniBefore = fileBytes(p->ini.path());
+        const Parameters paramsBefore = s.params;
+        c.breakOne(f, *p);
 
-    // The database refuses the row.
-    db().exec("drop table TABU_PARAMS");
-    EXPECT_THROW(svc.save(f), DbError);
-    EXPECT_EQ(fileBytes(iniPath_), before);
-    EXPECT_EQ(s_.reportFolder, "/srv/old/");
-    EXPECT_EQ(s_.params.dismissedUserType, paramsBefore.dismissedUserType);
-
-    // So does the first check, before anything is written.
-    f.row.dismissedUserType.reset();
-    try {
-        svc.save(f);
-        ADD_FAILURE() << "saved without a user type";
-    } catch (const UserError &e) {
-        EXPECT_EQ(e.text(), "Укажите тип пользователя для уволенных!");
+        if (c.message) {
+            try {
+                svc.save(f);
+                ADD_FAILURE() << "saved";
+            } catch (const UserError &e) {
+                EXPECT_EQ(e.text().toStdString(), c.message);
+            }
+            db::Query row(p->tab.db(), "select TFire, FNight from TABU_PARAMS");
+            row.exec();
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.integer(0), 4);
+            EXPECT_EQ(row.text(1), "1");
+        } else {
+            try {
+                svc.save(f);
+                ADD_FAILURE() << "saved";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.text().contains("TABU_PARAMS", Qt::CaseInsensitive)) << e.text().toStdString();
+            }
+        }
+        EXPECT_EQ(fileBytes(p->ini.path()), iniBefore);
+        EXPECT_EQ(s.reportFolder, "/srv/old/");
+        EXPECT_EQ(s.params.dismissedUserType, paramsBefore.dismissedUserType);
+        EXPECT_EQ(s.params.nightOn, paramsBefore.nightOn);
     }
-    EXPECT_EQ(fileBytes(iniPath_), before);
 }
 
 TEST_P(ParametersStore, UpdateModeOpensAndSavesByItsRules)
 {
-    ParametersService svc(s_);
+    ParametersService svc(p_->session);
     struct Case { const char *stored; UpdateMode opens; };
     for (const Case &c : {Case{"0", UpdateMode::None}, Case{"", UpdateMode::None}, Case{"x", UpdateMode::None},
                           Case{"1", UpdateMode::Http}, Case{"2", UpdateMode::Folder}}) {
@@ -188,7 +217,7 @@ TEST_P(ParametersStore, UpdateModeOpensAndSavesByItsRules)
 
     // A timekeeper who does not see the tab leaves the stored mode alone.
     db::Query(db(), "update TABU_PARAMS set NullHol='2', NewVersionPass='//srv/share/Tabulon.rar'").exec();
-    s_.keeper = Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
+    p_->session.keeper = Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
     ASSERT_TRUE(svc.canEdit());
     ASSERT_FALSE(svc.canEditUpdate());
     f = svc.load();
@@ -197,34 +226,31 @@ TEST_P(ParametersStore, UpdateModeOpensAndSavesByItsRules)
     EXPECT_EQ(param("NullHol"), "2");
     EXPECT_EQ(param("NewVersionPass"), "//srv/share/Tabulon.rar");
 
-    // Without right "N" nothing is saved.
-    s_.keeper.rights = "TCP";
-    EXPECT_THROW(svc.save(f), UserError);
 }
 
 TEST_P(ParametersStore, IniValuesOpenByTheirRulesAndUserTypesComeSortedOrNotAtAll)
 {
     struct Case { const char *sort; bool byName; };
     for (const Case &c : {Case{"FIO", true}, Case{"TABN", false}, Case{"fio", false}, Case{"", false}}) {
-        ini_->writeString("Отчеты", "Сортировка", c.sort);
-        EXPECT_EQ(ParametersService(s_).load().local.sortByName, c.byName) << c.sort;
+        p_->ini.writeString("Отчеты", "Сортировка", c.sort);
+        EXPECT_EQ(ParametersService(p_->session).load().local.sortByName, c.byName) << c.sort;
     }
-    ini_->writeString("Интервал просмотра", "от", "9");
-    ini_->writeString("Отчеты", "Отображать разряд", "нет");
-    const ParametersForm f = ParametersService(s_).load();
+    p_->ini.writeString("Интервал просмотра", "от", "9");
+    p_->ini.writeString("Отчеты", "Отображать разряд", "нет");
+    const ParametersForm f = ParametersService(p_->session).load();
     EXPECT_EQ(f.local.viewFrom, -1);
     EXPECT_FALSE(f.local.showGrade);
 
-    db::Database &v = vorta_->db();
+    db::Database &v = p_->vorta.db();
     for (const auto &[kind, name] : std::vector<std::pair<int, QString>>{{4, "Уволенный"}, {1, "Сотрудник"}, {2, "гость"}})
         db::Query(v, "insert into CLITYPES (CLI_KIND, KIND_OPIS, INDICATION) values (:k, :n, '1')").bind(":k", kind).bind(":n", name).exec();
-    const auto types = ParametersService(s_).userTypes();
+    const auto types = ParametersService(p_->session).userTypes();
     ASSERT_EQ(types.size(), 3u);
     EXPECT_EQ(types[0].name, "гость");
     EXPECT_EQ(types[1].name, "Сотрудник");
     EXPECT_EQ(types[2].kind, 4);
     v.exec("drop table CLITYPES");
-    EXPECT_TRUE(ParametersService(s_).userTypes().empty());
+    EXPECT_TRUE(ParametersService(p_->session).userTypes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ParametersStore, ::testing::ValuesIn(tabu::test::testEngines()),

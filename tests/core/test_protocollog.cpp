@@ -178,7 +178,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(GetParam());
         tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
         ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
         s_.vorta = &vorta_->db();
         s_.timesheet = &tab_->db();

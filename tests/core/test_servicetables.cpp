@@ -19,7 +19,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(GetParam());
         tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
         ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
         s_.vorta = &vorta_->db();
         s_.timesheet = &tab_->db();
@@ -173,7 +173,7 @@ TEST_P(ServiceTablesStore, BothConnectionsOnOneDatabaseStillClean)
     // An INI whose two sections name one SQLite file (or one server database).
     ScratchDatabase one(GetParam());
     auto vorta = one.connectAgain();
-    setUpDatabases(*vorta, one.db(), "secret12");
+    setUpDatabases(*vorta, one.db(), "secret12", SystemClock::instance());
     s_.vorta = vorta.get();
     s_.timesheet = &one.db();
     one.db().exec("create table TABU_TEMP (U_ID integer not null, X integer)");

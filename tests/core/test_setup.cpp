@@ -24,9 +24,9 @@ protected:
 
 TEST_P(Core, ProtocolRecordsJoinTheCallersTransactionAndClipLongTexts)
 {
-    setUpDatabases(vorta_->db(), tab_->db(), "secret12");
-    db::Database &db = tab_->db();
     FixedClock clock(Moment::dateTime(2024, 5, 6, 7, 8, 9));
+    setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock);
+    db::Database &db = tab_->db();
     Protocol p(db, clock);
     const Actor who{QString(300, u'Ф'), QStringLiteral("мар'яна_очень_длинный_ник_1234"), QString(80, u'h')};
     {
@@ -51,12 +51,12 @@ TEST_P(Core, ProtocolRecordsJoinTheCallersTransactionAndClipLongTexts)
 
 TEST_P(Core, SetUpIsIdempotentAndKeepsWhatExists)
 {
-    const SetupResult first = setUpDatabases(vorta_->db(), tab_->db(), {});
+    const SetupResult first = setUpDatabases(vorta_->db(), tab_->db(), {}, SystemClock::instance());
     EXPECT_EQ(first.accessSteps, int(access::accessMigrations().size()));
     EXPECT_TRUE(first.parametersCreated);
     EXPECT_TRUE(first.adminCreated);
     EXPECT_EQ(first.generatedPassword.size(), 12);
-    const SetupResult again = setUpDatabases(vorta_->db(), tab_->db(), "other123");
+    const SetupResult again = setUpDatabases(vorta_->db(), tab_->db(), "other123", SystemClock::instance());
     EXPECT_EQ(again.accessSteps + again.timesheetSteps, 0);
     EXPECT_FALSE(again.parametersCreated || again.adminCreated);
     db::Database &db = tab_->db();

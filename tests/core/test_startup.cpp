@@ -27,7 +27,7 @@ class Startup : public ::testing::TestWithParam<db::Engine> {};
 TEST_P(Startup, VersionCheckStoresOlderAndHandsNewerToTheUpdater)
 {
     ScratchDatabase tab(GetParam());
-    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations());
+    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
     auto stored = [&] {
         db::Query q(tab.db(), "select LASTRELEASE, LASTBUILD, FNight from TABU_PARAMS");
         q.exec();
@@ -62,7 +62,7 @@ TEST_P(Startup, VersionCheckStoresOlderAndHandsNewerToTheUpdater)
 TEST_P(Startup, ProgramsStartingTogetherInsertOneParameterRow)
 {
     ScratchDatabase tab(GetParam());
-    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations());
+    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
     const ConnectionParams params = tab.params();
     const int kPrograms = 6;
     for (int round = 0; round < 5; ++round) {
@@ -118,7 +118,7 @@ TEST_P(Startup, ADatabaseOfANewerProgramOrSchemaIsRefusedNamingBothVersions)
 TEST_P(Startup, SessionNumberAboveTenMillionIsKeptAndTheGeneratorReset)
 {
     ScratchDatabase tab(GetParam());
-    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations());
+    db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
     EXPECT_EQ(drawSessionNumber(tab.db()), 1);
     tab.db().exec("update TABU_GEN set VGEN = 10000000 where NGEN = 'TABU_GEN_UID'");
     EXPECT_EQ(drawSessionNumber(tab.db()), 10000001);
@@ -222,7 +222,7 @@ TEST(StartupSequence, ConnectsUpgradesChecksVersionDrawsSessionAndLogsIn)
     hooks.stepDone = [&](const QString &s) { steps << s; };
     hooks.login = [&](Session &s) {
         // A fresh database has its senior timekeeper once set up.
-        setUpDatabases(*s.vorta, *s.timesheet, "secret12");
+        setUpDatabases(*s.vorta, *s.timesheet, "secret12", *s.clock);
         ScriptedInteraction loginUi;
         LoginService login(s, loginUi);
         login.open();
@@ -258,7 +258,7 @@ TEST(StartupSequence, FailuresEndWithTheirMessage)
             ConnectionParams c;
             c.database = sp.dir.filePath("tab.sqlite");
             auto db = db::Database::open(c);
-            db::migrate(*db, db::kTimesheetScope, db::timesheetMigrations());
+            db::migrate(*db, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
             db->exec(QStringLiteral("insert into TABU_PARAMS (LastRelease, LastBuild) values (%1, 0)").arg(version::kRelease + 1));
         }
         ScriptedInteraction ui;
@@ -310,7 +310,7 @@ TEST(StartupSequence, ANewerSchemaStopsTheStartBeforeAnythingIsWritten)
         ConnectionParams c;
         c.database = sp.dir.filePath("tab.sqlite");
         auto db = db::Database::open(c);
-        db::migrate(*db, db::kTimesheetScope, db::timesheetMigrations());
+        db::migrate(*db, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
         db->exec(QStringLiteral("insert into TABU_PARAMS (LastRelease, LastBuild) values (%1, %2)")
                      .arg(version::kRelease).arg(version::kBuild - 1));
         db->exec(QStringLiteral("insert into TABULON_SCHEMA (SCOPE, VERSION) values ('timesheet', 999)"));

@@ -43,7 +43,7 @@ protected:
     {
         vorta_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
         tab_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
         ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
         QDir(dir_.path()).mkpath("reports");
         s_.vorta = &vorta_->db();

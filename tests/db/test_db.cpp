@@ -3,6 +3,7 @@
 #include "db/generator.h"
 #include "db/migrations.h"
 #include "base/scramble.h"
+#include "scopedenv.h"
 #include "scratchdb.h"
 
 #include <QProcess>
@@ -12,10 +13,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDriver>
 #include <QTemporaryDir>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -31,7 +30,7 @@ protected:
     void SetUp() override
     {
         scratch_ = std::make_unique<ScratchDatabase>(GetParam());
-        migrate(db(), kTimesheetScope, timesheetMigrations());
+        migrate(db(), kTimesheetScope, timesheetMigrations(), SystemClock::instance());
     }
     Database &db() { return scratch_->db(); }
     std::unique_ptr<ScratchDatabase> scratch_;
@@ -40,9 +39,7 @@ protected:
 TEST_P(Storage, MomentsSurviveTheRoundTripExactlyEvenInADaylightSavingGap)
 {
     db().exec(db().dialect().expandDdl("create table T (ID integer, V {datetime})"));
-    const char *oldTz = std::getenv("TZ");
-    setenv("TZ", "America/New_York", 1);
-    tzset();
+    const test::ScopedTimeZone zone("America/New_York");
     const Moment values[] = {
         Moment::dateTime(2024, 3, 10, 2, 30, 0, 123), // does not exist in New York
         Moment::dateTime(2024, 11, 3, 1, 30),         // exists twice there
@@ -65,11 +62,6 @@ TEST_P(Storage, MomentsSurviveTheRoundTripExactlyEvenInADaylightSavingGap)
     Query cnt(db(), "select count(*) from T where V >= :pD1 and V < :pD2");
     cnt.bind(":pD1", Moment::date(2024, 3, 10)).bind(":pD2", Moment::date(2024, 3, 11));
     EXPECT_EQ(cnt.scalar().toInt(), 1);
-    if (oldTz)
-        setenv("TZ", oldTz, 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST_P(Storage, TransactionsRollBackUnlessCommittedAndNestAsSavepoints)
@@ -118,17 +110,24 @@ TEST_P(Storage, TransactionsRollBackUnlessCommittedAndNestAsSavepoints)
 TEST_P(Storage, MigrationsAreRecordedAndIdempotent)
 {
     EXPECT_EQ(schemaVersion(db(), kTimesheetScope), timesheetMigrations().back().version);
-    EXPECT_EQ(migrate(db(), kTimesheetScope, timesheetMigrations()), 0);
+    EXPECT_EQ(migrate(db(), kTimesheetScope, timesheetMigrations(), SystemClock::instance()), 0);
     for (const char *t : {"TABU_PARAMS", "TABU_GEN", "TABU_TKEEPERS", "TABU_TKEEPING", "TABU_DEPCH"})
         EXPECT_TRUE(db().tableExists(t)) << t;
     EXPECT_TRUE(db().columnNames("tabu_params").contains("ERRSTATE"));
     // A failing step is rolled back and not recorded.
     const std::vector<Migration> bad = {{1, "ok", {"create table X1 (A integer)"}},
                                         {2, "broken", {"create table X2 (A integer)", "create tabel X3"}}};
-    EXPECT_THROW(migrate(db(), "other", bad), DbError);
+    const FixedClock clock(Moment::dateTime(2024, 3, 10, 2, 30, 0, 5));
+    EXPECT_THROW(migrate(db(), "other", bad, clock), DbError);
     EXPECT_EQ(schemaVersion(db(), "other"), 1);
     EXPECT_TRUE(db().tableExists("X1"));
     EXPECT_FALSE(db().tableExists("X2"));
+    // A step records when it was applied by the clock it is given.
+    Query applied(db(), "select APPLIED from TABULON_SCHEMA where SCOPE = 'other'");
+    applied.exec();
+    ASSERT_TRUE(applied.next());
+    EXPECT_EQ(applied.moment(0), clock.now());
+    EXPECT_FALSE(applied.next());
 }
 
 TEST_P(Storage, TheParameterTableHoldsOneRowAndAnOlderDatabaseKeepsItsFirst)
@@ -140,10 +139,10 @@ TEST_P(Storage, TheParameterTableHoldsOneRowAndAnOlderDatabaseKeepsItsFirst)
 
     // A database made before the rule, with two rows from two first start-ups.
     ScratchDatabase old(GetParam());
-    migrate(old.db(), kTimesheetScope, {timesheetMigrations().front()});
+    migrate(old.db(), kTimesheetScope, {timesheetMigrations().front()}, SystemClock::instance());
     old.db().exec("insert into TABU_PARAMS (LastRelease, LastBuild, NmDay) values (3, 7, 'Я')");
     old.db().exec("insert into TABU_PARAMS (LastRelease, LastBuild, NmDay) values (3, 8, 'X')");
-    EXPECT_GT(migrate(old.db(), kTimesheetScope, timesheetMigrations()), 0);
+    EXPECT_GT(migrate(old.db(), kTimesheetScope, timesheetMigrations(), SystemClock::instance()), 0);
     Query q(old.db(), "select LastBuild, NmDay from TABU_PARAMS");
     q.exec();
     ASSERT_TRUE(q.next());
@@ -157,7 +156,7 @@ TEST_P(Storage, ANewerSchemaIsRefusedBeforeAnythingIsWritten)
     const int known = timesheetMigrations().back().version;
     Query(db(), "insert into TABULON_SCHEMA (SCOPE, VERSION, DESCRIPTION) values ('timesheet', :v, 'newer')")
         .bind(":v", known + 5).exec();
-    for (auto call : {+[](Database &d) { migrate(d, kTimesheetScope, timesheetMigrations()); },
+    for (auto call : {+[](Database &d) { migrate(d, kTimesheetScope, timesheetMigrations(), SystemClock::instance()); },
                       +[](Database &d) { checkSchemaNotNewer(d, kTimesheetScope, timesheetMigrations()); }}) {
         try {
             call(db());
@@ -464,18 +463,10 @@ TEST(Postgres, ConnectionsUseKeepalivesAndAUserTimeout)
     if (server.hostName.isEmpty())
         GTEST_SKIP() << "no PostgreSQL cluster";
     auto db = Database::open(server);
-    const QVariant h = db->handle().driver()->handle();
-    auto *conn = *static_cast<PGconn *const *>(h.constData());
-    ASSERT_NE(conn, nullptr);
-    std::map<std::string, std::string> used;
-    PQconninfoOption *opts = PQconninfo(conn);
-    for (PQconninfoOption *o = opts; o && o->keyword; ++o)
-        if (o->val)
-            used[o->keyword] = o->val;
-    PQconninfoFree(opts);
+    std::map<QString, QString> used = db->connectionOptions();
     EXPECT_EQ(used["keepalives"], "1");
-    EXPECT_FALSE(used["keepalives_idle"].empty());
-    EXPECT_FALSE(used["keepalives_interval"].empty());
-    EXPECT_FALSE(used["keepalives_count"].empty());
-    EXPECT_GT(std::atoi(used["tcp_user_timeout"].c_str()), 0);
+    EXPECT_FALSE(used["keepalives_idle"].isEmpty());
+    EXPECT_FALSE(used["keepalives_interval"].isEmpty());
+    EXPECT_FALSE(used["keepalives_count"].isEmpty());
+    EXPECT_GT(used["tcp_user_timeout"].toInt(), 0);
 }

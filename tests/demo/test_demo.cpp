@@ -52,7 +52,7 @@ TEST_P(Demo, SameSeedGivesTheSameEnterprise)
 {
     ScratchDatabase a(GetParam()), b(db::Engine::SQLite);
     for (auto *s : {&a, &b})
-        db::migrate(s->db(), db::kAccessScope, access::accessMigrations());
+        db::migrate(s->db(), db::kAccessScope, access::accessMigrations(), SystemClock::instance());
     const auto ra = demo::generate(a.db(), smallOptions(7));
     const auto rb = demo::generate(b.db(), smallOptions(7));
     EXPECT_EQ(ra.rows, rb.rows);
@@ -65,7 +65,7 @@ TEST_P(Demo, SameSeedGivesTheSameEnterprise)
     // Another seed gives other people; a second run without --replace is refused and
     // changes nothing; with it the data is the same as before.
     ScratchDatabase c(db::Engine::SQLite);
-    db::migrate(c.db(), db::kAccessScope, access::accessMigrations());
+    db::migrate(c.db(), db::kAccessScope, access::accessMigrations(), SystemClock::instance());
     demo::generate(c.db(), smallOptions(8));
     const char *people = "select F_NAME, S_NAME from PERSONNEL order by USER_ID";
     EXPECT_NE(digest(a.db(), people), digest(c.db(), people));
@@ -83,7 +83,7 @@ TEST(DemoData, EventsAreConsistentWithCardsCalendarAndTree)
 {
     ScratchDatabase s(db::Engine::SQLite);
     db::Database &db = s.db();
-    db::migrate(db, db::kAccessScope, access::accessMigrations());
+    db::migrate(db, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
     demo::Options o = smallOptions(3);
     o.employees = 400;
     const auto r = demo::generate(db, o);

@@ -51,7 +51,7 @@ int runDemo(CommandContext &ctx)
     if (!dbs)
         return kFailure;
     try {
-        db::migrate(*dbs->vorta, db::kAccessScope, access::accessMigrations());
+        db::migrate(*dbs->vorta, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
         QElapsedTimer timer;
         timer.start();
         const demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {

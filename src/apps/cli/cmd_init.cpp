@@ -152,7 +152,8 @@ int runInit(CommandContext &ctx)
                 showGenerated(ctx, plain);
         };
         const QString given = password.value_or(QString());
-        const core::SetupResult r = core::setUpDatabases(*dbs->vorta, *dbs->timesheet, given, handover);
+        const core::SetupResult r = core::setUpDatabases(*dbs->vorta, *dbs->timesheet, given, SystemClock::instance(),
+                                                            handover);
         ctx.out << "БД \"Ворта\" (" << dbs->vorta->description() << "): применено шагов схемы: " << r.accessSteps << '\n';
         ctx.out << "БД \"Табулон\" (" << dbs->timesheet->description() << "): применено шагов схемы: " << r.timesheetSteps
                 << '\n';
