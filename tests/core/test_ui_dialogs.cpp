@@ -141,9 +141,8 @@ TEST(TreeSearch, FindSelectsTheFirstMatchIgnoringCaseOrChangesNothing)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
     const QList<QTreeWidgetItem *> nodes = tree.nodesInOrder();
 
     // Lower case finds capitals anywhere in the name, also in a collapsed branch.
@@ -171,9 +170,8 @@ TEST(TreeSearch, FindNextContinuesAfterTheSelectedNode)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
     const QList<QTreeWidgetItem *> nodes = tree.nodesInOrder();
 
     // Nothing remembered yet: nothing happens.
@@ -207,9 +205,8 @@ TEST(TreeSearch, DialogOutcomesAndKeys)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
 
     QStringList prefills;
     TFFind::Answer next;
@@ -240,7 +237,7 @@ TEST(TreeSearch, DialogOutcomesAndKeys)
     EXPECT_EQ(said.texts(), QStringList{"Поиск закончен!"});
 
     // F3 before any search opens the dialog.
-    TreeSearch fresh(&tree);
+    TreeSearch fresh(&tree, said);
     int asked = 0;
     fresh.setAsker([&](QWidget *, const QString &) {
         ++asked;
@@ -306,9 +303,8 @@ TEST(FindDialog, ButtonsKeysAndEmptyText)
 
 TEST(DepPicker, ChoosingAndRefusingWithoutASelection)
 {
-    TFDepPicker picker(enterprise());
     ScriptedInteraction said;
-    picker.setInteraction(&said);
+    TFDepPicker picker(enterprise(), said);
     picker.show();
     EXPECT_EQ(picker.windowTitle(), "Поиск подразделения в структуре предприятия");
     const QList<QTreeWidgetItem *> nodes = picker.tree()->nodesInOrder();
@@ -331,7 +327,8 @@ TEST(DepPicker, ChoosingAndRefusingWithoutASelection)
 
 TEST(DepPicker, DoubleClickChooses)
 {
-    TFDepPicker picker(enterprise());
+    ScriptedInteraction said;
+    TFDepPicker picker(enterprise(), said);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     DepTreeWidget *tree = picker.tree();
@@ -347,7 +344,8 @@ TEST(DepPicker, DoubleClickChooses)
 
 TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
 {
-    TFDepPicker picker(enterprise());
+    ScriptedInteraction said;
+    TFDepPicker picker(enterprise(), said);
     const QList<QTreeWidgetItem *> nodes = picker.tree()->nodesInOrder();
     picker.expandAction()->trigger();
     for (QTreeWidgetItem *n : nodes)
@@ -359,8 +357,6 @@ TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
     EXPECT_FALSE(nodes[5]->isExpanded());
 
     // Ctrl+F opens the search dialog; F3 then searches on.
-    ScriptedInteraction said;
-    picker.search()->setInteraction(&said);
     int asked = 0;
     picker.search()->setAsker([&](QWidget *, const QString &) {
         ++asked;
@@ -377,9 +373,8 @@ TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
     EXPECT_EQ(asked, 1);
 
     // A timekeeper without departments: an empty picker that cannot choose.
-    TFDepPicker empty({});
     ScriptedInteraction emptySaid;
-    empty.setInteraction(&emptySaid);
+    TFDepPicker empty({}, emptySaid);
     empty.show();
     EXPECT_EQ(empty.tree()->topLevelItemCount(), 0);
     empty.choose();
@@ -392,7 +387,8 @@ TEST(DepPicker, KeepsItsPlaceInTheIni)
     QTemporaryDir dir;
     IniFile ini(dir.filePath("Tabulon.INI"));
     {
-        TFDepPicker picker(enterprise(), nullptr, &ini);
+        ScriptedInteraction said;
+        TFDepPicker picker(enterprise(), said, nullptr, &ini);
         picker.show();
         picker.resize(520, 600);
         picker.reject();
@@ -481,8 +477,9 @@ TEST(ErrorListFile, PresetNameAndExtension)
 
 TEST(ErrorList, SaveWritesEveryLineAndCloses)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
-    TFErrList list;
+    TFErrList list(quiet);
     list.setProgramFolder(dir.path());
     list.addLine("Список ошибок");
     list.addLine("");
@@ -503,7 +500,7 @@ TEST(ErrorList, SaveWritesEveryLineAndCloses)
     EXPECT_EQ(list.result(), QDialog::Accepted);
 
     // An existing file is replaced; the caller's name is offered.
-    TFErrList again;
+    TFErrList again(quiet);
     again.setLines({"Одна строка"});
     again.setSuggestedFileName(dir.filePath("errors.txt"));
     again.setSaveAsker([&](QWidget *, const QString &preset) {
@@ -517,6 +514,7 @@ TEST(ErrorList, SaveWritesEveryLineAndCloses)
 
 TEST(ErrorList, EmptyCancelledAndFailedSaves)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     int asked = 0;
     auto cancel = [&](QWidget *, const QString &) {
@@ -525,7 +523,7 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     };
 
     // Empty list: nothing to save, the list closes without asking.
-    TFErrList empty;
+    TFErrList empty(quiet);
     empty.setSaveAsker(cancel);
     empty.show();
     empty.save();
@@ -533,7 +531,7 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     EXPECT_FALSE(empty.isVisible());
 
     // Cancelled save dialog: nothing written, the list closes.
-    TFErrList cancelled;
+    TFErrList cancelled(quiet);
     cancelled.setProgramFolder(dir.path());
     cancelled.setLines({"Ошибки"});
     cancelled.setSaveAsker(cancel);
@@ -544,9 +542,8 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     // A file that cannot be written: said, and the list stays open with its lines.
-    TFErrList failing;
     ScriptedInteraction said;
-    failing.setInteraction(&said);
+    TFErrList failing(said);
     failing.setLines({"Ошибки"});
     failing.setSaveAsker([&](QWidget *, const QString &) { return dir.filePath("no/such/folder/errors.txt"); });
     failing.show();
@@ -559,9 +556,10 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
 
 TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     const QString pdf = dir.filePath("printed.pdf");
-    TFErrList list;
+    TFErrList list(quiet);
     list.setLines({"Ошибка 1", "Ошибка 2"});
     QString docName;
     list.setPrintAsker([&](QPrinter &printer, QWidget *) {
@@ -589,7 +587,7 @@ TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(readText(dir.filePath("Ошибка 1.txt")), "Ошибка 1\nОшибка 2\n");
 
-    TFErrList other;
+    TFErrList other(quiet);
     activate(&other);
     QTest::keyClick(&other, Qt::Key_Escape);
     EXPECT_FALSE(other.isVisible());
@@ -600,6 +598,7 @@ TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
 
 TEST(DepthDialog, ReadsSetsAndCancels)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     const QString path = dir.filePath("Tabulon.INI");
     {
@@ -609,7 +608,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
     }
     IniFile ini(path);
     {
-        TFDepth dlg(ini);
+        TFDepth dlg(ini, quiet);
         EXPECT_EQ(dlg.windowTitle(), "Настройка выборки сотрудников");
         EXPECT_EQ(dlg.level(), 4);
         EXPECT_EQ(dlg.levelBox()->minimum(), 0);
@@ -619,7 +618,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
         EXPECT_EQ(IniFile(path).readInteger("Графики", "Уровень вложенности"), 4) << "Отмена writes nothing";
     }
     {
-        TFDepth dlg(ini);
+        TFDepth dlg(ini, quiet);
         dlg.show();
         dlg.setLevel(10);
         QPushButton *set = nullptr;
@@ -633,7 +632,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
     }
     {
         IniFile none(dir.filePath("other.INI"));
-        EXPECT_EQ(TFDepth(none).level(), 1) << "default without the key";
+        EXPECT_EQ(TFDepth(none, quiet).level(), 1) << "default without the key";
     }
     {
         // The INI file cannot be written: said, and the dialog stays open.
@@ -641,9 +640,8 @@ TEST(DepthDialog, ReadsSetsAndCancels)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         IniFile broken(dir.filePath("file/Tabulon.INI"));
-        TFDepth dlg(broken);
         ScriptedInteraction said;
-        dlg.setInteraction(&said);
+        TFDepth dlg(broken, said);
         dlg.show();
         dlg.setLevel(3);
         dlg.store();
@@ -661,21 +659,22 @@ TEST(DialogLayout, NoClippedTexts)
 {
     QTemporaryDir iniDir;
     IniFile ini(iniDir.filePath("Tabulon.INI"));
+    ScriptedInteraction quiet;
     std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows;
     windows.emplace_back("find", std::make_unique<TFFind>("участок"));
-    auto picker = std::make_unique<TFDepPicker>(enterprise());
+    auto picker = std::make_unique<TFDepPicker>(enterprise(), quiet);
     picker->tree()->selectNode(picker->tree()->findCode(11));
     windows.emplace_back("deppicker", std::move(picker));
     windows.emplace_back("wait", std::make_unique<TFWait>("Ждите! Идет настройка профиля пользователя ..."));
     auto progress = std::make_unique<TFProgress>("Формируется табель для отдела \"Цех № 1\"...", 40);
     progress->setValue(17);
     windows.emplace_back("progress", std::move(progress));
-    auto errors = std::make_unique<TFErrList>();
+    auto errors = std::make_unique<TFErrList>(quiet);
     errors->setLines({"Список сотрудников, в графиках которых возникли ошибки при переносе выходных",
                       "01.03.2024 - 04.03.2024", "", "Иванов Иван Иванович: нет графика на 04.03.2024",
                       "Петров Петр Петрович: нет графика на 04.03.2024"});
     windows.emplace_back("errlist", std::move(errors));
-    windows.emplace_back("depth", std::make_unique<TFDepth>(ini));
+    windows.emplace_back("depth", std::make_unique<TFDepth>(ini, quiet));
 
     const QString shots = qEnvironmentVariable("TABU_SCREENSHOTS");
     for (auto &[name, w] : windows) {

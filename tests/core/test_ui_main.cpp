@@ -55,9 +55,8 @@ TEST(MainWindow, RightsShapeTheMenusButtonsAndTree)
     CoreProgram p(db::Engine::SQLite);
     p.addKeeper(2, "tk", "Табельщикова", "TCV", "12", "pw");
     login(p, 2, "pw");
-    TFMain w(p.session);
     ScriptedInteraction ui;
-    w.setInteraction(&ui);
+    TFMain w(p.session, ui);
     w.setRights();
     w.resize(1100, 700);
     w.show();

@@ -9,11 +9,11 @@
 #include "core/ui/tfprotofilter.h"
 #include "core/ui/tfprotosort.h"
 #include "core/ui/tfservicetables.h"
+#include "core/ui/timefields.h"
 #include "scratchdb.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +77,7 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
     add(Moment::dateTime(2024, 3, 2, 8, 0), 14, "Расчет табеля", "Иванов И. И.", "ivanov");
     add(Moment::dateTime(2024, 4, 2, 8, 0), 10, "Изменение рабочего графика", "Мар'яна О'Коннор", "mar'yana");
-    TFProtocol w(s_);
-    w.setInteraction(&ui_);
+    TFProtocol w(s_, ui_);
     w.setOfferToOpen(false);
     EXPECT_EQ(w.property("helpContext").toInt(), 158);
     EXPECT_EQ(w.windowTitle(), "Протокол работы с программой");
@@ -128,8 +126,7 @@ TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
     s_.keeper = kClerk;
-    TFProtocol w(s_);
-    w.setInteraction(&ui_);
+    TFProtocol w(s_, ui_);
     for (QAction *a : {w.filterAction(), w.cancelFilterAction(), w.sortAction(), w.reportAction()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(w.setFilter());
@@ -141,8 +138,7 @@ TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
-    TFProtoFilter f(s_);
-    f.setInteraction(&ui_);
+    TFProtoFilter f(s_, ui_);
     EXPECT_EQ(f.property("helpContext").toInt(), 158);
 
     ProtocolFilterInput reversed;
@@ -178,7 +174,7 @@ TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
     f.clearAll();
     EXPECT_TRUE(f.input().startDate.isEmpty());
     EXPECT_FALSE(f.input().op);
-    TFProtoFilter again(s_);
+    TFProtoFilter again(s_, ui_);
     EXPECT_EQ(again.input().startDate, "01.03.2024");
     EXPECT_EQ(again.input().startTime, "08:00");
 }
@@ -205,21 +201,21 @@ TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
 {
     add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
     {
-        TFProtoClear w(s_);
-        w.setInteraction(&ui_);
+        TFProtoClear w(s_, ui_);
         EXPECT_EQ(w.property("helpContext").toInt(), 57);
         EXPECT_FALSE(w.runButton()->isHidden());
-        EXPECT_EQ(w.dateEdit()->date(), QDate(2024, 3, 20));
+        EXPECT_EQ(w.dateEdit()->dateText(), "20.03.2024");
         w.dateEdit()->setDate(QDate(2024, 3, 21));
         w.runCleanup();
         w.dateEdit()->setDate(QDate(2024, 3, 20));
+        ui_.confirmAnswers = {true};
         w.runCleanup();
         EXPECT_EQ(ui_.texts(), (QStringList{"Невозможно очистить протокол за последние 60 дней!", "Очистка выполнена."}));
         EXPECT_EQ(db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt(), 0);
     }
     for (const Timekeeper &k : {kAllButNotAdmin, kClerk}) {
         s_.keeper = k;
-        TFProtoClear w(s_);
+        TFProtoClear w(s_, ui_);
         EXPECT_TRUE(w.runButton()->isHidden()) << k.nick.toStdString();
         EXPECT_FALSE(w.dateEdit()->isEnabled());
     }
@@ -229,8 +225,7 @@ TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
 {
     add(clock_.now() - Duration::hours(1), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
     {
-        TFServiceTables w(s_);
-        w.setInteraction(&ui_);
+        TFServiceTables w(s_, ui_);
         ASSERT_EQ(w.list()->count(), 1);
         EXPECT_EQ(w.list()->item(0)->text(), "ivanov  (Иванов И. И.)");
         EXPECT_FALSE(w.runButton()->isHidden());
@@ -241,7 +236,7 @@ TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
         EXPECT_EQ(w.list()->count(), 1); // the list is not refreshed after a clean-up
     }
     s_.keeper = kAllButNotAdmin;
-    TFServiceTables w(s_);
+    TFServiceTables w(s_, ui_);
     EXPECT_TRUE(w.runButton()->isHidden());
     EXPECT_EQ(w.list()->count(), 1);
 }
@@ -252,8 +247,7 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
                             "(7, 'Архив', '1')")
         .exec();
     {
-        TFParams w(s_);
-        w.setInteraction(&ui_);
+        TFParams w(s_, ui_);
         EXPECT_EQ(w.tabs()->count(), 4);
         EXPECT_EQ(w.tabs()->tabText(3), "Обновление");
         EXPECT_EQ(w.property("helpContext").toInt(), 6);
@@ -261,8 +255,8 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
         EXPECT_EQ(w.property("helpContext").toInt(), 52);
         EXPECT_EQ(w.userTypeBox()->currentText(), "Уволенный");
         EXPECT_EQ(w.nightEndLabel()->text(), "06:00");
-        w.nightBeginEdit()->setTime(QTime(0, 0));
-        w.nightLengthEdit()->setTime(QTime(0, 0));
+        w.nightBeginEdit()->setValue(Duration());
+        w.nightLengthEdit()->setValue(Duration());
         EXPECT_EQ(w.nightEndLabel()->text(), "__:__");
         EXPECT_FALSE(w.saveButton()->isHidden());
 
@@ -279,13 +273,12 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
     }
     {
         s_.keeper = kAllButNotAdmin;
-        TFParams w(s_);
+        TFParams w(s_, ui_);
         EXPECT_EQ(w.tabs()->count(), 3);
         EXPECT_FALSE(w.isReadOnly());
     }
     s_.keeper = kClerk;
-    TFParams w(s_);
-    w.setInteraction(&ui_);
+    TFParams w(s_, ui_);
     EXPECT_TRUE(w.isReadOnly());
     EXPECT_TRUE(w.saveButton()->isHidden());
     EXPECT_FALSE(w.userTypeBox()->isEnabled());

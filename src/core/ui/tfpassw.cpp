@@ -45,7 +45,7 @@ TFPassw::TFPassw(core::Session &session, Interaction &ui, QWidget *parent) : QDi
 void TFPassw::save()
 {
     bool saved = false;
-    guarded(ui_, [&] { saved = core::changeOwnPassword(s_, ui_, old_->text(), new_->text(), confirm_->text()); });
+    guarded(ui_, QStringLiteral("смене пароля"), [&] { saved = core::changeOwnPassword(s_, ui_, old_->text(), new_->text(), confirm_->text()); });
     if (saved) {
         ui_.inform(QStringLiteral("Пароль изменён."));
         accept();
