@@ -7,6 +7,7 @@
 #include "core/ui/tffind.h"
 #include "core/ui/tfprogress.h"
 #include "core/ui/tfwait.h"
+#include "core/ui/timefields.h"
 #include "core/ui/treesearch.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -698,5 +700,97 @@ TEST(DialogLayout, NoClippedTexts)
         }
         if (!shots.isEmpty())
             w->grab().save(QDir(shots).filePath(name + ".png"));
+    }
+}
+
+// ---- Time and date fields ----
+
+namespace {
+
+// Gives a field the focus as the Tab key does and types into it.
+void typeInto(QLineEdit *field, const QString &keys, Qt::FocusReason how = Qt::TabFocusReason)
+{
+    QWidget *window = field->window();
+    activate(window);
+    field->setFocus(how);
+    QApplication::processEvents();
+    if (how == Qt::MouseFocusReason)
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 30, field->height() / 2));
+    QTest::keyClicks(field, keys);
+}
+
+} // namespace
+
+TEST(TimeFields, TypedDigitsFillTheSectionsAndIncompleteValuesAreRefused)
+{
+    struct Case {
+        const char *start;
+        const char *typed;
+        Qt::FocusReason how;
+        bool length;            // a window length (up to 24:00) rather than a time of day
+        std::optional<int> minutes;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"22:00", "2130", Qt::TabFocusReason, false, 21 * 60 + 30, "21:30"},
+        {"22:00", "0730", Qt::MouseFocusReason, false, 7 * 60 + 30, "07:30"},   // a click selects it all too
+        {"22:00", "213", Qt::TabFocusReason, false, std::nullopt, "21:3_"},     // incomplete
+        {"00:00", "2500", Qt::TabFocusReason, false, std::nullopt, "25:00"},    // no such time
+        {"00:00", "1260", Qt::TabFocusReason, false, std::nullopt, "12:60"},
+        {"08:00", "2400", Qt::TabFocusReason, true, 24 * 60, "24:00"},         // a whole day
+        {"08:00", "2401", Qt::TabFocusReason, true, std::nullopt, "24:01"},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit(&window);
+        auto *field = new TimeField(&window);
+        layout->addWidget(other);
+        layout->addWidget(field);
+        if (c.length)
+            field->setMaximum(Duration::hours(24));
+        field->setValue(*Duration::parse(QString::fromLatin1(c.start)));
+        typeInto(field, QString::fromLatin1(c.typed), c.how);
+        const QString what = QStringLiteral("%1 + %2").arg(c.start, c.typed);
+        EXPECT_EQ(field->shownText(), c.shown) << what.toStdString();
+        EXPECT_EQ(field->value() ? std::optional<int>(int(field->value()->wholeMinutes())) : std::nullopt, c.minutes)
+            << what.toStdString();
+        // Refused visibly: marked once the field is left.
+        other->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(field->property("unacceptable").toBool(), !c.minutes.has_value()) << what.toStdString();
+    }
+}
+
+TEST(TimeFields, DatesTypedInFullOrRefused)
+{
+    struct Case {
+        const char *typed;
+        bool optional;
+        const char *date;       // "" when the field holds no date
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {"31122024", false, "31.12.2024", true},
+        {"1212", false, "", false},            // a month typed in part is no date at all
+        {"31022024", false, "", false},        // no such day
+        {"", true, "", true},                  // an optional field may stay empty
+        {"0103", true, "", false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new DateField(&window, c.optional);
+        layout->addWidget(field);
+        field->setDate(QDate(2024, 5, 20));
+        activate(&window);
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (*c.typed)
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_EQ(field->dateText(), c.date) << c.typed;
+        EXPECT_EQ(field->isAcceptable(), c.acceptable) << c.typed;
     }
 }

@@ -1,17 +1,31 @@
 #include "corefixture.h"
 
+#include "core/help.h"
 #include "core/timekeepers.h"
 #include "core/ui/deptree.h"
 #include "core/ui/tfattroper.h"
 #include "core/ui/tfcparam.h"
 #include "core/ui/tfinitcli.h"
 #include "core/ui/tfmain.h"
+#include "core/ui/helpviewer.h"
 #include "core/ui/tfoper.h"
+#include "core/ui/tfparams.h"
+#include "core/ui/tfpassw.h"
+#include "core/ui/tfprotoclear.h"
+#include "core/ui/tfprotocol.h"
+#include "core/ui/tfprotofilter.h"
+#include "core/ui/tfprotosort.h"
+#include "core/ui/tfservicetables.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -192,4 +206,94 @@ TEST(MainWindow, ConnectionDialogShowsTheFieldsOfTheChosenKind)
     EXPECT_FALSE(form->isRowVisible(d.eHost()));
     EXPECT_FALSE(form->isRowVisible(d.ePass()));
     shoot(&d, "cparam_sqlite");
+}
+
+TEST(MainWindow, LoginMessagesOpenInFrontOfTheAlwaysOnTopLoginDialog)
+{
+    // At start-up the login has no parent; "Регистрация " opens it over the main window.
+    for (const bool overMain : {false, true}) {
+        CoreProgram p(db::Engine::SQLite);
+        QWidget mainWindow;
+        if (overMain)
+            mainWindow.show();
+        WidgetInteraction ui(overMain ? &mainWindow : nullptr);
+        TFInitCli d(p.session, ui, overMain ? &mainWindow : nullptr);
+        ASSERT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        d.open();
+
+        struct Seen {
+            QWidget *parent;
+            bool onTop;
+            QString text;
+        };
+        std::vector<Seen> seen;
+        auto look = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.push_back({box->parentWidget(), box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->text()});
+            box->buttons().first()->click();
+        };
+        d.ePass()->setText("nope");
+        QTimer::singleShot(0, look);
+        d.tryConnect();
+        d.comboSt()->setCurrentIndex(-1);
+        QTimer::singleShot(0, look);
+        d.tryConnect();
+
+        ASSERT_EQ(seen.size(), 2u) << overMain;
+        EXPECT_EQ(seen[0].text, "Неверный пароль!");
+        EXPECT_EQ(seen[1].text, "Оператор не выбран!");
+        for (const Seen &s : seen) {
+            EXPECT_EQ(s.parent, &d) << overMain;
+            EXPECT_TRUE(s.onTop) << overMain;
+        }
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    }
+}
+
+TEST(MainWindow, EveryHelpContextOfTheWindowsHasItsPage)
+{
+    CoreProgram p(db::Engine::SQLite);
+    login(p, 1, "secret12");
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    ScriptedInteraction ui;
+
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TFMain>(p.session, ui));
+    windows.push_back(std::make_unique<TFInitCli>(p.session, ui));
+    windows.push_back(std::make_unique<TFPassw>(p.session, ui));
+    windows.push_back(std::make_unique<TFOper>(p.session, ui, std::vector<DepartmentNode>{}));
+    TimekeeperDirectory dir(p.session, ui);
+    windows.push_back(std::make_unique<TFAttrOper>(p.session, ui, dir.newForm(), std::vector<DepartmentNode>{}, nullptr));
+    windows.push_back(std::make_unique<TFProtocol>(p.session, ui));
+    windows.push_back(std::make_unique<TFProtoFilter>(p.session, ui));
+    windows.push_back(std::make_unique<TFProtoSort>(p.session, ProtocolOrder()));
+    windows.push_back(std::make_unique<TFProtoClear>(p.session, ui));
+    windows.push_back(std::make_unique<TFServiceTables>(p.session, ui));
+    windows.push_back(std::make_unique<TFCParam>());
+    auto params = std::make_unique<TFParams>(p.session, ui);
+    ASSERT_EQ(params->tabs()->count(), 4);
+
+    QMap<int, QString> used;   // context -> a window that opens it
+    for (const auto &w : windows)
+        used.insert(HelpKey::contextOf(w.get()), QString::fromLatin1(w->metaObject()->className()));
+    for (int tab = 0; tab < params->tabs()->count(); ++tab) {
+        params->tabs()->setCurrentIndex(tab);
+        used.insert(HelpKey::contextOf(params.get()), "TFParams " + params->tabs()->tabText(tab));
+    }
+    EXPECT_GE(used.size(), 10);
+    for (auto it = used.cbegin(); it != used.cend(); ++it) {
+        const HelpPage page = findHelpPage(help, it.key());
+        EXPECT_FALSE(page.path.isEmpty()) << it.key() << " " << it.value().toStdString() << ": "
+                                          << page.message.toStdString();
+    }
+    // The table of contents links every page.
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    for (int context : used.keys())
+        if (context != 0)
+            EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
 }
