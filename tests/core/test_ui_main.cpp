@@ -16,6 +16,7 @@
 #include "core/ui/tfprotofilter.h"
 #include "core/ui/tfprotosort.h"
 #include "core/ui/tfservicetables.h"
+#include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
 
 #include <QAction>
@@ -24,6 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QAbstractScrollArea>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QFormLayout>
@@ -296,4 +301,102 @@ TEST(MainWindow, EveryHelpContextOfTheWindowsHasItsPage)
     for (int context : used.keys())
         if (context != 0)
             EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+}
+
+namespace {
+
+// The fields Tab can reach in a window: visible, enabled, taking focus by Tab. A group of
+// radio buttons is one field: Tab enters it on one button, the arrow keys move in it.
+QList<QList<QWidget *>> tabStops(QWidget *window)
+{
+    QList<QList<QWidget *>> out;
+    QMap<QObject *, int> groups;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        if (qobject_cast<QTabBar *>(w) || qobject_cast<QAbstractScrollArea *>(w->parentWidget()))
+            continue;
+        if (auto *r = qobject_cast<QRadioButton *>(w)) {
+            QObject *group = r->group() ? static_cast<QObject *>(r->group()) : r->parentWidget();
+            if (groups.contains(group)) {
+                out[groups[group]] << w;
+                continue;
+            }
+            groups.insert(group, int(out.size()));
+        }
+        out << QList<QWidget *>{w};
+    }
+    return out;
+}
+
+// Presses Tab from the first field of a window (or of one page of it) until the focus
+// comes back: every field once, none skipped, none keeping the focus to itself.
+void expectTabReachesEveryFieldOnce(QWidget *window, QWidget *first, const char *name)
+{
+    QWidget *top = window->window();
+    top->show();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top)) << name;
+    first->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited{QApplication::focusWidget()};
+    const QList<QList<QWidget *>> stops = tabStops(window);
+    for (int i = 0; i < stops.size() + 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+        ASSERT_FALSE(visited.contains(QApplication::focusWidget()))
+            << name << ": Tab stays in or returns to " << QApplication::focusWidget()->metaObject()->className();
+        visited << QApplication::focusWidget();
+    }
+    for (const QList<QWidget *> &field : stops) {
+        bool reached = false;
+        for (QWidget *w : field)
+            reached = reached || visited.contains(w);
+        EXPECT_TRUE(reached) << name << ": Tab skips a " << field.first()->metaObject()->className() << " "
+                             << field.first()->objectName().toStdString();
+    }
+}
+
+} // namespace
+
+TEST(MainWindow, TabReachesEveryFieldOfTheDialogs)
+{
+    CoreProgram p(db::Engine::SQLite);
+    login(p, 1, "secret12");
+    ScriptedInteraction ui;
+    {
+        TFInitCli d(p.session, ui);
+        expectTabReachesEveryFieldOnce(&d, d.comboSt(), "login");
+    }
+    {
+        TFPassw d(p.session, ui);
+        expectTabReachesEveryFieldOnce(&d, d.findChildren<QLineEdit *>().first(), "password");
+    }
+    {
+        TFParams d(p.session, ui);
+        for (int tab = 0; tab < d.tabs()->count(); ++tab) {
+            d.tabs()->setCurrentIndex(tab);
+            expectTabReachesEveryFieldOnce(d.tabs()->currentWidget(), tabStops(d.tabs()->currentWidget()).first().first(),
+                                           d.tabs()->tabText(tab).toUtf8().constData());
+        }
+    }
+    {
+        TFProtoFilter d(p.session, ui);
+        expectTabReachesEveryFieldOnce(&d, d.startDateEdit(), "protocol filter");
+    }
+    {
+        TFProtoClear d(p.session, ui);
+        expectTabReachesEveryFieldOnce(&d, d.dateEdit(), "protocol clean-up");
+    }
+    {
+        TimekeeperDirectory dir(p.session, ui);
+        TFAttrOper d(p.session, ui, dir.newForm(), {}, nullptr);
+        auto *page = d.findChild<QTabWidget *>()->currentWidget();
+        expectTabReachesEveryFieldOnce(page, tabStops(page).first().first(), "timekeeper properties");
+    }
+    {
+        TFCParam d;
+        expectTabReachesEveryFieldOnce(&d, tabStops(&d).first().first(), "connection parameters");
+    }
 }
