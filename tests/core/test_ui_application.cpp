@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -117,4 +119,25 @@ TEST(Application, TheWaitCursorStaysForTheWorkButNotForAQuestion)
     }
     EXPECT_EQ(duringQuestion, Qt::ArrowCursor);
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST(Application, OpeningAFileTheDesktopHasNoProgramForSaysSo)
+{
+    // A desktop that knows no program for any type.
+    QTemporaryDir bin;
+    QFile query(bin.filePath("xdg-mime"));
+    ASSERT_TRUE(query.open(QIODevice::WriteOnly));
+    query.write("#!/bin/sh\nexit 0\n");
+    query.close();
+    query.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    ScriptedInteraction said;
+    const bool opened = openWithDesktop(said, bin.filePath("Фрагмент протокола программы.xlsx"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(said.messages.size(), 1u);
+    EXPECT_EQ(said.messages[0].level, Interaction::Level::Error);
+    EXPECT_TRUE(said.messages[0].text.startsWith("Не удалось открыть файл ")) << said.messages[0].text.toStdString();
+    EXPECT_TRUE(said.messages[0].text.contains("Фрагмент протокола программы.xlsx"));
 }

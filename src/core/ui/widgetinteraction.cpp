@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tabu::ui {
@@ -129,11 +132,37 @@ CursorPause::~CursorPause()
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void openWithDesktop(Interaction &ui, const QString &path)
+namespace {
+
+// Whether the desktop names a program for files of this type; true when it cannot be
+// asked (the opening itself then tells).
+bool desktopHasProgramFor(const QString &path)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return true;
+    }
+    return p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0
+           || !QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().isEmpty();
+}
+
+} // namespace
+
+bool openWithDesktop(Interaction &ui, const QString &path)
+{
+    if (!desktopHasProgramFor(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         ui.error(QStringLiteral("Не удалось открыть файл ") + QDir::toNativeSeparators(path)
                  + QStringLiteral(": на компьютере нет программы для файлов этого типа."));
+        return false;
+    }
+    return true;
 }
 
 } // namespace tabu::ui

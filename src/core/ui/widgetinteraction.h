@@ -60,7 +60,8 @@ private:
     int depth_ = 0;
 };
 
-// Opens a file in the desktop's program for it; says so when there is none.
-void openWithDesktop(Interaction &ui, const QString &path);
+// Opens a file in the desktop's program for it; says so when there is none (the desktop
+// names no program for the type, or the opening fails). True when it was handed over.
+bool openWithDesktop(Interaction &ui, const QString &path);
 
 } // namespace tabu::ui
