@@ -432,3 +432,20 @@ TEST_F(Windows, ProtocolCleanupAsksAndRefusesADateTypedInPart)
     QTest::keyClick(w.dateEdit(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
+
+TEST_F(Windows, ADatabaseHeldByAnotherProgramIsSaidToBeBusy)
+{
+    // Another program keeps a write transaction open on the same database file.
+    std::unique_ptr<db::Database> other = tab_->connectAgain();
+    db::Transaction holding(*other);
+    db::Query(*other, "update TABU_PARAMS set NmDay = 'Я'").exec();
+
+    TFParams w(s_, ui_);
+    EXPECT_FALSE(w.save());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    const QString said = ui_.messages[0].text;
+    EXPECT_TRUE(said.startsWith("Ошибка при сохранении параметров:\nБаза данных занята другой программой"))
+        << said.toStdString();
+    EXPECT_NE(w.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(QApplication::overrideCursor()) << "the wait cursor ends with the wait";
+}
