@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace tabu {
@@ -29,5 +30,40 @@ private:
     QString text_;
     QString statement_;
 };
+
+// Said before the engine's own text when the database is held by another program.
+inline const QString kDatabaseBusy =
+    QStringLiteral("База данных занята другой программой или другим пользователем. Повторите действие позже.");
+
+// Whether an engine's message says that a lock held elsewhere stopped the statement
+// (SQLite: busy or locked; PostgreSQL: lock or statement time-out, deadlock).
+inline bool isBusyText(const QString &engineText)
+{
+    static const char *const kSigns[] = {"database is locked", "database table is locked", "database is busy",
+                                         "sqlite_busy", "lock timeout", "could not obtain lock", "deadlock detected",
+                                         "canceling statement due to statement timeout"};
+    const QString t = engineText.toLower();
+    for (const char *s : kSigns)
+        if (t.contains(QLatin1String(s)))
+            return true;
+    return false;
+}
+
+// The one text of a failed operation, for windows and the command line alike: a
+// UserError's own text; otherwise "Ошибка при " + operation + ":" + line break + the
+// error, where a database held by someone else is first said to be busy.
+inline QString failureText(const std::exception &e, const QString &operation)
+{
+    if (auto *u = dynamic_cast<const UserError *>(&e))
+        return u->text();
+    QString detail;
+    if (auto *d = dynamic_cast<const DbError *>(&e))
+        detail = d->text();
+    else
+        detail = QString::fromLocal8Bit(e.what());
+    if (isBusyText(detail))
+        detail = kDatabaseBusy + QStringLiteral("\n") + detail;
+    return QStringLiteral("Ошибка при ") + operation + QStringLiteral(":\n") + detail;
+}
 
 } // namespace tabu

@@ -26,10 +26,13 @@ const QString kColumns = QStringLiteral(
     "FNight, NBeg, NAll, FEven, EBeg, EAll, EName, NmDay, NmEv, NmNight, NmOver, NmWEnd, TFire, NewLevel,"
     " RULang, RIn, TIn, POut, TOut, MultiIO, NmOver2, NmNN, ErrState, CalcNoExit, NullHol, NewVersionPass");
 
+// A time or a length stored on the zero date, read as start-up reads it: the whole
+// span since the zero date, so that a length of 24:00 (the next day's midnight) stays
+// 24:00.
 Duration timeOf(const db::Query &q, int i)
 {
     const auto m = q.moment(i);
-    return m ? m->timeOfDay() : Duration();
+    return m ? *m - Moment::zero() : Duration();
 }
 
 QString flag(bool on)

@@ -710,14 +710,7 @@ void BulkInsert::write(int rows)
 
 QString operationError(const QString &operation, const std::exception &e)
 {
-    QString text;
-    if (auto *d = dynamic_cast<const DbError *>(&e))
-        text = d->text();
-    else if (auto *u = dynamic_cast<const UserError *>(&e))
-        text = u->text();
-    else
-        text = QString::fromLocal8Bit(e.what());
-    return QStringLiteral("Ошибка при ") + operation + QStringLiteral(":\n") + text;
+    return failureText(e, operation);
 }
 
 bool DoSQL(Database &db, const QString &sql)

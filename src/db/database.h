@@ -230,8 +230,7 @@ private:
     long long written_ = 0;
 };
 
-// "Ошибка при " + operation + ":" + line break + the error text: how a failed change is
-// reported to the user.
+// How a failed change is reported to the user: tabu::failureText (base/errors.h).
 QString operationError(const QString &operation, const std::exception &e);
 
 // Runs one SQL text in a transaction of its own; false (rolled back, nothing shown) on

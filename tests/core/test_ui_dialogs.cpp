@@ -7,6 +7,7 @@
 #include "core/ui/tffind.h"
 #include "core/ui/tfprogress.h"
 #include "core/ui/tfwait.h"
+#include "core/ui/timefields.h"
 #include "core/ui/treesearch.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -141,9 +143,8 @@ TEST(TreeSearch, FindSelectsTheFirstMatchIgnoringCaseOrChangesNothing)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
     const QList<QTreeWidgetItem *> nodes = tree.nodesInOrder();
 
     // Lower case finds capitals anywhere in the name, also in a collapsed branch.
@@ -171,9 +172,8 @@ TEST(TreeSearch, FindNextContinuesAfterTheSelectedNode)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
     const QList<QTreeWidgetItem *> nodes = tree.nodesInOrder();
 
     // Nothing remembered yet: nothing happens.
@@ -207,9 +207,8 @@ TEST(TreeSearch, DialogOutcomesAndKeys)
 {
     DepTreeWidget tree;
     tree.setDepartments(enterprise());
-    TreeSearch search(&tree);
     ScriptedInteraction said;
-    search.setInteraction(&said);
+    TreeSearch search(&tree, said);
 
     QStringList prefills;
     TFFind::Answer next;
@@ -240,7 +239,7 @@ TEST(TreeSearch, DialogOutcomesAndKeys)
     EXPECT_EQ(said.texts(), QStringList{"Поиск закончен!"});
 
     // F3 before any search opens the dialog.
-    TreeSearch fresh(&tree);
+    TreeSearch fresh(&tree, said);
     int asked = 0;
     fresh.setAsker([&](QWidget *, const QString &) {
         ++asked;
@@ -306,9 +305,8 @@ TEST(FindDialog, ButtonsKeysAndEmptyText)
 
 TEST(DepPicker, ChoosingAndRefusingWithoutASelection)
 {
-    TFDepPicker picker(enterprise());
     ScriptedInteraction said;
-    picker.setInteraction(&said);
+    TFDepPicker picker(enterprise(), said);
     picker.show();
     EXPECT_EQ(picker.windowTitle(), "Поиск подразделения в структуре предприятия");
     const QList<QTreeWidgetItem *> nodes = picker.tree()->nodesInOrder();
@@ -331,7 +329,8 @@ TEST(DepPicker, ChoosingAndRefusingWithoutASelection)
 
 TEST(DepPicker, DoubleClickChooses)
 {
-    TFDepPicker picker(enterprise());
+    ScriptedInteraction said;
+    TFDepPicker picker(enterprise(), said);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     DepTreeWidget *tree = picker.tree();
@@ -347,7 +346,8 @@ TEST(DepPicker, DoubleClickChooses)
 
 TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
 {
-    TFDepPicker picker(enterprise());
+    ScriptedInteraction said;
+    TFDepPicker picker(enterprise(), said);
     const QList<QTreeWidgetItem *> nodes = picker.tree()->nodesInOrder();
     picker.expandAction()->trigger();
     for (QTreeWidgetItem *n : nodes)
@@ -359,8 +359,6 @@ TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
     EXPECT_FALSE(nodes[5]->isExpanded());
 
     // Ctrl+F opens the search dialog; F3 then searches on.
-    ScriptedInteraction said;
-    picker.search()->setInteraction(&said);
     int asked = 0;
     picker.search()->setAsker([&](QWidget *, const QString &) {
         ++asked;
@@ -377,9 +375,8 @@ TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
     EXPECT_EQ(asked, 1);
 
     // A timekeeper without departments: an empty picker that cannot choose.
-    TFDepPicker empty({});
     ScriptedInteraction emptySaid;
-    empty.setInteraction(&emptySaid);
+    TFDepPicker empty({}, emptySaid);
     empty.show();
     EXPECT_EQ(empty.tree()->topLevelItemCount(), 0);
     empty.choose();
@@ -392,7 +389,8 @@ TEST(DepPicker, KeepsItsPlaceInTheIni)
     QTemporaryDir dir;
     IniFile ini(dir.filePath("Tabulon.INI"));
     {
-        TFDepPicker picker(enterprise(), nullptr, &ini);
+        ScriptedInteraction said;
+        TFDepPicker picker(enterprise(), said, nullptr, &ini);
         picker.show();
         picker.resize(520, 600);
         picker.reject();
@@ -481,8 +479,9 @@ TEST(ErrorListFile, PresetNameAndExtension)
 
 TEST(ErrorList, SaveWritesEveryLineAndCloses)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
-    TFErrList list;
+    TFErrList list(quiet);
     list.setProgramFolder(dir.path());
     list.addLine("Список ошибок");
     list.addLine("");
@@ -503,7 +502,7 @@ TEST(ErrorList, SaveWritesEveryLineAndCloses)
     EXPECT_EQ(list.result(), QDialog::Accepted);
 
     // An existing file is replaced; the caller's name is offered.
-    TFErrList again;
+    TFErrList again(quiet);
     again.setLines({"Одна строка"});
     again.setSuggestedFileName(dir.filePath("errors.txt"));
     again.setSaveAsker([&](QWidget *, const QString &preset) {
@@ -517,6 +516,7 @@ TEST(ErrorList, SaveWritesEveryLineAndCloses)
 
 TEST(ErrorList, EmptyCancelledAndFailedSaves)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     int asked = 0;
     auto cancel = [&](QWidget *, const QString &) {
@@ -525,7 +525,7 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     };
 
     // Empty list: nothing to save, the list closes without asking.
-    TFErrList empty;
+    TFErrList empty(quiet);
     empty.setSaveAsker(cancel);
     empty.show();
     empty.save();
@@ -533,7 +533,7 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     EXPECT_FALSE(empty.isVisible());
 
     // Cancelled save dialog: nothing written, the list closes.
-    TFErrList cancelled;
+    TFErrList cancelled(quiet);
     cancelled.setProgramFolder(dir.path());
     cancelled.setLines({"Ошибки"});
     cancelled.setSaveAsker(cancel);
@@ -544,9 +544,8 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     // A file that cannot be written: said, and the list stays open with its lines.
-    TFErrList failing;
     ScriptedInteraction said;
-    failing.setInteraction(&said);
+    TFErrList failing(said);
     failing.setLines({"Ошибки"});
     failing.setSaveAsker([&](QWidget *, const QString &) { return dir.filePath("no/such/folder/errors.txt"); });
     failing.show();
@@ -559,9 +558,10 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
 
 TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     const QString pdf = dir.filePath("printed.pdf");
-    TFErrList list;
+    TFErrList list(quiet);
     list.setLines({"Ошибка 1", "Ошибка 2"});
     QString docName;
     list.setPrintAsker([&](QPrinter &printer, QWidget *) {
@@ -589,7 +589,7 @@ TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(readText(dir.filePath("Ошибка 1.txt")), "Ошибка 1\nОшибка 2\n");
 
-    TFErrList other;
+    TFErrList other(quiet);
     activate(&other);
     QTest::keyClick(&other, Qt::Key_Escape);
     EXPECT_FALSE(other.isVisible());
@@ -600,6 +600,7 @@ TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)
 
 TEST(DepthDialog, ReadsSetsAndCancels)
 {
+    ScriptedInteraction quiet;
     QTemporaryDir dir;
     const QString path = dir.filePath("Tabulon.INI");
     {
@@ -609,7 +610,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
     }
     IniFile ini(path);
     {
-        TFDepth dlg(ini);
+        TFDepth dlg(ini, quiet);
         EXPECT_EQ(dlg.windowTitle(), "Настройка выборки сотрудников");
         EXPECT_EQ(dlg.level(), 4);
         EXPECT_EQ(dlg.levelBox()->minimum(), 0);
@@ -619,7 +620,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
         EXPECT_EQ(IniFile(path).readInteger("Графики", "Уровень вложенности"), 4) << "Отмена writes nothing";
     }
     {
-        TFDepth dlg(ini);
+        TFDepth dlg(ini, quiet);
         dlg.show();
         dlg.setLevel(10);
         QPushButton *set = nullptr;
@@ -633,7 +634,7 @@ TEST(DepthDialog, ReadsSetsAndCancels)
     }
     {
         IniFile none(dir.filePath("other.INI"));
-        EXPECT_EQ(TFDepth(none).level(), 1) << "default without the key";
+        EXPECT_EQ(TFDepth(none, quiet).level(), 1) << "default without the key";
     }
     {
         // The INI file cannot be written: said, and the dialog stays open.
@@ -641,9 +642,8 @@ TEST(DepthDialog, ReadsSetsAndCancels)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         IniFile broken(dir.filePath("file/Tabulon.INI"));
-        TFDepth dlg(broken);
         ScriptedInteraction said;
-        dlg.setInteraction(&said);
+        TFDepth dlg(broken, said);
         dlg.show();
         dlg.setLevel(3);
         dlg.store();
@@ -661,21 +661,22 @@ TEST(DialogLayout, NoClippedTexts)
 {
     QTemporaryDir iniDir;
     IniFile ini(iniDir.filePath("Tabulon.INI"));
+    ScriptedInteraction quiet;
     std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows;
     windows.emplace_back("find", std::make_unique<TFFind>("участок"));
-    auto picker = std::make_unique<TFDepPicker>(enterprise());
+    auto picker = std::make_unique<TFDepPicker>(enterprise(), quiet);
     picker->tree()->selectNode(picker->tree()->findCode(11));
     windows.emplace_back("deppicker", std::move(picker));
     windows.emplace_back("wait", std::make_unique<TFWait>("Ждите! Идет настройка профиля пользователя ..."));
     auto progress = std::make_unique<TFProgress>("Формируется табель для отдела \"Цех № 1\"...", 40);
     progress->setValue(17);
     windows.emplace_back("progress", std::move(progress));
-    auto errors = std::make_unique<TFErrList>();
+    auto errors = std::make_unique<TFErrList>(quiet);
     errors->setLines({"Список сотрудников, в графиках которых возникли ошибки при переносе выходных",
                       "01.03.2024 - 04.03.2024", "", "Иванов Иван Иванович: нет графика на 04.03.2024",
                       "Петров Петр Петрович: нет графика на 04.03.2024"});
     windows.emplace_back("errlist", std::move(errors));
-    windows.emplace_back("depth", std::make_unique<TFDepth>(ini));
+    windows.emplace_back("depth", std::make_unique<TFDepth>(ini, quiet));
 
     const QString shots = qEnvironmentVariable("TABU_SCREENSHOTS");
     for (auto &[name, w] : windows) {
@@ -699,5 +700,97 @@ TEST(DialogLayout, NoClippedTexts)
         }
         if (!shots.isEmpty())
             w->grab().save(QDir(shots).filePath(name + ".png"));
+    }
+}
+
+// ---- Time and date fields ----
+
+namespace {
+
+// Gives a field the focus as the Tab key does and types into it.
+void typeInto(QLineEdit *field, const QString &keys, Qt::FocusReason how = Qt::TabFocusReason)
+{
+    QWidget *window = field->window();
+    activate(window);
+    field->setFocus(how);
+    QApplication::processEvents();
+    if (how == Qt::MouseFocusReason)
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 30, field->height() / 2));
+    QTest::keyClicks(field, keys);
+}
+
+} // namespace
+
+TEST(TimeFields, TypedDigitsFillTheSectionsAndIncompleteValuesAreRefused)
+{
+    struct Case {
+        const char *start;
+        const char *typed;
+        Qt::FocusReason how;
+        bool length;            // a window length (up to 24:00) rather than a time of day
+        std::optional<int> minutes;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"22:00", "2130", Qt::TabFocusReason, false, 21 * 60 + 30, "21:30"},
+        {"22:00", "0730", Qt::MouseFocusReason, false, 7 * 60 + 30, "07:30"},   // a click selects it all too
+        {"22:00", "213", Qt::TabFocusReason, false, std::nullopt, "21:3_"},     // incomplete
+        {"00:00", "2500", Qt::TabFocusReason, false, std::nullopt, "25:00"},    // no such time
+        {"00:00", "1260", Qt::TabFocusReason, false, std::nullopt, "12:60"},
+        {"08:00", "2400", Qt::TabFocusReason, true, 24 * 60, "24:00"},         // a whole day
+        {"08:00", "2401", Qt::TabFocusReason, true, std::nullopt, "24:01"},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit(&window);
+        auto *field = new TimeField(&window);
+        layout->addWidget(other);
+        layout->addWidget(field);
+        if (c.length)
+            field->setMaximum(Duration::hours(24));
+        field->setValue(*Duration::parse(QString::fromLatin1(c.start)));
+        typeInto(field, QString::fromLatin1(c.typed), c.how);
+        const QString what = QStringLiteral("%1 + %2").arg(c.start, c.typed);
+        EXPECT_EQ(field->shownText(), c.shown) << what.toStdString();
+        EXPECT_EQ(field->value() ? std::optional<int>(int(field->value()->wholeMinutes())) : std::nullopt, c.minutes)
+            << what.toStdString();
+        // Refused visibly: marked once the field is left.
+        other->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(field->property("unacceptable").toBool(), !c.minutes.has_value()) << what.toStdString();
+    }
+}
+
+TEST(TimeFields, DatesTypedInFullOrRefused)
+{
+    struct Case {
+        const char *typed;
+        bool optional;
+        const char *date;       // "" when the field holds no date
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {"31122024", false, "31.12.2024", true},
+        {"1212", false, "", false},            // a month typed in part is no date at all
+        {"31022024", false, "", false},        // no such day
+        {"", true, "", true},                  // an optional field may stay empty
+        {"0103", true, "", false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new DateField(&window, c.optional);
+        layout->addWidget(field);
+        field->setDate(QDate(2024, 5, 20));
+        activate(&window);
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (*c.typed)
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_EQ(field->dateText(), c.date) << c.typed;
+        EXPECT_EQ(field->isAcceptable(), c.acceptable) << c.typed;
     }
 }

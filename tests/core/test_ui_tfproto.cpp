@@ -9,11 +9,12 @@
 #include "core/ui/tfprotofilter.h"
 #include "core/ui/tfprotosort.h"
 #include "core/ui/tfservicetables.h"
+#include "core/ui/timefields.h"
 #include "scratchdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,7 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimeEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,7 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
     add(Moment::dateTime(2024, 3, 2, 8, 0), 14, "Расчет табеля", "Иванов И. И.", "ivanov");
     add(Moment::dateTime(2024, 4, 2, 8, 0), 10, "Изменение рабочего графика", "Мар'яна О'Коннор", "mar'yana");
-    TFProtocol w(s_);
-    w.setInteraction(&ui_);
+    TFProtocol w(s_, ui_);
     w.setOfferToOpen(false);
     EXPECT_EQ(w.property("helpContext").toInt(), 158);
     EXPECT_EQ(w.windowTitle(), "Протокол работы с программой");
@@ -128,8 +128,7 @@ TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
     s_.keeper = kClerk;
-    TFProtocol w(s_);
-    w.setInteraction(&ui_);
+    TFProtocol w(s_, ui_);
     for (QAction *a : {w.filterAction(), w.cancelFilterAction(), w.sortAction(), w.reportAction()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(w.setFilter());
@@ -141,8 +140,7 @@ TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
-    TFProtoFilter f(s_);
-    f.setInteraction(&ui_);
+    TFProtoFilter f(s_, ui_);
     EXPECT_EQ(f.property("helpContext").toInt(), 158);
 
     ProtocolFilterInput reversed;
@@ -178,7 +176,7 @@ TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
     f.clearAll();
     EXPECT_TRUE(f.input().startDate.isEmpty());
     EXPECT_FALSE(f.input().op);
-    TFProtoFilter again(s_);
+    TFProtoFilter again(s_, ui_);
     EXPECT_EQ(again.input().startDate, "01.03.2024");
     EXPECT_EQ(again.input().startTime, "08:00");
 }
@@ -205,21 +203,21 @@ TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
 {
     add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
     {
-        TFProtoClear w(s_);
-        w.setInteraction(&ui_);
+        TFProtoClear w(s_, ui_);
         EXPECT_EQ(w.property("helpContext").toInt(), 57);
         EXPECT_FALSE(w.runButton()->isHidden());
-        EXPECT_EQ(w.dateEdit()->date(), QDate(2024, 3, 20));
+        EXPECT_EQ(w.dateEdit()->dateText(), "20.03.2024");
         w.dateEdit()->setDate(QDate(2024, 3, 21));
         w.runCleanup();
         w.dateEdit()->setDate(QDate(2024, 3, 20));
+        ui_.confirmAnswers = {true};
         w.runCleanup();
         EXPECT_EQ(ui_.texts(), (QStringList{"Невозможно очистить протокол за последние 60 дней!", "Очистка выполнена."}));
         EXPECT_EQ(db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt(), 0);
     }
     for (const Timekeeper &k : {kAllButNotAdmin, kClerk}) {
         s_.keeper = k;
-        TFProtoClear w(s_);
+        TFProtoClear w(s_, ui_);
         EXPECT_TRUE(w.runButton()->isHidden()) << k.nick.toStdString();
         EXPECT_FALSE(w.dateEdit()->isEnabled());
     }
@@ -229,8 +227,7 @@ TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
 {
     add(clock_.now() - Duration::hours(1), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
     {
-        TFServiceTables w(s_);
-        w.setInteraction(&ui_);
+        TFServiceTables w(s_, ui_);
         ASSERT_EQ(w.list()->count(), 1);
         EXPECT_EQ(w.list()->item(0)->text(), "ivanov  (Иванов И. И.)");
         EXPECT_FALSE(w.runButton()->isHidden());
@@ -241,7 +238,7 @@ TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
         EXPECT_EQ(w.list()->count(), 1); // the list is not refreshed after a clean-up
     }
     s_.keeper = kAllButNotAdmin;
-    TFServiceTables w(s_);
+    TFServiceTables w(s_, ui_);
     EXPECT_TRUE(w.runButton()->isHidden());
     EXPECT_EQ(w.list()->count(), 1);
 }
@@ -252,8 +249,7 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
                             "(7, 'Архив', '1')")
         .exec();
     {
-        TFParams w(s_);
-        w.setInteraction(&ui_);
+        TFParams w(s_, ui_);
         EXPECT_EQ(w.tabs()->count(), 4);
         EXPECT_EQ(w.tabs()->tabText(3), "Обновление");
         EXPECT_EQ(w.property("helpContext").toInt(), 6);
@@ -261,8 +257,8 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
         EXPECT_EQ(w.property("helpContext").toInt(), 52);
         EXPECT_EQ(w.userTypeBox()->currentText(), "Уволенный");
         EXPECT_EQ(w.nightEndLabel()->text(), "06:00");
-        w.nightBeginEdit()->setTime(QTime(0, 0));
-        w.nightLengthEdit()->setTime(QTime(0, 0));
+        w.nightBeginEdit()->setValue(Duration());
+        w.nightLengthEdit()->setValue(Duration());
         EXPECT_EQ(w.nightEndLabel()->text(), "__:__");
         EXPECT_FALSE(w.saveButton()->isHidden());
 
@@ -279,16 +275,177 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
     }
     {
         s_.keeper = kAllButNotAdmin;
-        TFParams w(s_);
+        TFParams w(s_, ui_);
         EXPECT_EQ(w.tabs()->count(), 3);
         EXPECT_FALSE(w.isReadOnly());
     }
     s_.keeper = kClerk;
-    TFParams w(s_);
-    w.setInteraction(&ui_);
+    TFParams w(s_, ui_);
     EXPECT_TRUE(w.isReadOnly());
     EXPECT_TRUE(w.saveButton()->isHidden());
     EXPECT_FALSE(w.userTypeBox()->isEnabled());
     EXPECT_FALSE(w.nightBeginEdit()->isEnabled());
     EXPECT_FALSE(w.save());
+}
+
+namespace {
+
+void activate(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// Where focus goes after each press of Tab from `first`.
+std::vector<QWidget *> tabWalk(QWidget *first, int steps)
+{
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget *> walk{QApplication::focusWidget()};
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk.push_back(QApplication::focusWidget());
+    }
+    return walk;
+}
+
+// The user comes into a field with Tab and types.
+void retype(QWidget *field, const QString &keys)
+{
+    field->clearFocus();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, keys);
+}
+
+} // namespace
+
+TEST_F(Windows, TabWalksThePeriodInOrderAndEnterOrEscActOnTheFilter)
+{
+    TFProtoFilter f(s_, ui_);
+    activate(&f);
+    const std::vector<QWidget *> order{f.startDateEdit(), f.startTimeEdit(), f.endDateEdit(), f.endTimeEdit()};
+    EXPECT_EQ(tabWalk(f.startDateEdit(), 3), order);
+    QTest::keyClick(f.endTimeEdit(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.endDateEdit());
+
+    // Typed digits replace the whole field, Tab goes on; Enter applies the filter.
+    retype(f.startDateEdit(), "01032024");
+    QTest::keyClick(f.startDateEdit(), Qt::Key_Tab);
+    QTest::keyClicks(f.startTimeEdit(), "0815");
+    QTest::keyClick(f.startTimeEdit(), Qt::Key_Tab);
+    EXPECT_EQ(f.endDateEdit()->dateText(), "01.03.2024"); // filled when the start date was left
+    QTest::keyClick(f.endDateEdit(), Qt::Key_Tab);
+    QTest::keyClicks(f.endTimeEdit(), "1800");
+    QTest::keyClick(f.endTimeEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join('|').toStdString();
+    ASSERT_TRUE(f.selection());
+    EXPECT_EQ(f.selection()->from, Moment::dateTime(2024, 3, 1, 8, 15));
+    EXPECT_EQ(f.selection()->to, Moment::dateTime(2024, 3, 1, 18, 0));
+
+    // A time typed in part is refused with the system's message; the dialog stays.
+    activate(&f);
+    f.setResult(0);
+    retype(f.startTimeEdit(), "08");
+    QTest::keyClick(f.startTimeEdit(), Qt::Key_Return);
+    EXPECT_EQ(ui_.texts(), QStringList{"Некорректно указано время 08:__!"});
+    EXPECT_TRUE(f.isVisible());
+    QTest::keyClick(f.startTimeEdit(), Qt::Key_Escape);
+    EXPECT_EQ(f.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Windows, ParametersTakeTypedTimesAndKeepALengthOf24Hours)
+{
+    for (const db::Engine engine : test::testEngines()) {
+        SCOPED_TRACE(test::engineName(engine));
+        vorta_ = std::make_unique<ScratchDatabase>(engine);
+        tab_ = std::make_unique<ScratchDatabase>(engine);
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        s_.vorta = &vorta_->db();
+        s_.timesheet = &tab_->db();
+        ui_ = ScriptedInteraction();
+        // Night from 22:00 for a whole day: the length is stored as the next day's midnight.
+        db::Query(tab_->db(), "update TABU_PARAMS set FNight = '1', NBeg = :b, NAll = :l, TFire = 4")
+            .bind(":b", Moment::onZeroDate(Duration::hours(22)))
+            .bind(":l", Moment::onZeroDate(Duration::hours(24)))
+            .exec();
+        EXPECT_EQ(readParameters(tab_->db()).nightLength, Duration::hours(24));
+        TFParams w(s_, ui_);
+        EXPECT_EQ(w.nightLengthEdit()->shownText(), "24:00");
+        EXPECT_EQ(w.nightEndLabel()->text(), "22:00");
+        w.tabs()->setCurrentIndex(1);
+        activate(&w);
+
+        // Tab goes from the start to the length (never through hour and minute of one field).
+        EXPECT_EQ(tabWalk(w.nightBeginEdit(), 1), (std::vector<QWidget *>{w.nightBeginEdit(), w.nightLengthEdit()}));
+        EXPECT_EQ(tabWalk(w.eveningBeginEdit(), 1), (std::vector<QWidget *>{w.eveningBeginEdit(), w.eveningLengthEdit()}));
+
+        // "начиная с": typing 2130 gives 21:30; an unfinished time is refused on saving.
+        retype(w.nightBeginEdit(), "213");
+        QTest::keyClick(w.nightBeginEdit(), Qt::Key_Return);
+        EXPECT_EQ(ui_.texts(), QStringList{"Некорректно указано время 21:3_!"});
+        EXPECT_NE(w.result(), int(QDialog::Accepted));
+        retype(w.nightBeginEdit(), "2130");
+        EXPECT_EQ(w.nightEndLabel()->text(), "21:30");
+        QTest::keyClick(w.nightBeginEdit(), Qt::Key_Return);
+        EXPECT_EQ(w.result(), int(QDialog::Accepted));
+        EXPECT_EQ(ui_.texts().size(), 1);
+
+        db::Query q(tab_->db(), "select NBeg, NAll from TABU_PARAMS");
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.moment(0), Moment::onZeroDate(Duration::hm(21, 30)));
+        EXPECT_EQ(q.moment(1), Moment::onZeroDate(Duration::hours(24))) << "24:00 is never saved as 00:00";
+        EXPECT_EQ(s_.params.nightLength, Duration::hours(24));
+        EXPECT_EQ(ParametersService(s_).load().row.nightLength, readParameters(tab_->db()).nightLength);
+    }
+}
+
+TEST_F(Windows, ProtocolCleanupAsksAndRefusesADateTypedInPart)
+{
+    add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
+    auto remaining = [&] {
+        return db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt();
+    };
+    TFProtoClear w(s_, ui_);
+    activate(&w);
+    // Half a month typed: refused, never read as another day.
+    retype(w.dateEdit(), "0102");
+    QTest::keyClick(w.dateEdit(), Qt::Key_Return);
+    EXPECT_EQ(ui_.texts(), QStringList{"Некорректно указана дата 01.02.____!"});
+    EXPECT_TRUE(ui_.questions.isEmpty());
+    EXPECT_EQ(remaining(), 1);
+
+    // A full date: asked first; No keeps everything, Yes removes.
+    retype(w.dateEdit(), "01022024");
+    ui_.confirmAnswers = {false};
+    QTest::keyClick(w.dateEdit(), Qt::Key_Return);
+    EXPECT_EQ(ui_.questions, QStringList{"Удалить из протокола все записи до 01.02.2024?"});
+    EXPECT_EQ(remaining(), 1);
+    ui_.confirmAnswers = {true};
+    EXPECT_TRUE(w.runCleanup());
+    EXPECT_EQ(remaining(), 0);
+    EXPECT_EQ(ui_.texts().last(), "Очистка выполнена.");
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(w.dateEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Windows, ADatabaseHeldByAnotherProgramIsSaidToBeBusy)
+{
+    // Another program keeps a write transaction open on the same database file.
+    std::unique_ptr<db::Database> other = tab_->connectAgain();
+    db::Transaction holding(*other);
+    db::Query(*other, "update TABU_PARAMS set NmDay = 'Я'").exec();
+
+    TFParams w(s_, ui_);
+    EXPECT_FALSE(w.save());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    const QString said = ui_.messages[0].text;
+    EXPECT_TRUE(said.startsWith("Ошибка при сохранении параметров:\nБаза данных занята другой программой"))
+        << said.toStdString();
+    EXPECT_NE(w.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(QApplication::overrideCursor()) << "the wait cursor ends with the wait";
 }

@@ -3,7 +3,9 @@
 #include "base/files.h"
 #include "base/settings.h"
 #include "base/version.h"
+#include "base/errors.h"
 #include "core/startup.h"
+#include "core/ui/application.h"
 #include "core/ui/helpviewer.h"
 #include "core/ui/tfcparam.h"
 #include "core/ui/tfinitcli.h"
@@ -22,6 +24,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -148,8 +152,7 @@ int run(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Табулон"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Табулон"));
+    tabu::ui::prepareApplication(app);
 
     QTextStream err(stderr);
     auto timing = [&](const QString &what) {
@@ -182,42 +185,44 @@ int run(int argc, char **argv)
     tabu::core::Program program;
     program.ini = tabu::openIniFile(o.ini, "TABULON_INI", QStringLiteral("Tabulon.INI"));
     program.session.clock = &tabu::SystemClock::instance();
-    tabu::ui::HelpKey helpKey(QCoreApplication::applicationDirPath() + u'/');
+    tabu::ui::WidgetInteraction ui;
+    tabu::ui::HelpKey helpKey(QCoreApplication::applicationDirPath() + u'/', ui);
     app.installEventFilter(&helpKey);
 
-    tabu::ui::WidgetInteraction ui;
     tabu::core::StartupHooks hooks;
     hooks.askConnection = [](tabu::ConnectionParams &p, const QString &line, const QString &detail) {
+        tabu::ui::CursorPause pause;
         return tabu::ui::TFCParam::ask(p, line, detail);
     };
     hooks.login = [&](tabu::core::Session &s) {
         timing(QStringLiteral("окно входа"));
         if (o.quitAfterStart)
             return false;
-        return tabu::ui::TFInitCli::run(s);
+        tabu::ui::CursorPause pause;
+        return tabu::ui::TFInitCli::run(s, ui);
     };
     hooks.stepDone = [&](const QString &step) { timing(step); };
 
     // A database that lacks a table or refuses a statement during start-up ends the
     // program with the database's message, never with a crash.
     try {
+        // The wait cursor while the databases are opened: one held by another program
+        // keeps the start waiting.
+        std::optional<tabu::ui::BusyCursor> busy(std::in_place);
         const tabu::core::StartupResult r = tabu::core::runStartup(program, ui, hooks);
+        busy.reset();
         if (r.kind != tabu::core::StartupResult::Ready)
             return r.kind == tabu::core::StartupResult::LoginCancelled ||
                            r.kind == tabu::core::StartupResult::UpdaterStarted
                        ? 0
                        : 1;
-        tabu::ui::TFMain w(program.session);
+        tabu::ui::TFMain w(program.session, ui);
         w.setRights();
         w.showMaximized();
         timing(QStringLiteral("главное окно"));
         return app.exec();
-    } catch (const tabu::DbError &e) {
-        ui.error(QStringLiteral("Ошибка базы данных:\n") + e.text());
-    } catch (const tabu::UserError &e) {
-        ui.error(e.text());
     } catch (const std::exception &e) {
-        ui.error(QString::fromLocal8Bit(e.what()));
+        ui.error(tabu::failureText(e, QStringLiteral("запуске программы")));
     }
     return 1;
 }

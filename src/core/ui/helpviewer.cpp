@@ -1,7 +1,6 @@
 #include "core/ui/helpviewer.h"
 
 #include "core/help.h"
-#include "core/ui/widgetinteraction.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,10 +10,8 @@
 
 namespace tabu::ui {
 
-void showHelp(QWidget *parent, const QString &programFolder, int context, Interaction *ui)
+void showHelp(const QString &programFolder, int context, Interaction &say)
 {
-    WidgetInteraction boxes(parent);
-    Interaction &say = ui ? *ui : boxes;
     const core::HelpPage page = core::findHelpPage(core::helpFolder(programFolder), context);
     if (page.path.isEmpty()) {
         say.error(page.message);
@@ -42,7 +39,7 @@ bool HelpKey::eventFilter(QObject *obj, QEvent *e)
             w = QApplication::activeWindow();
         if (!w)
             w = qobject_cast<QWidget *>(obj);
-        showHelp(w, folder_, contextOf(w));
+        showHelp(folder_, contextOf(w), ui_);
         return true;
     }
     return QObject::eventFilter(obj, e);

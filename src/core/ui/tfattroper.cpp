@@ -155,7 +155,7 @@ void TFAttrOper::addDepartment(int code, const QString &name)
 
 void TFAttrOper::pickDepartment()
 {
-    if (auto choice = TFDepPicker::pick(tree_, this, s_.ini))
+    if (auto choice = TFDepPicker::pick(tree_, ui_, this, s_.ini))
         addDepartment(choice->first, choice->second);
 }
 
@@ -191,7 +191,7 @@ core::TimekeeperForm TFAttrOper::form() const
 
 void TFAttrOper::save()
 {
-    guarded(ui_, [this] { saved_ = dir_.save(form()); });
+    guarded(ui_, QStringLiteral("сохранении табельщика"), [this] { saved_ = dir_.save(form()); });
     if (saved_)
         accept();
 }

@@ -1,7 +1,6 @@
 #include "core/ui/tfdeppicker.h"
 
 #include "core/ui/deptree.h"
-#include "core/ui/dialogmessages.h"
 #include "core/ui/placement.h"
 #include "core/ui/treesearch.h"
 
@@ -14,8 +13,9 @@
 
 namespace tabu::ui {
 
-TFDepPicker::TFDepPicker(const std::vector<core::DepartmentNode> &roots, QWidget *parent, IniFile *ini)
-    : QDialog(parent)
+TFDepPicker::TFDepPicker(const std::vector<core::DepartmentNode> &roots, Interaction &ui, QWidget *parent,
+                         IniFile *ini)
+    : QDialog(parent), ui_(ui)
 {
     setObjectName(QStringLiteral("TFDepPicker"));
     setWindowTitle(QStringLiteral("Поиск подразделения в структуре предприятия"));
@@ -26,7 +26,7 @@ TFDepPicker::TFDepPicker(const std::vector<core::DepartmentNode> &roots, QWidget
     tree_->setExpandsOnDoubleClick(false);
     tree_->setDepartments(roots);
     tree_->expandTop();
-    search_ = new TreeSearch(tree_);
+    search_ = new TreeSearch(tree_, ui_);
 
     auto *menuBar = new QMenuBar(this);
     QMenu *view = menuBar->addMenu(QStringLiteral("Вид "));
@@ -69,7 +69,7 @@ void TFDepPicker::choose()
 {
     QTreeWidgetItem *node = tree_->selectedNode();
     if (!node) {
-        showMessage(this, interaction_, Interaction::Level::Error, QStringLiteral("Подразделение не выбрано!"));
+        ui_.error(QStringLiteral("Подразделение не выбрано!"));
         return;
     }
     choice_ = Choice{DepTreeWidget::codeOf(node), node->text(0)};
@@ -77,9 +77,9 @@ void TFDepPicker::choose()
 }
 
 std::optional<TFDepPicker::Choice> TFDepPicker::pick(const std::vector<core::DepartmentNode> &roots,
-                                                      QWidget *parent, IniFile *ini)
+                                                      Interaction &ui, QWidget *parent, IniFile *ini)
 {
-    TFDepPicker picker(roots, parent, ini);
+    TFDepPicker picker(roots, ui, parent, ini);
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return picker.choice();

@@ -28,8 +28,8 @@ class TFDepPicker : public QDialog {
 public:
     using Choice = std::pair<int, QString>;   // code, name
 
-    explicit TFDepPicker(const std::vector<core::DepartmentNode> &roots, QWidget *parent = nullptr,
-                         IniFile *ini = nullptr);
+    TFDepPicker(const std::vector<core::DepartmentNode> &roots, Interaction &ui, QWidget *parent = nullptr,
+                IniFile *ini = nullptr);
 
     // The chosen department once "Выбрать" succeeded.
     const std::optional<Choice> &choice() const { return choice_; }
@@ -39,12 +39,10 @@ public:
     QAction *expandAction() const { return expandAction_; }
     QAction *collapseAction() const { return collapseAction_; }
     QPushButton *chooseButton() const { return chooseButton_; }
-    // Where "Подразделение не выбрано!" goes; a message box when none is set.
-    void setInteraction(Interaction *interaction) { interaction_ = interaction; }
 
     // Shows the picker modally; the chosen code and name, or nothing when cancelled.
-    static std::optional<Choice> pick(const std::vector<core::DepartmentNode> &roots, QWidget *parent,
-                                      IniFile *ini = nullptr);
+    static std::optional<Choice> pick(const std::vector<core::DepartmentNode> &roots, Interaction &ui,
+                                      QWidget *parent, IniFile *ini = nullptr);
 
 public slots:
     // "Выбрать": accepts with the selected node, or says that none is selected.
@@ -55,7 +53,7 @@ private:
     TreeSearch *search_;
     QAction *expandAction_, *collapseAction_;
     QPushButton *chooseButton_;
-    Interaction *interaction_ = nullptr;
+    Interaction &ui_;
     std::optional<Choice> choice_;
 };
 

@@ -1,7 +1,6 @@
 #include "core/ui/tfdepth.h"
 
 #include "core/selectiondepth.h"
-#include "core/ui/dialogmessages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +11,7 @@
 
 namespace tabu::ui {
 
-TFDepth::TFDepth(IniFile &ini, QWidget *parent) : QDialog(parent), ini_(ini)
+TFDepth::TFDepth(IniFile &ini, Interaction &ui, QWidget *parent) : QDialog(parent), ini_(ini), ui_(ui)
 {
     setObjectName(QStringLiteral("TFDepth"));
     setWindowTitle(QStringLiteral("Настройка выборки сотрудников"));
@@ -74,17 +73,16 @@ void TFDepth::store()
 {
     level_->interpretText();
     if (!core::writeSelectionDepth(ini_, level_->value())) {
-        showMessage(this, interaction_, Interaction::Level::Error,
-                    QStringLiteral("Не удалось сохранить настройку в файле ") + ini_.path() + QStringLiteral(":\n")
-                        + ini_.errorText());
+        ui_.error(QStringLiteral("Не удалось сохранить настройку в файле ") + ini_.path() + QStringLiteral(":\n")
+                  + ini_.errorText());
         return;
     }
     accept();
 }
 
-bool TFDepth::edit(IniFile &ini, QWidget *parent)
+bool TFDepth::edit(IniFile &ini, Interaction &ui, QWidget *parent)
 {
-    TFDepth dialog(ini, parent);
+    TFDepth dialog(ini, ui, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

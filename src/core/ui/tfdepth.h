@@ -15,16 +15,14 @@ namespace tabu::ui {
 class TFDepth : public QDialog {
     Q_OBJECT
 public:
-    explicit TFDepth(IniFile &ini, QWidget *parent = nullptr);
+    TFDepth(IniFile &ini, Interaction &ui, QWidget *parent = nullptr);
 
     int level() const;
     void setLevel(int level);
     QSpinBox *levelBox() const { return level_; }
-    // Where a failed write is reported; a message box when none is set.
-    void setInteraction(Interaction *interaction) { interaction_ = interaction; }
 
     // Shows the dialog modally; true when a level was stored.
-    static bool edit(IniFile &ini, QWidget *parent);
+    static bool edit(IniFile &ini, Interaction &ui, QWidget *parent);
 
 public slots:
     // "Установить": stores the level and closes; a file that cannot be written is
@@ -34,7 +32,7 @@ public slots:
 private:
     IniFile &ini_;
     QSpinBox *level_;
-    Interaction *interaction_ = nullptr;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui

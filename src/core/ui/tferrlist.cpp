@@ -1,6 +1,5 @@
 #include "core/ui/tferrlist.h"
 
-#include "core/ui/dialogmessages.h"
 #include "core/ui/errlistfile.h"
 #include "core/ui/placement.h"
 
@@ -22,9 +21,9 @@ namespace {
 const QString kDocumentName = QStringLiteral("Error list");
 }
 
-TFErrList::TFErrList(QWidget *parent, IniFile *ini)
+TFErrList::TFErrList(Interaction &ui, QWidget *parent, IniFile *ini)
     : QDialog(parent), programFolder_(QCoreApplication::applicationDirPath()), saveAsker_(&TFErrList::askSaveFile),
-      printAsker_(&TFErrList::askPrinter)
+      printAsker_(&TFErrList::askPrinter), ui_(ui)
 {
     setObjectName(QStringLiteral("TFErrList"));
     setWindowTitle(QStringLiteral("Список ошибок при составлении отчета"));
@@ -125,7 +124,7 @@ void TFErrList::save()
             const QString path = withTxtExtension(chosen);
             QString error;
             if (!writeErrorList(path, all, &error)) {
-                showMessage(this, interaction_, Interaction::Level::Error, error);
+                ui_.error(error);
                 return;
             }
         }

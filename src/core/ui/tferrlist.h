@@ -30,7 +30,7 @@ public:
     // Sets up the printer; false when cancelled.
     using PrintAsker = std::function<bool(QPrinter &printer, QWidget *parent)>;
 
-    explicit TFErrList(QWidget *parent = nullptr, IniFile *ini = nullptr);
+    explicit TFErrList(Interaction &ui, QWidget *parent = nullptr, IniFile *ini = nullptr);
 
     void setLines(const QStringList &lines);
     void addLine(const QString &line);
@@ -47,8 +47,6 @@ public:
 
     void setSaveAsker(SaveAsker asker) { saveAsker_ = std::move(asker); }
     void setPrintAsker(PrintAsker asker) { printAsker_ = std::move(asker); }
-    // Where a failed save is reported; a message box when none is set.
-    void setInteraction(Interaction *interaction) { interaction_ = interaction; }
 
     QAction *printAction() const { return printAction_; }
     QAction *saveAction() const { return saveAction_; }
@@ -69,7 +67,7 @@ private:
     QString suggested_, programFolder_;
     SaveAsker saveAsker_;
     PrintAsker printAsker_;
-    Interaction *interaction_ = nullptr;
+    Interaction &ui_;
     bool started_ = false;   // a line was added (it may be empty)
 };
 

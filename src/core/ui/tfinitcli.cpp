@@ -63,7 +63,8 @@ void TFInitCli::tryConnect()
 {
     const QVariant code = comboSt_->currentIndex() >= 0 ? comboSt_->currentData() : QVariant();
     auto outcome = core::LoginService::Outcome::Stay;
-    guarded(ui_, [&] {
+    guarded(ui_, QStringLiteral("подключении к базе данных"), [&] {
+        BusyCursor busy;
         outcome = login_.connect(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, ePass_->text());
     });
     switch (outcome) {
@@ -90,9 +91,8 @@ void TFInitCli::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-bool TFInitCli::run(core::Session &session, QWidget *parent)
+bool TFInitCli::run(core::Session &session, Interaction &ui, QWidget *parent)
 {
-    WidgetInteraction ui(parent);
     TFInitCli d(session, ui, parent);
     d.adjustSize();
     if (QScreen *s = d.screen())

@@ -23,7 +23,7 @@ public:
     QPushButton *connectButton() const { return connect_; }
 
     // Shows the login modally; true when a timekeeper logged in.
-    static bool run(core::Session &session, QWidget *parent = nullptr);
+    static bool run(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
 
 public slots:
     void tryConnect();

@@ -1,6 +1,5 @@
 #include "core/ui/tfmain.h"
 
-#include "base/helpers.h"
 #include "core/startup.h"
 #include "core/timekeepers.h"
 #include "core/ui/deptree.h"
@@ -114,8 +113,8 @@ bool TFMain::isAvailable(Cmd c)
     }
 }
 
-TFMain::TFMain(core::Session &session, QWidget *parent)
-    : QMainWindow(parent), s_(session), ui_(std::make_unique<WidgetInteraction>(this)), say_(ui_.get())
+TFMain::TFMain(core::Session &session, Interaction &ui, QWidget *parent)
+    : QMainWindow(parent), s_(session), ui_(ui)
 {
     setObjectName(QStringLiteral("TFMain"));
     setWindowTitle(QStringLiteral("Табулон - Предприятие"));
@@ -140,11 +139,6 @@ TFMain::TFMain(core::Session &session, QWidget *parent)
 }
 
 TFMain::~TFMain() = default;
-
-void TFMain::setInteraction(Interaction *ui)
-{
-    say_ = ui ? ui : ui_.get();
-}
 
 void TFMain::buildMenus()
 {
@@ -221,7 +215,7 @@ void TFMain::buildCentre()
     tree_ = new DepTreeWidget(left);
     tree_->setObjectName(QStringLiteral("DepTree"));
     ll->addWidget(tree_, 1);
-    auto *search = new TreeSearch(tree_);
+    auto *search = new TreeSearch(tree_, ui_);
     addAction(search->findAction());
     addAction(search->findNextAction());
     info_ = new QLabel(split);
@@ -303,11 +297,11 @@ void TFMain::setRights()
     // The department tree of the timekeeper's departments.
     tree_->clear();
     const bool all = s_.keeper.workDepartments == u"ALL";
-    QList<int> listed;
-    if (!all)
-        for (long long v : ParseIntList(s_.keeper.departments))
-            listed << int(v);
-    departments_ = core::buildDepartmentTree(*s_.vorta, all, listed, s_.fullDepartmentNames);
+    {
+        BusyCursor busy;
+        departments_ = core::buildDepartmentTree(*s_.vorta, all, all ? QList<int>() : core::scopeCodes(s_.keeper.departments),
+                                                 s_.fullDepartmentNames);
+    }
     tree_->setDepartments(departments_);
     tree_->expandTop();
     if (tree_->topLevelItemCount() > 0)
@@ -317,7 +311,7 @@ void TFMain::setRights()
 
 void TFMain::relogin()
 {
-    if (!TFInitCli::run(s_, this))
+    if (!TFInitCli::run(s_, ui_, this))
         return;
     WaitScope wait(QStringLiteral("Ждите! Идет настройка профиля пользователя ..."), this);
     setRights();
@@ -325,7 +319,8 @@ void TFMain::relogin()
 
 void TFMain::run(Cmd c)
 {
-    guarded(*say_, [&] { runCommand(c); });
+    guarded(ui_, QStringLiteral("выполнении команды \"") + core::caption(c).trimmed() + QStringLiteral("\""),
+            [&] { runCommand(c); });
 }
 
 void TFMain::runCommand(Cmd c)
@@ -336,39 +331,39 @@ void TFMain::runCommand(Cmd c)
             relogin();
             break;
         case Cmd::MenuPassword: {
-            TFPassw d(s_, *say_, this);
+            TFPassw d(s_, ui_, this);
             d.exec();
             break;
         }
         case Cmd::MenuHelp:
-            showHelp(this, s_.programFolder, 0, say_);
+            showHelp(s_.programFolder, 0, ui_);
             break;
         case Cmd::MenuExit:
-            if (say_->confirm(QStringLiteral("Завершить работу программы?")))
+            if (ui_.confirm(QStringLiteral("Завершить работу программы?")))
                 close();
             break;
         case Cmd::Timekeepers: {
-            TFOper d(s_, *say_, departments_, this);
+            TFOper d(s_, ui_, departments_, this);
             d.exec();
             break;
         }
         case Cmd::Parameters: {
-            TFParams d(s_, this);
+            TFParams d(s_, ui_, this);
             d.exec();
             break;
         }
         case Cmd::ProtocolView: {
-            TFProtocol d(s_, this);
+            TFProtocol d(s_, ui_, this);
             d.exec();
             break;
         }
         case Cmd::ProtocolClear: {
-            TFProtoClear d(s_, this);
+            TFProtoClear d(s_, ui_, this);
             d.exec();
             break;
         }
         case Cmd::ServiceTablesCleanup: {
-            TFServiceTables d(s_, this);
+            TFServiceTables d(s_, ui_, this);
             d.exec();
             break;
         }

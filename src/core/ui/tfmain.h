@@ -19,7 +19,6 @@ class QToolBar;
 namespace tabu::ui {
 
 class DepTreeWidget;
-class WidgetInteraction;
 
 // "Табулон - Предприятие": the menu and tool bar from which every window opens, the
 // status bar with the timekeeper, the version and a clock, and the department tree of
@@ -27,7 +26,7 @@ class WidgetInteraction;
 class TFMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFMain(core::Session &session, QWidget *parent = nullptr);
+    TFMain(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFMain() override;
 
     // Applies the logged-in timekeeper's rights: the status text, the commands, the tool
@@ -44,8 +43,6 @@ public:
 
     // Runs a command as its menu item does.
     void run(core::Cmd c);
-    // Where messages and questions go (message boxes unless a test replaces them).
-    void setInteraction(Interaction *ui);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -60,8 +57,7 @@ private:
     void tick();
 
     core::Session &s_;
-    std::unique_ptr<WidgetInteraction> ui_;
-    Interaction *say_ = nullptr;
+    Interaction &ui_;
     std::array<QAction *, core::kCmdCount> actions_{};
     std::array<QToolBar *, 4> panels_{};
     QToolBar *exitBar_ = nullptr;

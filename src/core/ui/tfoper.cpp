@@ -13,6 +13,12 @@
 
 namespace tabu::ui {
 
+namespace {
+const QString kAdding = QStringLiteral("добавлении табельщика");
+const QString kDeleting = QStringLiteral("удалении табельщика");
+const QString kEditing = QStringLiteral("изменении свойств табельщика");
+} // namespace
+
 TFOper::TFOper(core::Session &session, Interaction &ui, const std::vector<core::DepartmentNode> &tree, QWidget *parent)
     : QDialog(parent), s_(session), ui_(ui), dir_(session, ui), tree_(tree)
 {
@@ -61,10 +67,10 @@ TFOper::TFOper(core::Session &session, Interaction &ui, const std::vector<core::
     buttons->addStretch();
     buttons->addWidget(exit);
     top->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { addKeeper(); }); });
-    connect(del, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { deleteKeeper(); }); });
-    connect(edit, &QPushButton::clicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { guarded(ui_, [this] { editKeeper(); }); });
+    connect(add, &QPushButton::clicked, this, &TFOper::addKeeper);
+    connect(del, &QPushButton::clicked, this, &TFOper::deleteKeeper);
+    connect(edit, &QPushButton::clicked, this, &TFOper::editKeeper);
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, &TFOper::editKeeper);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     // The service refuses what these would do without the right; they only mirror it.
     const bool may = dir_.canEdit();
@@ -98,9 +104,11 @@ void TFOper::reload(int selectCode)
 
 void TFOper::addKeeper()
 {
-    TFAttrOper d(s_, ui_, dir_.newForm(), tree_, this);
-    if (d.exec() == QDialog::Accepted)
-        reload(d.savedCode().value_or(0));
+    guarded(ui_, kAdding, [this] {
+        TFAttrOper d(s_, ui_, dir_.newForm(), tree_, this);
+        if (d.exec() == QDialog::Accepted)
+            reload(d.savedCode().value_or(0));
+    });
 }
 
 void TFOper::editKeeper()
@@ -108,16 +116,12 @@ void TFOper::editKeeper()
     const int code = currentCode();
     if (code == 0)
         return;
-    core::TimekeeperForm form;
-    try {
-        form = dir_.editForm(code);
-    } catch (const UserError &e) {
-        ui_.error(e.text());
-        return;
-    }
-    TFAttrOper d(s_, ui_, form, tree_, this);
-    if (d.exec() == QDialog::Accepted)
-        reload(code);
+    guarded(ui_, kEditing, [this, code] {
+        const core::TimekeeperForm form = dir_.editForm(code);
+        TFAttrOper d(s_, ui_, form, tree_, this);
+        if (d.exec() == QDialog::Accepted)
+            reload(code);
+    });
 }
 
 void TFOper::deleteKeeper()
@@ -125,8 +129,10 @@ void TFOper::deleteKeeper()
     const int code = currentCode();
     if (code == 0)
         return;
-    if (dir_.remove(code))
-        reload();
+    guarded(ui_, kDeleting, [this, code] {
+        if (dir_.remove(code))
+            reload();
+    });
 }
 
 } // namespace tabu::ui

@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "core/ui/placement.h"
 #include "core/ui/tfproto_common.h"
+#include "core/ui/timefields.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,7 +20,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace tabu::ui {
@@ -28,23 +29,17 @@ namespace {
 // Help topics of the tabs, in tab order.
 constexpr int kTabHelp[] = {6, 52, 53, 54};
 
-QTimeEdit *timeEdit(QWidget *parent)
+// A window's length covers at most the whole day.
+constexpr Duration kLongestWindow = Duration::hours(24);
+
+Duration durationOf(const TimeField *t)
 {
-    auto *t = new QTimeEdit(parent);
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    return t;
+    return t->value().value_or(Duration());
 }
 
-Duration durationOf(const QTimeEdit *t)
+void setDuration(TimeField *t, Duration d)
 {
-    const QTime v = t->time();
-    return Duration::hm(v.hour(), v.minute());
-}
-
-void setDuration(QTimeEdit *t, Duration d)
-{
-    const int64_t m = d.wholeMinutes();
-    t->setTime(QTime(int(m / 60 % 24), int(m % 60)));
+    t->setValue(d);
 }
 
 void checkNone(QButtonGroup *g)
@@ -73,14 +68,13 @@ QComboBox *positions(QWidget *parent, std::initializer_list<const char16_t *> it
 
 } // namespace
 
-TFParams::TFParams(core::Session &session, QWidget *parent)
+TFParams::TFParams(core::Session &session, Interaction &ui, QWidget *parent)
     : QDialog(parent),
       s_(session),
       service_(session),
       readOnly_(!service_.canEdit()),
       canUpdate_(service_.canEditUpdate()),
-      boxes_(std::make_unique<tfproto::BoxInteraction>(this)),
-      ui_(boxes_.get())
+      ui_(ui)
 {
     setObjectName(QStringLiteral("TFParams"));
     setWindowTitle(QStringLiteral("Параметры"));
@@ -119,11 +113,10 @@ TFParams::TFParams(core::Session &session, QWidget *parent)
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
-    try {
+    guarded(ui_, QStringLiteral("чтении параметров"), [this] {
+        BusyCursor busy;
         loaded_ = service_.load();
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("чтении параметров")));
-    }
+    });
     setForm(loaded_);
 
     if (readOnly_) {
@@ -185,11 +178,12 @@ QWidget *TFParams::buildWorkTimeTab()
 {
     auto *page = new QWidget;
 
-    auto windowGroup = [&](const QString &title, QCheckBox *&on, QTimeEdit *&begin, QTimeEdit *&length, QLabel *&end) {
+    auto windowGroup = [&](const QString &title, QCheckBox *&on, TimeField *&begin, TimeField *&length, QLabel *&end) {
         auto *g = new QGroupBox(title, page);
         on = new QCheckBox(QStringLiteral("Учитывать"), g);
-        begin = timeEdit(g);
-        length = timeEdit(g);
+        begin = new TimeField(g);
+        length = new TimeField(g);
+        length->setMaximum(kLongestWindow);
         end = new QLabel(QStringLiteral("__:__"), g);
         end->setMinimumWidth(end->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8);
         auto *gl = new QGridLayout(g);
@@ -201,9 +195,9 @@ QWidget *TFParams::buildWorkTimeTab()
         gl->addWidget(new QLabel(QStringLiteral("по"), g), 1, 4);
         gl->addWidget(end, 1, 5);
         gl->setColumnStretch(6, 1);
-        connect(begin, &QTimeEdit::timeChanged, this, &TFParams::updateEnds);
-        connect(length, &QTimeEdit::timeChanged, this, &TFParams::updateEnds);
-        connect(length, &QTimeEdit::editingFinished, this, &TFParams::updateEnds);
+        connect(begin, &TimeField::valueChanged, this, &TFParams::updateEnds);
+        connect(length, &TimeField::valueChanged, this, &TFParams::updateEnds);
+        connect(length, &TimeField::left, this, &TFParams::updateEnds);
         return std::make_pair(g, gl);
     };
     auto [night, nl] = windowGroup(QStringLiteral("Ночные часы"), nightOn_, nightBegin_, nightLength_, nightEnd_);
@@ -486,14 +480,21 @@ bool TFParams::save()
 {
     if (readOnly_)
         return false;
-    try {
+    // A time typed only in part is refused, never saved as something else.
+    for (TimeField *t : {nightBegin_, nightLength_, eveningBegin_, eveningLength_})
+        if (!t->isAcceptable()) {
+            tabs_->setCurrentIndex(1);
+            ui_.error(QStringLiteral("Некорректно указано время ") + t->shownText() + QStringLiteral("!"));
+            t->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    const bool saved = guarded(ui_, QStringLiteral("сохранении параметров"), [this] {
+        BusyCursor busy;
         service_.save(form());
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("сохранении параметров")));
-        return false;
-    }
-    accept();
-    return true;
+    });
+    if (saved)
+        accept();
+    return saved;
 }
 
 void TFParams::updateEnds()

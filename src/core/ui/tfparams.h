@@ -17,7 +17,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class QTimeEdit;
 
 namespace tabu {
 class Interaction;
@@ -25,21 +24,23 @@ class Interaction;
 
 namespace tabu::ui {
 
+class TimeField;
+
 // "Параметры": the enterprise-wide parameters (TABU_PARAMS) and this computer's report
 // and viewing settings, on four tabs. Without right "N" it opens read-only; the tab
 // "Обновление" is there only for administrators. The help context follows the tab.
 class TFParams : public QDialog {
     Q_OBJECT
 public:
-    TFParams(core::Session &session, QWidget *parent = nullptr);
+    TFParams(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFParams() override;
 
     // What the controls hold now, and filling them.
     core::ParametersForm form() const;
     void setForm(const core::ParametersForm &f);
 
-    // "Сохранить": saves and closes with OK; a refused save shows its message and the
-    // window stays. Returns whether it saved.
+    // "Сохранить": saves and closes with OK; a refused save (also a time that is not
+    // complete) shows its message and the window stays. Returns whether it saved.
     bool save();
 
     bool isReadOnly() const { return readOnly_; }
@@ -48,9 +49,10 @@ public:
     QWidget *updateTab() const { return updateTab_; }
     QComboBox *userTypeBox() const { return userType_; }
     QLabel *nightEndLabel() const { return nightEnd_; }
-    QTimeEdit *nightBeginEdit() const { return nightBegin_; }
-    QTimeEdit *nightLengthEdit() const { return nightLength_; }
-    void setInteraction(Interaction *ui) { ui_ = ui; }
+    TimeField *nightBeginEdit() const { return nightBegin_; }
+    TimeField *nightLengthEdit() const { return nightLength_; }
+    TimeField *eveningBeginEdit() const { return eveningBegin_; }
+    TimeField *eveningLengthEdit() const { return eveningLength_; }
 
 private:
     QWidget *buildGeneralTab();
@@ -77,12 +79,12 @@ private:
     QComboBox *viewTo_;
     // "Рабочее время"
     QCheckBox *nightOn_;
-    QTimeEdit *nightBegin_;
-    QTimeEdit *nightLength_;
+    TimeField *nightBegin_;
+    TimeField *nightLength_;
     QLabel *nightEnd_;
     QCheckBox *eveningOn_;
-    QTimeEdit *eveningBegin_;
-    QTimeEdit *eveningLength_;
+    TimeField *eveningBegin_;
+    TimeField *eveningLength_;
     QLabel *eveningEnd_;
     QLineEdit *eveningName_;
     QCheckBox *earlyArrival_;
@@ -107,8 +109,7 @@ private:
     QLineEdit *folderPath_;
     QPushButton *folderPick_;
 
-    std::unique_ptr<Interaction> boxes_;
-    Interaction *ui_;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui

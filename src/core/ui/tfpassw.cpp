@@ -44,8 +44,9 @@ TFPassw::TFPassw(core::Session &session, Interaction &ui, QWidget *parent) : QDi
 
 void TFPassw::save()
 {
-    const bool saved =
-        guarded(ui_, [&] { core::changeOwnPassword(s_, old_->text(), new_->text(), confirm_->text()); });
+    const bool saved = guarded(ui_, QStringLiteral("смене пароля"), [&] {
+        core::changeOwnPassword(s_, old_->text(), new_->text(), confirm_->text());
+    });
     if (saved) {
         ui_.inform(QStringLiteral("Пароль изменён."));
         accept();

@@ -4,8 +4,9 @@
 #include "core/protocollog.h"
 #include "core/ui/placement.h"
 #include "core/ui/tfproto_common.h"
+#include "core/ui/timefields.h"
+#include "core/ui/widgetinteraction.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,24 +14,22 @@
 
 namespace tabu::ui {
 
-TFProtoClear::TFProtoClear(core::Session &session, QWidget *parent)
-    : QDialog(parent), s_(session), boxes_(std::make_unique<tfproto::BoxInteraction>(this)), ui_(boxes_.get())
+TFProtoClear::TFProtoClear(core::Session &session, Interaction &ui, QWidget *parent)
+    : QDialog(parent), s_(session), ui_(ui)
 {
     setObjectName(QStringLiteral("TFProtoClear"));
     setWindowTitle(QStringLiteral("Очистка протокола"));
     tfproto::setHelpContext(this, 57);
 
     auto *label = new QLabel(QStringLiteral("Очистить протокол до:"), this);
-    date_ = new QDateEdit(this);
-    date_->setCalendarPopup(true);
-    date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date_ = new DateField(this);
     date_->setDate(core::ProtocolLog::defaultCleanupDate(*s_.clock).toQDate());
-    date_->setMinimumWidth(120);
     label->setBuddy(date_);
 
     run_ = new QPushButton(QStringLiteral("Выполнить"), this);
     auto *exit = new QPushButton(QStringLiteral("Выход"), this);
-    run_->setAutoDefault(false);
+    // Enter runs the clean-up (which asks first), Esc leaves.
+    run_->setDefault(true);
     exit->setAutoDefault(false);
     connect(run_, &QPushButton::clicked, this, &TFProtoClear::runCleanup);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -62,18 +61,29 @@ TFProtoClear::TFProtoClear(core::Session &session, QWidget *parent)
 
 TFProtoClear::~TFProtoClear() = default;
 
-void TFProtoClear::runCleanup()
+bool TFProtoClear::runCleanup()
 {
-    const auto day = Moment::fromQDate(date_->date());
-    if (!day)
-        return;
-    try {
-        core::ProtocolLog(s_).clean(*day);
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("очистке протокола")));
-        return;
+    // A date typed only in part is refused, never read as another day.
+    const auto date = date_->date();
+    const auto day = date ? Moment::fromQDate(*date) : std::nullopt;
+    if (!day) {
+        ui_.error(QStringLiteral("Некорректно указана дата ") + date_->shownText() + QStringLiteral("!"));
+        date_->setFocus(Qt::OtherFocusReason);
+        return false;
     }
-    ui_->inform(core::kCleanupDone);
+    if (!core::ProtocolLog::cleanupAllowed(day->startOfDay(), *s_.clock)) {
+        ui_.error(core::kCleanupTooRecent);
+        return false;
+    }
+    if (!ui_.confirm(QStringLiteral("Удалить из протокола все записи до ") + day->toShortDate() + QStringLiteral("?")))
+        return false;
+    const bool done = guarded(ui_, QStringLiteral("очистке протокола"), [&] {
+        BusyCursor busy;
+        core::ProtocolLog(s_).clean(*day);
+    });
+    if (done)
+        ui_.inform(core::kCleanupDone);
+    return done;
 }
 
 } // namespace tabu::ui

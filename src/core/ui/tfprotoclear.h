@@ -1,40 +1,37 @@
 #pragma once
 
+#include "base/interaction.h"
 #include "core/session.h"
 
 #include <QDialog>
 
 #include <memory>
 
-class QDateEdit;
 class QPushButton;
-
-namespace tabu {
-class Interaction;
-}
 
 namespace tabu::ui {
 
+class DateField;
+
 // "Очистка протокола": removes the protocol records before a chosen day (at least 61
-// days back). Only administrators get the "Выполнить" button.
+// days back), after asking. Only administrators get the "Выполнить" button.
 class TFProtoClear : public QDialog {
     Q_OBJECT
 public:
-    TFProtoClear(core::Session &session, QWidget *parent = nullptr);
+    TFProtoClear(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFProtoClear() override;
 
-    QDateEdit *dateEdit() const { return date_; }
+    DateField *dateEdit() const { return date_; }
     QPushButton *runButton() const { return run_; }
-    // "Выполнить": the clean-up with the chosen day; the window stays open.
-    void runCleanup();
-    void setInteraction(Interaction *ui) { ui_ = ui; }
+    // "Выполнить": refuses a date that is not complete or too recent, asks, and cleans
+    // up; the window stays open. True when records were removed.
+    bool runCleanup();
 
 private:
     core::Session &s_;
-    QDateEdit *date_;
+    DateField *date_;
     QPushButton *run_;
-    std::unique_ptr<Interaction> boxes_;
-    Interaction *ui_;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui

@@ -6,17 +6,16 @@
 #include "core/ui/tfproto_common.h"
 #include "core/ui/tfprotofilter.h"
 #include "core/ui/tfprotosort.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tabu::ui {
@@ -118,13 +117,12 @@ bool TFProtocolModel::setData(const QModelIndex &index, const QVariant &value, i
 
 // ---- TFProtocol ----
 
-TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
+TFProtocol::TFProtocol(core::Session &session, Interaction &ui, QWidget *parent)
     : QDialog(parent),
       s_(session),
       log_(session),
       canView_(session.keeper.hasRight(u'P')),
-      boxes_(std::make_unique<tfproto::BoxInteraction>(this)),
-      ui_(boxes_.get())
+      ui_(ui)
 {
     setObjectName(QStringLiteral("TFProtocol"));
     setWindowTitle(QStringLiteral("Протокол работы с программой"));
@@ -218,7 +216,7 @@ TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
     layout->addWidget(view_, 1);
     layout->addWidget(status_);
 
-    filter_ = new TFProtoFilter(s_, this);
+    filter_ = new TFProtoFilter(s_, ui_, this);
 
     if (!canView_) {
         // Without the right only the exit remains.
@@ -234,12 +232,6 @@ TFProtocol::TFProtocol(core::Session &session, QWidget *parent)
 }
 
 TFProtocol::~TFProtocol() = default;
-
-void TFProtocol::setInteraction(Interaction *ui)
-{
-    ui_ = ui;
-    filter_->setInteraction(ui);
-}
 
 int TFProtocol::exec()
 {
@@ -297,26 +289,22 @@ void TFProtocol::reload()
         updateStatus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool read = guarded(ui_, QStringLiteral("чтении протокола"), [this] {
+        BusyCursor busy;
         model_->setRows(log_.load(*selection_, order_));
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
+    });
+    if (!read)
         model_->setRows({});
-        ui_->error(tfproto::failureText(e, QStringLiteral("чтении протокола")));
-    }
     updateStatus();
 }
 
 void TFProtocol::saveComment(int row, const QString &text)
 {
-    try {
+    guarded(ui_, QStringLiteral("сохранении комментария"), [&] {
+        BusyCursor busy;
         log_.setComment(model_->rows()[size_t(row)].code, text);
         model_->setComment(row, text.left(core::protocol_len::kComment));
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("сохранении комментария")));
-    }
+    });
 }
 
 QString TFProtocol::exportReport()
@@ -324,23 +312,19 @@ QString TFProtocol::exportReport()
     if (!canView_)
         return {};
     QString path;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     status_->setText(QStringLiteral("Идет построение отчета ..."));
     status_->repaint();
-    try {
+    const bool written = guarded(ui_, QStringLiteral("построении отчета"), [&] {
+        BusyCursor busy;
         const core::ProtocolSelection sel = selection_.value_or(core::ProtocolSelection());
-        path = core::exportProtocol(s_, *ui_, model_->rows(), sel);
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        updateStatus();
-        ui_->error(tfproto::failureText(e, QStringLiteral("построении отчета")));
-        return {};
-    }
+        path = core::exportProtocol(s_, ui_, model_->rows(), sel);
+    });
     updateStatus();
-    if (!path.isEmpty() && offerToOpen_
-        && ui_->confirm(QStringLiteral("Отчет сохранен в файл\n") + path + QStringLiteral("\n\nОткрыть его?")))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!written || path.isEmpty()) // failed, or the user kept an existing file
+        return {};
+    if (offerToOpen_
+        && ui_.confirm(QStringLiteral("Отчет сохранен в файл\n") + path + QStringLiteral("\n\nОткрыть его?")))
+        openWithDesktop(ui_, path);
     return path;
 }
 

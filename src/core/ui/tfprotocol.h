@@ -14,9 +14,7 @@ class QAction;
 class QLabel;
 class QTableView;
 
-namespace tabu {
-class Interaction;
-}
+#include "base/interaction.h"
 
 namespace tabu::ui {
 
@@ -61,7 +59,7 @@ private:
 class TFProtocol : public QDialog {
     Q_OBJECT
 public:
-    TFProtocol(core::Session &session, QWidget *parent = nullptr);
+    TFProtocol(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFProtocol() override;
 
     // Shows the filter, then the window (a cancelled first filter leaves the list empty).
@@ -92,8 +90,6 @@ public:
     QAction *sortAction() const { return aSort_; }
     QAction *reportAction() const { return aReport_; }
 
-    // Where messages and questions go (message boxes unless a test replaces them).
-    void setInteraction(Interaction *ui);
     // Whether exportReport() asks to open the written file (on by default).
     void setOfferToOpen(bool on) { offerToOpen_ = on; }
 
@@ -112,8 +108,7 @@ private:
     QLabel *status_;
     TFProtoFilter *filter_;
     QAction *aFilter_, *aCancel_, *aSort_, *aReport_, *aExit_;
-    std::unique_ptr<Interaction> boxes_;
-    Interaction *ui_;
+    Interaction &ui_;
     bool offerToOpen_ = true;
 };
 

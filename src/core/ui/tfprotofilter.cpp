@@ -3,8 +3,9 @@
 #include "base/errors.h"
 #include "core/ui/placement.h"
 #include "core/ui/tfproto_common.h"
+#include "core/ui/timefields.h"
+#include "core/ui/widgetinteraction.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,47 +16,35 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace tabu::ui {
 
-using tfproto::OptionalDateEdit;
-
 namespace {
 
-QTimeEdit *timeField(QWidget *parent)
-{
-    auto *t = new QTimeEdit(parent);
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    t->setTime(QTime(0, 0));
-    return t;
-}
-
-void setTimeText(QTimeEdit *t, const QString &text)
+void setTimeText(TimeField *t, const QString &text)
 {
     try {
-        const Duration d = core::parseFilterTime(text);
-        t->setTime(QTime(int(d.wholeHours()), int(d.wholeMinutes() % 60)));
+        t->setValue(core::parseFilterTime(text));
     } catch (const UserError &) {
-        t->setTime(QTime(0, 0));
+        t->setValue(Duration());
     }
 }
 
 } // namespace
 
-TFProtoFilter::TFProtoFilter(core::Session &session, QWidget *parent)
-    : QDialog(parent), s_(session), boxes_(std::make_unique<tfproto::BoxInteraction>(this)), ui_(boxes_.get())
+TFProtoFilter::TFProtoFilter(core::Session &session, Interaction &ui, QWidget *parent)
+    : QDialog(parent), s_(session), ui_(ui)
 {
     setObjectName(QStringLiteral("TFProtoFilter"));
     setWindowTitle(QStringLiteral("Условия фильтра"));
     tfproto::setHelpContext(this, 158);
 
     auto *period = new QGroupBox(QStringLiteral("За период"), this);
-    startDate_ = new OptionalDateEdit(period);
-    endDate_ = new OptionalDateEdit(period);
-    startTime_ = timeField(period);
-    endTime_ = timeField(period);
+    startDate_ = new DateField(period, true);
+    startTime_ = new TimeField(period);
+    endDate_ = new DateField(period, true);
+    endTime_ = new TimeField(period);
     auto *pl = new QGridLayout(period);
     pl->addWidget(new QLabel(QStringLiteral("с"), period), 0, 0);
     pl->addWidget(startDate_, 0, 1);
@@ -65,12 +54,9 @@ TFProtoFilter::TFProtoFilter(core::Session &session, QWidget *parent)
     pl->addWidget(endDate_, 0, 5);
     pl->addWidget(endTime_, 0, 6);
     pl->setColumnStretch(7, 1);
-    startDate_->setMinimumWidth(120);
-    endDate_->setMinimumWidth(120);
-    connect(startDate_, &QDateEdit::editingFinished, this, &TFProtoFilter::startDateLeft);
+    connect(startDate_, &DateField::left, this, &TFProtoFilter::startDateLeft);
     // A date picked in the calendar counts as leaving the field.
-    connect(startDate_->calendarWidget(), &QCalendarWidget::clicked, this, &TFProtoFilter::startDateLeft,
-            Qt::QueuedConnection);
+    connect(startDate_, &DateField::picked, this, &TFProtoFilter::startDateLeft);
 
     auto *eventsBox = new QGroupBox(QStringLiteral("События"), this);
     auto *el = new QGridLayout(eventsBox);
@@ -122,6 +108,20 @@ TFProtoFilter::TFProtoFilter(core::Session &session, QWidget *parent)
     layout->addWidget(opBox);
     layout->addWidget(buttons);
 
+    // Tab goes through the period as it reads: start date and time, end date and time.
+    setTabOrder(startDate_, startTime_);
+    setTabOrder(startTime_, endDate_);
+    setTabOrder(endDate_, endTime_);
+    QWidget *previous = endTime_;
+    for (QCheckBox *cb : std::as_const(events_)) {
+        setTabOrder(previous, cb);
+        previous = cb;
+    }
+    setTabOrder(previous, operator_);
+    setTabOrder(operator_, apply);
+    setTabOrder(apply, clear);
+    setTabOrder(clear, cancel);
+
     setInput(core::ProtocolFilterInput::fromIni(*s_.ini));
     reloadOperators();
     rememberPlacement(this, *s_.ini);
@@ -153,10 +153,11 @@ void TFProtoFilter::reloadOperators()
 core::ProtocolFilterInput TFProtoFilter::input() const
 {
     core::ProtocolFilterInput in;
-    in.startDate = startDate_->dateText();
-    in.endDate = endDate_->dateText();
-    in.startTime = startTime_->time().toString(QStringLiteral("HH:mm"));
-    in.endTime = endTime_->time().toString(QStringLiteral("HH:mm"));
+    // The texts as shown: a date or time typed only in part is refused by the filter.
+    in.startDate = startDate_->isEmpty() ? QString() : startDate_->shownText();
+    in.endDate = endDate_->isEmpty() ? QString() : endDate_->shownText();
+    in.startTime = startTime_->shownText();
+    in.endTime = endTime_->shownText();
     for (auto it = events_.cbegin(); it != events_.cend(); ++it)
         if (it.value()->isChecked())
             in.events << it.key();
@@ -181,17 +182,17 @@ void TFProtoFilter::setInput(const core::ProtocolFilterInput &in)
     operator_->setCurrentIndex(index);
 }
 
-void TFProtoFilter::applyAndClose()
+bool TFProtoFilter::applyAndClose()
 {
     const core::ProtocolFilterInput in = input();
-    try {
+    const bool ok = guarded(ui_, QStringLiteral("установке фильтра"), [&] {
         selection_ = core::resolveFilter(in, *s_.clock);
-    } catch (const UserError &e) {
-        ui_->error(e.text());
-        return;
-    }
+    });
+    if (!ok)
+        return false;
     in.saveToIni(*s_.ini);
     accept();
+    return true;
 }
 
 void TFProtoFilter::clearAll()
@@ -215,6 +216,8 @@ void TFProtoFilter::showEvent(QShowEvent *e)
 
 void TFProtoFilter::startDateLeft()
 {
+    if (!startDate_->isAcceptable() || !endDate_->isAcceptable())
+        return;
     const QString end = core::endDateAfterStart(startDate_->dateText(), endDate_->dateText());
     if (end != endDate_->dateText())
         endDate_->setDateText(end);

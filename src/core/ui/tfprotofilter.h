@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/interaction.h"
 #include "core/protocollog.h"
 #include "core/session.h"
 
@@ -11,17 +12,11 @@
 class QCheckBox;
 class QComboBox;
 class QMenu;
-class QTimeEdit;
-
-namespace tabu {
-class Interaction;
-}
 
 namespace tabu::ui {
 
-namespace tfproto {
-class OptionalDateEdit;
-}
+class DateField;
+class TimeField;
 
 // "Условия фильтра": the period, the events and the operator of the protocol list. It
 // lives as long as the viewer, so its choices survive between uses; the four period
@@ -29,7 +24,7 @@ class OptionalDateEdit;
 class TFProtoFilter : public QDialog {
     Q_OBJECT
 public:
-    TFProtoFilter(core::Session &session, QWidget *parent = nullptr);
+    TFProtoFilter(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFProtoFilter() override;
 
     // What the fields hold now.
@@ -42,14 +37,16 @@ public:
     void reloadOperators();
 
     // "Отфильтровать": checks the fields (error box and the dialog stays when they are
-    // wrong), keeps the period texts in the INI file and closes with OK.
-    void applyAndClose();
+    // wrong), keeps the period texts in the INI file and closes with OK. True when closed.
+    bool applyAndClose();
     // "Очистить", "Выделить все", "Снять выделение со всех".
     void clearAll();
     void setAllEvents(bool on);
 
-    // Where messages go (message boxes unless a test replaces them).
-    void setInteraction(Interaction *ui) { ui_ = ui; }
+    DateField *startDateEdit() const { return startDate_; }
+    DateField *endDateEdit() const { return endDate_; }
+    TimeField *startTimeEdit() const { return startTime_; }
+    TimeField *endTimeEdit() const { return endTime_; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -58,16 +55,15 @@ private:
     void startDateLeft();
 
     core::Session &s_;
-    tfproto::OptionalDateEdit *startDate_;
-    tfproto::OptionalDateEdit *endDate_;
-    QTimeEdit *startTime_;
-    QTimeEdit *endTime_;
+    DateField *startDate_;
+    DateField *endDate_;
+    TimeField *startTime_;
+    TimeField *endTime_;
     QMap<int, QCheckBox *> events_;
     QComboBox *operator_;
     std::vector<core::ProtocolOperator> operators_;
     std::optional<core::ProtocolSelection> selection_;
-    std::unique_ptr<Interaction> boxes_;
-    Interaction *ui_;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui

@@ -4,6 +4,7 @@
 #include "core/servicetables.h"
 #include "core/ui/placement.h"
 #include "core/ui/tfproto_common.h"
+#include "core/ui/widgetinteraction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +14,8 @@
 
 namespace tabu::ui {
 
-TFServiceTables::TFServiceTables(core::Session &session, QWidget *parent)
-    : QDialog(parent), s_(session), boxes_(std::make_unique<tfproto::BoxInteraction>(this)), ui_(boxes_.get())
+TFServiceTables::TFServiceTables(core::Session &session, Interaction &ui, QWidget *parent)
+    : QDialog(parent), s_(session), ui_(ui)
 {
     setObjectName(QStringLiteral("TFServiceTables"));
     setWindowTitle(QStringLiteral("Очистка служебных таблиц"));
@@ -70,21 +71,19 @@ TFServiceTables::~TFServiceTables() = default;
 void TFServiceTables::refreshList()
 {
     list_->clear();
-    try {
+    guarded(ui_, QStringLiteral("чтении протокола"), [this] {
+        BusyCursor busy;
         for (const core::WorkingTimekeeper &k : core::ServiceTables(s_).workingTimekeepers())
             list_->addItem(k.line());
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("чтении протокола")));
-    }
+    });
 }
 
 void TFServiceTables::runCleanup()
 {
-    try {
-        core::ServiceTables(s_).clean(*ui_);
-    } catch (const std::exception &e) {
-        ui_->error(tfproto::failureText(e, QStringLiteral("очистке служебных таблиц")));
-    }
+    guarded(ui_, QStringLiteral("очистке служебных таблиц"), [this] {
+        BusyCursor busy;
+        core::ServiceTables(s_).clean(ui_);
+    });
 }
 
 } // namespace tabu::ui

@@ -20,7 +20,7 @@ namespace tabu::ui {
 class TFServiceTables : public QDialog {
     Q_OBJECT
 public:
-    TFServiceTables(core::Session &session, QWidget *parent = nullptr);
+    TFServiceTables(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
     ~TFServiceTables() override;
 
     // "Обновить список".
@@ -30,14 +30,12 @@ public:
 
     QListWidget *list() const { return list_; }
     QPushButton *runButton() const { return run_; }
-    void setInteraction(Interaction *ui) { ui_ = ui; }
 
 private:
     core::Session &s_;
     QListWidget *list_;
     QPushButton *run_;
-    std::unique_ptr<Interaction> boxes_;
-    Interaction *ui_;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui

@@ -131,15 +131,10 @@ void TFWait::keyPressEvent(QKeyEvent *event)
 
 WaitScope::WaitScope(const QString &message, QWidget *parent) : window_(std::make_unique<TFWait>(message, parent))
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     window_->showNow();
 }
 
-WaitScope::~WaitScope()
-{
-    window_.reset();
-    QApplication::restoreOverrideCursor();
-}
+WaitScope::~WaitScope() = default;
 
 void centreWindow(QWidget *window)
 {

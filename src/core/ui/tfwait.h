@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/widgetinteraction.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -46,6 +48,7 @@ public:
     void setMessage(const QString &message) { window_->setMessage(message); }
 
 private:
+    BusyCursor busy_;
     std::unique_ptr<TFWait> window_;
 };
 

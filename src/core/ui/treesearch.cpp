@@ -1,7 +1,6 @@
 #include "core/ui/treesearch.h"
 
 #include "core/ui/deptree.h"
-#include "core/ui/dialogmessages.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -21,7 +20,8 @@ QList<QTreeWidgetItem *> nodesOf(QTreeWidget *tree)
 
 } // namespace
 
-TreeSearch::TreeSearch(QTreeWidget *tree) : QObject(tree), tree_(tree), asker_(&TFFind::ask)
+TreeSearch::TreeSearch(QTreeWidget *tree, Interaction &ui)
+    : QObject(tree), tree_(tree), asker_(&TFFind::ask), ui_(ui)
 {
     findAction_ = new QAction(QStringLiteral("Найти"), this);
     findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -76,7 +76,7 @@ bool TreeSearch::findNext()
             selectTreeItem(tree_, nodes[i]);
             return true;
         }
-    showMessage(tree_->window(), interaction_, Interaction::Level::Information, QStringLiteral("Поиск закончен!"));
+    ui_.inform(QStringLiteral("Поиск закончен!"));
     return false;
 }
 

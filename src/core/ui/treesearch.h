@@ -30,7 +30,7 @@ public:
     // Asks for the text and the kind of search; TFFind::ask unless replaced.
     using Asker = std::function<TFFind::Answer(QWidget *parent, const QString &prefill)>;
 
-    explicit TreeSearch(QTreeWidget *tree);
+    TreeSearch(QTreeWidget *tree, Interaction &ui);
 
     // The remembered text, in upper case; empty before the first search.
     const QString &text() const { return text_; }
@@ -39,8 +39,6 @@ public:
     QAction *findNextAction() const { return findNextAction_; }
 
     void setAsker(Asker asker) { asker_ = std::move(asker); }
-    // Where "Поиск закончен!" goes; a message box when none is set.
-    void setInteraction(Interaction *interaction) { interaction_ = interaction; }
 
 public slots:
     void find();
@@ -57,7 +55,7 @@ private:
     QString text_;
     QAction *findAction_, *findNextAction_;
     Asker asker_;
-    Interaction *interaction_ = nullptr;
+    Interaction &ui_;
 };
 
 } // namespace tabu::ui
