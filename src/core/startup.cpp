@@ -240,14 +240,14 @@ StartupResult runStartup(Program &p, Interaction &ui, const StartupHooks &hooks)
         if (newer(storedVersion(*p.timesheet), s.versionRelease, s.versionBuild))
             return handOver();
     } catch (const std::exception &e) {
-        ui.error(db::operationError(QStringLiteral("проверке версии БД"), e));
+        ui.error(failureText(e, QStringLiteral("проверке версии БД")));
         closeAll();
         return result(StartupResult::NoTimesheetDb);
     }
     try {
         upgradeSchemas(*p.vorta, *p.timesheet, *s.clock);
     } catch (const std::exception &e) {
-        ui.error(db::operationError(QStringLiteral("обновлении структуры БД"), e));
+        ui.error(failureText(e, QStringLiteral("обновлении структуры БД")));
         closeAll();
         return result(StartupResult::NoTimesheetDb);
     }

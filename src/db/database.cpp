@@ -708,11 +708,6 @@ void BulkInsert::write(int rows)
     pendingRows_ = 0;
 }
 
-QString operationError(const QString &operation, const std::exception &e)
-{
-    return failureText(e, operation);
-}
-
 bool DoSQL(Database &db, const QString &sql)
 {
     try {

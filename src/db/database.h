@@ -230,9 +230,6 @@ private:
     long long written_ = 0;
 };
 
-// How a failed change is reported to the user: tabu::failureText (base/errors.h).
-QString operationError(const QString &operation, const std::exception &e);
-
 // Runs one SQL text in a transaction of its own; false (rolled back, nothing shown) on
 // any error.
 bool DoSQL(Database &db, const QString &sql);

@@ -362,7 +362,7 @@ TEST_F(Windows, ParametersTakeTypedTimesAndKeepALengthOf24Hours)
         SCOPED_TRACE(test::engineName(engine));
         vorta_ = std::make_unique<ScratchDatabase>(engine);
         tab_ = std::make_unique<ScratchDatabase>(engine);
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12");
+        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
         s_.vorta = &vorta_->db();
         s_.timesheet = &tab_->db();
         ui_ = ScriptedInteraction();

@@ -71,7 +71,7 @@ int runDemo(CommandContext &ctx)
         ctx.err << e.text() << '\n';
         return kFailure;
     } catch (const std::exception &e) {
-        ctx.err << db::operationError(QStringLiteral("создании демонстрационных данных"), e) << '\n';
+        ctx.err << failureText(e, QStringLiteral("создании демонстрационных данных")) << '\n';
         return kFailure;
     }
     return kOk;

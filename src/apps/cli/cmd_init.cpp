@@ -171,7 +171,7 @@ int runInit(CommandContext &ctx)
         ctx.err << e.text() << '\n';
         return kFailure;
     } catch (const std::exception &e) {
-        ctx.err << db::operationError(QStringLiteral("подготовке базы данных"), e) << '\n';
+        ctx.err << failureText(e, QStringLiteral("подготовке базы данных")) << '\n';
         return kFailure;
     }
     return kOk;

@@ -53,13 +53,6 @@ core::Session makeSession(Databases &d, const Clock &clock)
     return s;
 }
 
-QString errorText(const std::exception &e, const QString &operation)
-{
-    if (auto *u = dynamic_cast<const UserError *>(&e))
-        return u->text();
-    return db::operationError(operation, e);
-}
-
 int runExport(CommandContext &ctx, QStringList args)
 {
     bool missing = false;
@@ -130,7 +123,7 @@ int runExport(CommandContext &ctx, QStringList args)
         ctx.err << e.text() << " Чтобы заменить его, добавьте ключ --force.\n";
         return kFailure;
     } catch (const std::exception &e) {
-        ctx.err << errorText(e, QStringLiteral("построении отчета")) << '\n';
+        ctx.err << failureText(e, QStringLiteral("построении отчета")) << '\n';
         return kFailure;
     }
     return kOk;
@@ -172,7 +165,7 @@ int runClean(CommandContext &ctx, QStringList args)
         const int removed = core::ProtocolLog(session).clean(*day);
         ctx.out << core::kCleanupDone << " Удалено записей: " << removed << '\n';
     } catch (const std::exception &e) {
-        ctx.err << errorText(e, QStringLiteral("очистке протокола")) << '\n';
+        ctx.err << failureText(e, QStringLiteral("очистке протокола")) << '\n';
         return kFailure;
     }
     return kOk;

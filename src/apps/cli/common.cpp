@@ -88,7 +88,7 @@ std::optional<Databases> openDatabases(CommandContext &ctx, OpenFor purpose)
         try {
             core::checkNotNewer(*d.vorta, *d.timesheet, version::kRelease, version::kBuild);
         } catch (const std::exception &e) {
-            ctx.err << db::operationError(QStringLiteral("проверке версии БД"), e) << '\n';
+            ctx.err << failureText(e, QStringLiteral("проверке версии БД")) << '\n';
             return std::nullopt;
         }
     }
