@@ -33,7 +33,7 @@ fi
 
 if [ ! -f "$data/tabulon_demo.sqlite" ] || [ ! -f "$data/tabulon_demo_vorta.sqlite" ]; then
   rm -f "$data"/tabulon_demo.sqlite* "$data"/tabulon_demo_vorta.sqlite*
-  "$cli" --ini "$ini" init
+  "$cli" --ini "$ini" init </dev/null   # no prompt: a generated password is printed
   "$cli" --ini "$ini" demo --employees "${TABULON_DEMO_EMPLOYEES:-300}"
 else
   "$cli" --ini "$ini" init >/dev/null

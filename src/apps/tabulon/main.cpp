@@ -12,6 +12,13 @@
 #include "core/ui/tfmain.h"
 #include "core/ui/widgetinteraction.h"
 
+#ifdef TABULON_WITH_PERSONNEL_UI
+#include "personnel/ui/windows.h"
+#endif
+#ifdef TABULON_WITH_SCHEDULES_UI
+#include "schedules/ui/windows.h"
+#endif
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -181,6 +188,14 @@ int run(int argc, char **argv)
     } else {
         timing(QStringLiteral("вторая копия не сможет вывести это окно на передний план: ") + instances.errorString());
     }
+
+    // The main menu opens the windows the subsystems of this build register.
+#ifdef TABULON_WITH_PERSONNEL_UI
+    tabu::ui::registerPersonnelWindows();
+#endif
+#ifdef TABULON_WITH_SCHEDULES_UI
+    tabu::ui::registerSchedulesWindows();
+#endif
 
     tabu::core::Program program;
     program.ini = tabu::openIniFile(o.ini, "TABULON_INI", QStringLiteral("Tabulon.INI"));

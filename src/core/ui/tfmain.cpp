@@ -15,6 +15,7 @@
 #include "core/ui/tfwait.h"
 #include "core/ui/treesearch.h"
 #include "core/ui/widgetinteraction.h"
+#include "core/ui/windowregistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,6 +109,8 @@ bool TFMain::isAvailable(Cmd c)
     case Cmd::BtnExit:
         return true;
     default:
+        if (registeredWindow(c))
+            return true;
         // Menus themselves are available; their items decide.
         return core::parentMenu(c) == c && !core::isButton(c);
     }
@@ -368,6 +371,9 @@ void TFMain::runCommand(Cmd c)
             break;
         }
         default:
+            // Windows of the subsystems, registered at program start.
+            if (const WindowOpener *open = registeredWindow(c))
+                (*open)(s_, ui_, this);
             break;
         }
     }
