@@ -1,11 +1,10 @@
 // tabulon-cli protocol export | clean, as administrators' scripts run them: the same
 // rules, texts and records as the protocol windows, on every database engine.
+#include "../core/corefixture.h"
+
 #include "base/moment.h"
-#include "base/scramble.h"
 #include "base/settings.h"
-#include "core/setup.h"
 #include "db/database.h"
-#include "scratchdb.h"
 #include "xlsx/reader.h"
 
 #include <QDateTime>
@@ -21,7 +20,7 @@
 #include <unistd.h>
 
 using namespace tabu;
-using tabu::test::ScratchDatabase;
+using tabu::test::CoreProgram;
 
 namespace {
 
@@ -36,32 +35,23 @@ class CliProtocol : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        p_ = std::make_unique<CoreProgram>(GetParam());
+        writeConnection(p_->ini, ini::kLoginK, p_->vorta.params());
+        writeConnection(p_->ini, ini::kLoginU, p_->tab.params());
         // A timekeeper with every right but administration, and an administrator by right "1".
-        for (const auto &[code, nick, name, rights] : std::vector<std::tuple<int, QString, QString, QString>>{
-                 {5, "boss", "Петров", "ALL"}, {6, "Мар'яна", "О'Коннор", "1P"}}) {
-            db::Query(db(), "insert into TABU_TKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NickName, PRIV, PASSW, DEP) "
-                            "values (:c, :f, 'Мар''яна', '', :n, :r, '', :d)")
-                .bind(":c", code).bind(":f", name).bind(":n", nick).bind(":r", XorEncode(rights))
-                .bind(":d", XorEncode("ALL")).exec();
-        }
+        p_->addKeeper(5, "boss", "Петров", "ALL", "ALL", "Пароль-1");
+        p_->addKeeper(6, "Мар'яна", "О'Коннор", "1P", "ALL", "Пароль-1");
     }
 
     CliRun run(QStringList args)
     {
-        args = QStringList{"--ini", ini_} + args;
+        args = QStringList{"--ini", iniPath()} + args;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir().filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir().filePath("config"));
         p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
+        p.setWorkingDirectory(dir().path());
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
         p.waitForFinished(120000);
         const QByteArray out = p.readAllStandardOutput();
@@ -80,11 +70,11 @@ protected:
         return db::Query(db(), "select count(*) from TABU_TKEEPING where " + where).scalar().toInt();
     }
 
-    db::Database &db() { return tab_->db(); }
+    db::Database &db() { return p_->tab.db(); }
+    const QTemporaryDir &dir() const { return p_->dir; }
+    const QString &iniPath() const { return p_->ini.path(); }
 
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+    std::unique_ptr<CoreProgram> p_;
 };
 
 Moment today()
@@ -102,17 +92,17 @@ TEST_P(CliProtocol, ExportWritesTheSelectedRecordsWithTheNamedCells)
     add(Moment::dateTime(2024, 3, 15, 12, 0), 14, "чужая", "Иванов И. И.", "ivanov");
     add(Moment::dateTime(2024, 3, 31, 23, 59), 10, "последняя", maryana, "mar'yana");
     add(Moment::dateTime(2024, 4, 1, 0, 0), 10, "после периода", maryana, "mar'yana");
-    QDir(dir_.path()).mkpath("out");
+    QDir(dir().path()).mkpath("out");
 
-    const CliRun r = run({"protocol", "export", "--out", dir_.filePath("out"), "--from", "2024-03-01", "--to",
+    const CliRun r = run({"protocol", "export", "--out", dir().filePath("out"), "--from", "2024-03-01", "--to",
                           "31.03.2024", "--nick", "mar'yana"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Записей: 2")) << r.out.toStdString();
-    const QStringList files = QDir(dir_.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+    const QStringList files = QDir(dir().filePath("out")).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith("Фрагмент протокола программы ") && files[0].endsWith(".xlsx"))
         << files[0].toStdString();
-    const xlsx::Workbook book = xlsx::readWorkbook(dir_.filePath("out/" + files[0]));
+    const xlsx::Workbook book = xlsx::readWorkbook(dir().filePath("out/" + files[0]));
     EXPECT_EQ(book.namedValue(u"Selection").text(),
               "Выборка за период с 01.03.24 0:00 по 31.03.24 23:59. Оператор: mar'yana (" + maryana + ") .");
     EXPECT_EQ(book.findName(u"ProtocolRows")->range, xlsx::Range("A6:F7"));
@@ -124,7 +114,7 @@ TEST_P(CliProtocol, ExportWritesTheSelectedRecordsWithTheNamedCells)
     // Without a filter: every record, and A2 stays empty.
     const CliRun all = run({"protocol", "export", "--out", "all.xlsx"});
     ASSERT_EQ(all.code, 0) << all.err.toStdString();
-    const xlsx::Workbook whole = xlsx::readWorkbook(dir_.filePath("all.xlsx"));
+    const xlsx::Workbook whole = xlsx::readWorkbook(dir().filePath("all.xlsx"));
     EXPECT_TRUE(whole.namedValue(u"Selection").isEmpty());
     EXPECT_EQ(whole.findName(u"ProtocolRows")->range, xlsx::Range("A6:F10"));
 }
@@ -138,16 +128,19 @@ TEST_P(CliProtocol, CleanKeepsTheLastSixtyDaysAndRecordsWhoCleaned)
     add(t.addDays(-1), 10, "d", "", "x");
     const QString day60 = t.addDays(-60).toShortDate(), day61 = t.addDays(-61).toString(u"yyyy-MM-dd");
 
-    const CliRun refused = run({"protocol", "clean", "--before", day60});
-    EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains("Невозможно очистить протокол за последние 60 дней!")) << refused.err.toStdString();
-    const CliRun noRight = run({"protocol", "clean", "--before", day61, "--nick", "boss"});
-    EXPECT_EQ(noRight.code, 1);
-    EXPECT_TRUE(noRight.err.contains("Недостаточно прав для очистки протокола!")) << noRight.err.toStdString();
-    const CliRun unknown = run({"protocol", "clean", "--before", day61, "--nick", "nobody"});
-    EXPECT_EQ(unknown.code, 1);
-    EXPECT_TRUE(unknown.err.contains("Табельщик \"nobody\" не найден")) << unknown.err.toStdString();
-    EXPECT_EQ(count(), 4);
+    // Refusals, each from "clean --before <today - 61 days>" run by the system's user: nothing is deleted.
+    const struct { QStringList args; const char *says; } refusals[] = {
+        {{"--before", day60}, "Невозможно очистить протокол за последние 60 дней!"},
+        {{"--before", day61, "--nick", "boss"}, "Недостаточно прав для очистки протокола!"},
+        {{"--before", day61, "--nick", "nobody"}, "Табельщик \"nobody\" не найден"},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = run(QStringList{"protocol", "clean"} + c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_EQ(count(), 4);
+    }
 
     const CliRun done = run({"protocol", "clean", "--before", day61});
     ASSERT_EQ(done.code, 0) << done.err.toStdString();
@@ -179,19 +172,19 @@ TEST_P(CliProtocol, ExportWritesOnlyRegularFilesAndReplacesOnlyWithForce)
         struct stat st {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
     };
-    const QString fifo = dir_.filePath("fifo.xlsx");
+    const QString fifo = dir().filePath("fifo.xlsx");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link("/dev/null", dir_.filePath("null.xlsx")));
-    QStringList protectedNames{ini_};
+    ASSERT_TRUE(QFile::link("/dev/null", dir().filePath("null.xlsx")));
+    QStringList protectedNames{iniPath()};
     if (GetParam() == db::Engine::SQLite) {
         const QString dbFile = db().filePath();
-        ASSERT_TRUE(QFile::link(dbFile, dir_.filePath("db.xlsx")));
-        protectedNames << dir_.filePath("db.xlsx") << dbFile;
+        ASSERT_TRUE(QFile::link(dbFile, dir().filePath("db.xlsx")));
+        protectedNames << dir().filePath("db.xlsx") << dbFile;
     }
-    const QByteArray iniBefore = [&] { QFile f(ini_); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray iniBefore = [&] { QFile f(iniPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
 
     struct Case { QString out; const char *says; };
-    std::vector<Case> cases = {{fifo, "именованный канал"}, {dir_.filePath("null.xlsx"), "устройство"}};
+    std::vector<Case> cases = {{fifo, "именованный канал"}, {dir().filePath("null.xlsx"), "устройство"}};
     for (const QString &p : protectedNames)
         cases.push_back({p, "открытой базы данных или файл настроек"});
     for (const Case &c : cases) {
@@ -202,11 +195,11 @@ TEST_P(CliProtocol, ExportWritesOnlyRegularFilesAndReplacesOnlyWithForce)
     }
     EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
     EXPECT_EQ(typeOf("/dev/null"), mode_t(S_IFCHR));
-    EXPECT_EQ([&] { QFile f(ini_); f.open(QIODevice::ReadOnly); return f.readAll(); }(), iniBefore);
+    EXPECT_EQ([&] { QFile f(iniPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }(), iniBefore);
     EXPECT_EQ(count(), 1) << "the database still answers";
 
     // An existing file: kept without --force, replaced with it, keeping its mode.
-    const QString old = dir_.filePath("old.xlsx");
+    const QString old = dir().filePath("old.xlsx");
     { QFile f(old); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("old report"); }
     ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0640), 0);
     const CliRun kept = run({"protocol", "export", "--out", old});
@@ -224,10 +217,10 @@ TEST_P(CliProtocol, ExportWritesOnlyRegularFilesAndReplacesOnlyWithForce)
     const CliRun streamedRun = run({"protocol", "export", "--out", "-"});
     ASSERT_EQ(streamedRun.code, 0) << streamedRun.err.toStdString();
     EXPECT_TRUE(streamedRun.err.contains("Записей: 1")) << streamedRun.err.toStdString();
-    const QString streamed = dir_.filePath("streamed.xlsx");
+    const QString streamed = dir().filePath("streamed.xlsx");
     { QFile f(streamed); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(streamedRun.rawOut); }
     EXPECT_EQ(xlsx::readWorkbook(streamed).sheet(0).value("C6").text(), "запись");
-    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("-")));
+    EXPECT_FALSE(QFileInfo::exists(dir().filePath("-")));
 }
 
 TEST_P(CliProtocol, AnEndWithATimeStopsThereAndWithoutOneTakesTheWholeDay)

@@ -2,7 +2,7 @@
 
 // A logged-out main program over two scratch databases: the access-control side holds
 // a small enterprise, the timesheet side the senior timekeeper ("admin", password
-// "secret12") and whatever a test adds.
+// "secret12") and whatever a test adds. The clock stands still at `now`.
 #include "base/scramble.h"
 #include "core/passwords.h"
 #include "core/session.h"
@@ -16,8 +16,8 @@
 namespace tabu::test {
 
 struct CoreProgram {
-    explicit CoreProgram(db::Engine engine)
-        : vorta(engine), tab(engine), ini(dir.filePath("Tabulon.INI")), clock(Moment::dateTime(2024, 3, 14, 9, 0))
+    explicit CoreProgram(db::Engine engine, Moment now = Moment::dateTime(2024, 3, 14, 9, 0))
+        : vorta(engine), tab(engine), ini(dir.filePath("Tabulon.INI")), clock(now)
     {
         core::setUpDatabases(vorta.db(), tab.db(), QStringLiteral("secret12"), clock);
         session.vorta = &vorta.db();
@@ -67,6 +67,9 @@ struct CoreProgram {
             q.exec();
         }
     }
+
+    // The senior timekeeper at work.
+    void logInAsAdmin() { session.keeper = core::Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"}; }
 
     // A timekeeper row written directly (the password as a hash, or scrambled in the old form).
     void addKeeper(int code, const QString &nick, const QString &fName, const QString &rights, const QString &deps,

@@ -11,12 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace tabu;
 using namespace tabu::core;
 
 namespace {
+
+// The text of the UserError an action throws; empty when it throws none.
+QString refusal(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const UserError &e) {
+        return e.text();
+    }
+    return {};
+}
 
 ProtocolRow row(qint64 code, Moment when, const QString &event, const QString &obj, const QString &comment,
                 const QString &oper, const QString &comp)
@@ -117,7 +130,8 @@ TEST(ProtocolExport, AnEmptyListKeepsRowSixAndTheProgramFolderServesWhenNoReport
 
     // Without the viewing right nothing is written.
     env.s.keeper.rights = "TC";
-    EXPECT_THROW(exportProtocol(env.s, env.ui, {}, ProtocolSelection::everything(env.clock)), UserError);
+    EXPECT_EQ(refusal([&] { exportProtocol(env.s, env.ui, {}, ProtocolSelection::everything(env.clock)); }),
+              "Недостаточно прав для просмотра протокола!");
 }
 
 TEST(ProtocolExport, SelectionText)
@@ -185,8 +199,8 @@ TEST(ProtocolExport, TheSessionsDatabasesAndIniAreNeverWrittenOver)
     QFile::link(dbFile, env.dir.filePath("reports/report.xlsx"));
     for (const QString &target : {dbFile, dbFile + "-wal", env.dir.filePath("reports/report.xlsx"), env.ini.path()}) {
         SCOPED_TRACE(target.toStdString());
-        EXPECT_THROW(writeProtocolWorkbook({}, ProtocolSelection::everything(env.clock), env.clock.now(), target, o),
-                     UserError);
+        EXPECT_EQ(refusal([&] { writeProtocolWorkbook({}, ProtocolSelection::everything(env.clock), env.clock.now(), target, o); }),
+                  "Не удалось записать файл \"" + target + "\": это файл открытой базы данных или файл настроек программы.");
     }
     EXPECT_EQ(db::Query(*tab, "select A from T").scalar().toInt(), 7);
     EXPECT_EQ(IniFile(env.ini.path()).readString("Login", "TimeKeeper"), "admin");

@@ -1,9 +1,9 @@
 // The work protocol's list: filter rules, sort order, values bound rather than spliced,
 // comments, and the clean-up with its 60-day rule and its own record.
+#include "corefixture.h"
+
 #include "base/errors.h"
 #include "core/protocollog.h"
-#include "core/setup.h"
-#include "scratchdb.h"
 
 #include <QTemporaryDir>
 
@@ -11,7 +11,7 @@
 
 using namespace tabu;
 using namespace tabu::core;
-using tabu::test::ScratchDatabase;
+using tabu::test::CoreProgram;
 
 namespace {
 
@@ -176,16 +176,8 @@ class ProtocolStore : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
-        ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
-        s_.vorta = &vorta_->db();
-        s_.timesheet = &tab_->db();
-        s_.ini = ini_.get();
-        s_.clock = &clock_;
-        s_.hostName = "ws-01";
-        s_.keeper = Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
+        p_ = std::make_unique<CoreProgram>(GetParam(), Moment::dateTime(2024, 5, 20, 10, 7));
+        p_->logInAsAdmin();
     }
 
     qint64 add(Moment when, int code, const QString &text, const QString &obj, const QString &oper,
@@ -206,13 +198,11 @@ protected:
     }
 
     int count() { return db::Query(db(), "select count(*) from TABU_TKEEPING").scalar().toInt(); }
-    db::Database &db() { return tab_->db(); }
+    db::Database &db() { return p_->tab.db(); }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
-    std::unique_ptr<IniFile> ini_;
-    FixedClock clock_{Moment::dateTime(2024, 5, 20, 10, 7)};
-    Session s_;
+    std::unique_ptr<CoreProgram> p_;
+    Session &s() { return p_->session; }
+    const FixedClock &clock() { return p_->clock; }
 };
 
 TEST_P(ProtocolStore, FilterBindsItsValuesAndSelectsByPeriodEventsAndOperator)
@@ -224,16 +214,16 @@ TEST_P(ProtocolStore, FilterBindsItsValuesAndSelectsByPeriodEventsAndOperator)
     const qint64 d = add(Moment::dateTime(2024, 3, 31, 18, 30), 14, "Расчет табеля", "w", maryana, "mar'yana");
     const qint64 e = add(Moment::dateTime(2024, 3, 31, 18, 31), 14, "Расчет табеля", "v", "Иванов И. И.", "ivanov");
 
-    ProtocolLog log(s_);
+    ProtocolLog log(s());
     const auto ops = log.operators();
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(ops[0].nick, "ivanov");
     EXPECT_EQ(ops[1].shown(), "mar'yana (" + maryana + ") ");
 
-    auto select = [&](ProtocolFilterInput in) { return codes(log.load(resolveFilter(in, clock_), ProtocolOrder())); };
+    auto select = [&](ProtocolFilterInput in) { return codes(log.load(resolveFilter(in, clock()), ProtocolOrder())); };
     ProtocolFilterInput all;
     EXPECT_EQ(select(all), (std::vector<qint64>{a, b, c, d, e}));
-    EXPECT_EQ(codes(log.load(ProtocolSelection::everything(clock_), ProtocolOrder())), (std::vector<qint64>{a, b, c, d, e}));
+    EXPECT_EQ(codes(log.load(ProtocolSelection::everything(clock()), ProtocolOrder())), (std::vector<qint64>{a, b, c, d, e}));
 
     ProtocolFilterInput period;
     period.startDate = "01.03.2024";
@@ -258,7 +248,7 @@ TEST_P(ProtocolStore, FilterBindsItsValuesAndSelectsByPeriodEventsAndOperator)
     EXPECT_TRUE(select(injected).empty());
     EXPECT_EQ(count(), 5);
 
-    const QString sql = ProtocolLog::listStatement(resolveFilter(byEvents, clock_), ProtocolOrder());
+    const QString sql = ProtocolLog::listStatement(resolveFilter(byEvents, clock()), ProtocolOrder());
     EXPECT_FALSE(sql.contains("mar'yana"));
     EXPECT_TRUE(sql.endsWith("order by DT, CODE"));
 }
@@ -271,9 +261,9 @@ TEST_P(ProtocolStore, TextColumnsSortAlphabeticallyWhateverTheEngine)
     const qint64 banan = add(t, 10, "Банан", "", "", "");
     const qint64 abrikos1 = add(t, 10, "Абрикос", "", "", "");
     const qint64 vishnya = add(t, 10, "вишня", "", "", "");
-    ProtocolLog log(s_);
+    ProtocolLog log(s());
     const auto rows =
-        log.load(ProtocolSelection::everything(clock_), ProtocolOrder({ProtoSortColumn::Event, ProtoSortColumn::Date}));
+        log.load(ProtocolSelection::everything(clock()), ProtocolOrder({ProtoSortColumn::Event, ProtoSortColumn::Date}));
     // Case does not count; equal texts go by date, then by row number.
     EXPECT_EQ(codes(rows), (std::vector<qint64>{abrikos1, abrikos2, banan, vishnya, yabloko}));
 }
@@ -282,15 +272,15 @@ TEST_P(ProtocolStore, CommentsAreClippedAndNeedTheViewingRight)
 {
     const qint64 a = add(Moment::dateTime(2024, 4, 1, 12, 0), 10, "x", "", "", "");
     const qint64 b = add(Moment::dateTime(2024, 4, 1, 12, 1), 10, "y", "", "", "");
-    ProtocolLog log(s_);
+    ProtocolLog log(s());
     log.setComment(a, QString(300, u'к'));
-    const auto rows = log.load(ProtocolSelection::everything(clock_), ProtocolOrder());
+    const auto rows = log.load(ProtocolSelection::everything(clock()), ProtocolOrder());
     EXPECT_EQ(rows[0].comment, QString(255, u'к'));
     EXPECT_TRUE(rows[1].comment.isEmpty());
 
-    s_.keeper.rights = "TC"; // no "P"
+    s().keeper.rights = "TC"; // no "P"
     EXPECT_EQ(userErrorOf([&] { log.setComment(b, "c"); }), "Недостаточно прав для изменения протокола!");
-    EXPECT_EQ(userErrorOf([&] { log.load(ProtocolSelection::everything(clock_), ProtocolOrder()); }),
+    EXPECT_EQ(userErrorOf([&] { log.load(ProtocolSelection::everything(clock()), ProtocolOrder()); }),
               "Недостаточно прав для просмотра протокола!");
 }
 
@@ -298,21 +288,34 @@ TEST_P(ProtocolStore, CleanupKeepsTheLastSixtyDaysAndLeavesItsOwnRecord)
 {
     // Today is 20 May 2024: 60 days back is 21 March, 61 days back 20 March.
     const Moment day61 = Moment::date(2024, 3, 20), day60 = Moment::date(2024, 3, 21);
-    EXPECT_EQ(ProtocolLog::defaultCleanupDate(clock_), day61);
+    EXPECT_EQ(ProtocolLog::defaultCleanupDate(clock()), day61);
     add(Moment::dateTime(2024, 1, 5, 10, 0), 7, "a", "", "", "");
     add(Moment::dateTime(2024, 3, 19, 23, 59, 59, 999), 8, "b", "", "", "");
     const qint64 kept1 = add(day61, 10, "c", "", "", "");
     const qint64 kept2 = add(Moment::dateTime(2024, 5, 1, 9, 0), 10, "d", "", "", "");
-    ProtocolLog log(s_);
+    ProtocolLog log(s());
 
-    // Today - 60 days is refused and deletes nothing; so is a non-administrator.
-    EXPECT_EQ(userErrorOf([&] { log.clean(day60); }), "Невозможно очистить протокол за последние 60 дней!");
-    s_.keeper = Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
-    EXPECT_EQ(userErrorOf([&] { log.clean(day61); }), "Недостаточно прав для очистки протокола!");
-    EXPECT_EQ(count(), 4);
+    // Refusals, each from the administrator cleaning before today - 61 days: nothing is deleted.
+    const Timekeeper admin = s().keeper;
+    const struct {
+        const char *name;
+        Timekeeper keeper;
+        Moment before;
+        QString says;
+    } refusals[] = {
+        {"today - 60 days", admin, day60, "Невозможно очистить протокол за последние 60 дней!"},
+        {"every right but administration", Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"}, day61,
+         "Недостаточно прав для очистки протокола!"},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        s().keeper = r.keeper;
+        EXPECT_EQ(userErrorOf([&] { log.clean(r.before); }), r.says);
+        EXPECT_EQ(count(), 4);
+    }
 
     // Today - 61 days goes through: rows before that day's midnight leave.
-    s_.keeper = Timekeeper{7, "Мар'яна", "Мар'яна О'Коннор", "1P", "ALL", "ALL"};
+    s().keeper = Timekeeper{7, "Мар'яна", "Мар'яна О'Коннор", "1P", "ALL", "ALL"};
     EXPECT_EQ(log.clean(day61.addDays(0) + Duration::hours(15)), 2);
     db::Query q(db(), "select CODE, DT, COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP from TABU_TKEEPING "
                       "order by CODE");
@@ -322,7 +325,7 @@ TEST_P(ProtocolStore, CleanupKeepsTheLastSixtyDaysAndLeavesItsOwnRecord)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), kept2);
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.moment(1), clock_.now());
+    EXPECT_EQ(q.moment(1), clock().now());
     EXPECT_EQ(q.integer(2), kProtocolCleanupEvent);
     EXPECT_EQ(q.text(3), "Очистка протокола");
     EXPECT_EQ(q.text(4), "Записи до 20.03.2024");

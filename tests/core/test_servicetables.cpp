@@ -1,32 +1,23 @@
 // The service-tables clean-up: who seems to be working, what is emptied, and what a
 // failure leaves behind.
+#include "corefixture.h"
+
 #include "base/errors.h"
 #include "core/servicetables.h"
-#include "core/setup.h"
-#include "scratchdb.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace tabu;
 using namespace tabu::core;
+using tabu::test::CoreProgram;
 using tabu::test::ScratchDatabase;
 
 class ServiceTablesStore : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
-        ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
-        s_.vorta = &vorta_->db();
-        s_.timesheet = &tab_->db();
-        s_.ini = ini_.get();
-        s_.clock = &clock_;
-        s_.hostName = "ws-01";
-        s_.keeper = Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
+        p_ = std::make_unique<CoreProgram>(GetParam(), Moment::dateTime(2024, 5, 20, 12, 0));
+        p_->logInAsAdmin();
     }
 
     void add(Moment when, int code, const QString &nick, const QString &oper)
@@ -43,7 +34,7 @@ protected:
         tab().exec("create table TABU_BUFER (U_ID integer not null, X integer)");
         for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "TABU_BUFER"})
             tab().exec(QStringLiteral("insert into %1 values (17, 1)").arg(t));
-        vorta_->db().exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
+        vorta().exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
     }
 
     int rows(db::Database &db, const char *table)
@@ -55,18 +46,17 @@ protected:
         return db::Query(tab(), "select count(*) from TABU_TKEEPING where COD_EVENT = 30").scalar().toInt();
     }
 
-    db::Database &tab() { return tab_->db(); }
+    db::Database &tab() { return p_->tab.db(); }
+    db::Database &vorta() { return p_->vorta.db(); }
+    Session &s() { return p_->session; }
+    FixedClock &clock() { return p_->clock; }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
-    std::unique_ptr<IniFile> ini_;
-    FixedClock clock_{Moment::dateTime(2024, 5, 20, 12, 0)};
-    Session s_;
+    std::unique_ptr<CoreProgram> p_;
 };
 
 TEST_P(ServiceTablesStore, WorkingTimekeepersAreThoseWhoseLastRecordIsALogin)
 {
-    const Moment now = clock_.now();
+    const Moment now = clock().now();
     auto ago = [&](int minutes) { return now - Duration::minutes(minutes); };
     // Login, logout, login: working.
     add(ago(300), 7, "petrov", "Петров П. П.");
@@ -86,24 +76,24 @@ TEST_P(ServiceTablesStore, WorkingTimekeepersAreThoseWhoseLastRecordIsALogin)
     add(ago(30), 7, "Абрамов", "Абрамов А. А.");
 
     QStringList lines;
-    for (const auto &k : ServiceTables(s_).workingTimekeepers())
+    for (const auto &k : ServiceTables(s()).workingTimekeepers())
         lines << k.line();
     // By nick, as a Russian reader orders them (Cyrillic before Latin).
     EXPECT_EQ(lines.join(" | "), "Абрамов  (Абрамов А. А.) | mar'yana  (Мар'яна О'Коннор) | petrov  (Петров П. П.)");
 
     // No login in the last six hours: an empty list, and the clean-up still works.
-    clock_.advance(Duration::days(1));
-    EXPECT_TRUE(ServiceTables(s_).workingTimekeepers().empty());
+    clock().advance(Duration::days(1));
+    EXPECT_TRUE(ServiceTables(s()).workingTimekeepers().empty());
     ScriptedInteraction ui;
     ui.confirmAnswers = {true};
-    EXPECT_TRUE(ServiceTables(s_).clean(ui));
+    EXPECT_TRUE(ServiceTables(s()).clean(ui));
 }
 
 TEST_P(ServiceTablesStore, CleanupEmptiesEveryTablePresentAndSkipsTheOthers)
 {
     fillServiceTables();
     ASSERT_FALSE(tab().tableExists("TABU_TABCALC"));
-    ServiceTables svc(s_);
+    ServiceTables svc(s());
 
     ScriptedInteraction no;
     no.confirmAnswers = {false};
@@ -117,7 +107,7 @@ TEST_P(ServiceTablesStore, CleanupEmptiesEveryTablePresentAndSkipsTheOthers)
     EXPECT_TRUE(svc.clean(yes));
     for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "TABU_BUFER"})
         EXPECT_EQ(rows(tab(), t), 0) << t;
-    EXPECT_EQ(rows(vorta_->db(), "DepCh"), 0);
+    EXPECT_EQ(rows(vorta(), "DepCh"), 0);
     EXPECT_EQ(yes.texts(), QStringList{"Очистка выполнена!"});
     db::Query q(tab(), "select EVENT_, OBJ, OPERATOR, NickName, COMP from TABU_TKEEPING where COD_EVENT = 30");
     q.exec();
@@ -131,7 +121,7 @@ TEST_P(ServiceTablesStore, CleanupEmptiesEveryTablePresentAndSkipsTheOthers)
     q.finish();
 
     // Only administrators; the question is not even asked otherwise.
-    s_.keeper = Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
+    s().keeper = Timekeeper{5, "boss", "Петров П. П.", "ALL", "ALL", "ALL"};
     ScriptedInteraction other;
     other.confirmAnswers = {true};
     EXPECT_THROW(svc.clean(other), UserError);
@@ -141,7 +131,7 @@ TEST_P(ServiceTablesStore, CleanupEmptiesEveryTablePresentAndSkipsTheOthers)
 TEST_P(ServiceTablesStore, AFailedAccessControlDeletionKeepsTheTimesheetDeletionsAndWritesNoRecord)
 {
     fillServiceTables();
-    db::Database &v = vorta_->db();
+    db::Database &v = vorta();
     if (GetParam() == db::Engine::SQLite) {
         v.exec("create trigger depch_guard before delete on DepCh begin select raise(abort, 'удаление запрещено'); end");
     } else {
@@ -152,7 +142,7 @@ TEST_P(ServiceTablesStore, AFailedAccessControlDeletionKeepsTheTimesheetDeletion
     ScriptedInteraction yes;
     yes.confirmAnswers = {true};
     try {
-        ServiceTables(s_).clean(yes);
+        ServiceTables(s()).clean(yes);
         ADD_FAILURE() << "the clean-up reported success";
     } catch (const UserError &e) {
         EXPECT_TRUE(e.text().startsWith("Ошибка при очистке служебных таблиц: \n")) << e.text().toStdString();
@@ -161,7 +151,7 @@ TEST_P(ServiceTablesStore, AFailedAccessControlDeletionKeepsTheTimesheetDeletion
     EXPECT_TRUE(yes.texts().isEmpty());
     EXPECT_EQ(tab().transactionDepth(), 0);
     // Seen from another connection: the timesheet tables are emptied and committed.
-    auto other = tab_->connectAgain();
+    auto other = p_->tab.connectAgain();
     for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "TABU_BUFER"})
         EXPECT_EQ(rows(*other, t), 0) << t;
     EXPECT_EQ(rows(v, "DepCh"), 1);
@@ -174,15 +164,15 @@ TEST_P(ServiceTablesStore, BothConnectionsOnOneDatabaseStillClean)
     ScratchDatabase one(GetParam());
     auto vorta = one.connectAgain();
     setUpDatabases(*vorta, one.db(), "secret12", SystemClock::instance());
-    s_.vorta = vorta.get();
-    s_.timesheet = &one.db();
+    s().vorta = vorta.get();
+    s().timesheet = &one.db();
     one.db().exec("create table TABU_TEMP (U_ID integer not null, X integer)");
     one.db().exec("insert into TABU_TEMP values (17, 1)");
     one.db().exec("insert into TABU_DEPCH values (17, 1)");
     vorta->exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
     ScriptedInteraction yes;
     yes.confirmAnswers = {true};
-    ASSERT_TRUE(ServiceTables(s_).clean(yes));
+    ASSERT_TRUE(ServiceTables(s()).clean(yes));
     EXPECT_EQ(yes.texts(), QStringList{"Очистка выполнена!"});
     for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "DepCh"})
         EXPECT_EQ(rows(one.db(), t), 0) << t;

@@ -1,32 +1,26 @@
+#include "corefixture.h"
+
 #include "access/schema.h"
 #include "base/scramble.h"
 #include "core/passwords.h"
 #include "core/protocol.h"
 #include "core/setup.h"
 #include "db/migrations.h"
-#include "scratchdb.h"
 
 #include <gtest/gtest.h>
 
 using namespace tabu;
 using namespace tabu::core;
+using tabu::test::CoreProgram;
 using tabu::test::ScratchDatabase;
 
-class Core : public ::testing::TestWithParam<db::Engine> {
-protected:
-    void SetUp() override
-    {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-    }
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
-};
+class Core : public ::testing::TestWithParam<db::Engine> {};
 
 TEST_P(Core, ProtocolRecordsJoinTheCallersTransactionAndClipLongTexts)
 {
-    FixedClock clock(Moment::dateTime(2024, 5, 6, 7, 8, 9));
-    setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock);
-    db::Database &db = tab_->db();
+    CoreProgram program(GetParam(), Moment::dateTime(2024, 5, 6, 7, 8, 9));
+    const FixedClock &clock = program.clock;
+    db::Database &db = program.tab.db();
     Protocol p(db, clock);
     const Actor who{QString(300, u'Ф'), QStringLiteral("мар'яна_очень_длинный_ник_1234"), QString(80, u'h')};
     {
@@ -51,15 +45,16 @@ TEST_P(Core, ProtocolRecordsJoinTheCallersTransactionAndClipLongTexts)
 
 TEST_P(Core, SetUpIsIdempotentAndKeepsWhatExists)
 {
-    const SetupResult first = setUpDatabases(vorta_->db(), tab_->db(), {}, SystemClock::instance());
+    ScratchDatabase vorta(GetParam()), tab(GetParam());
+    const SetupResult first = setUpDatabases(vorta.db(), tab.db(), {}, SystemClock::instance());
     EXPECT_EQ(first.accessSteps, int(access::accessMigrations().size()));
     EXPECT_TRUE(first.parametersCreated);
     EXPECT_TRUE(first.adminCreated);
     EXPECT_EQ(first.generatedPassword.size(), 12);
-    const SetupResult again = setUpDatabases(vorta_->db(), tab_->db(), "other123", SystemClock::instance());
+    const SetupResult again = setUpDatabases(vorta.db(), tab.db(), "other123", SystemClock::instance());
     EXPECT_EQ(again.accessSteps + again.timesheetSteps, 0);
     EXPECT_FALSE(again.parametersCreated || again.adminCreated);
-    db::Database &db = tab_->db();
+    db::Database &db = tab.db();
     EXPECT_EQ(db::Query(db, "select count(*) from TABU_PARAMS").scalar().toInt(), 1);
     db::Query q(db, "select PASSW from TABU_TKEEPERS where CODE = 1");
     const QString stored = q.scalar().toString();

@@ -376,10 +376,17 @@ TEST_P(Keepers, DepartmentListAndPasswordChange)
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(names[1].name, "Цех");
 
-    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "secret12", "n1", "n2"); }), "Пароль не подтверждён! Сохранение невозможно.");
-    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "bad", "n1", "n1"); }), "Неверный пароль!");
-    EXPECT_EQ(refusal([&] { changeOwnPassword(s(), "secret12", "", ""); }), "Не задан пароль! Сохранение невозможно.");
-    EXPECT_TRUE(verifyPassword(db::Query(p->tab.db(), "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString(), "secret12").ok);
+    // Each refusal starts from the change "secret12" -> "n1", "n1" and alters one thing.
+    const struct { const char *old, *fresh, *confirmation, *says; } refusals[] = {
+        {"secret12", "n1", "n2", "Пароль не подтверждён! Сохранение невозможно."},
+        {"bad", "n1", "n1", "Неверный пароль!"},
+        {"secret12", "", "", "Не задан пароль! Сохранение невозможно."},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.says);
+        EXPECT_EQ(refusal([&] { changeOwnPassword(s(), r.old, r.fresh, r.confirmation); }), QString::fromUtf8(r.says));
+        EXPECT_TRUE(verifyPassword(db::Query(p->tab.db(), "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString(), "secret12").ok);
+    }
     changeOwnPassword(s(), "secret12", "n1", "n1");
     const QString stored = db::Query(p->tab.db(), "select PASSW from TABU_TKEEPERS where CODE = 1").scalar().toString();
     EXPECT_TRUE(verifyPassword(stored, "n1").ok);

@@ -9,6 +9,7 @@
 #include "core/ui/tfwait.h"
 #include "core/ui/timefields.h"
 #include "core/ui/treesearch.h"
+#include "scratchdb.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -554,6 +555,43 @@ TEST(ErrorList, EmptyCancelledAndFailedSaves)
     EXPECT_EQ(said.messages[0].level, Interaction::Level::Error);
     EXPECT_TRUE(said.messages[0].text.contains("errors.txt"));
     EXPECT_TRUE(failing.isVisible());
+}
+
+TEST(ErrorList, SaveNeverWritesOverTheProgramsOpenDatabaseOrIni)
+{
+    test::ScratchDatabase base(db::Engine::SQLite);
+    base.db().exec("create table T (X integer)");
+    base.db().exec("insert into T values (17)");
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("Tabulon.INI"));
+    ini.writeString("Раздел", "Ключ", "1");
+    core::Session session;
+    session.timesheet = &base.db();
+    session.ini = &ini;
+    const QString dbFile = base.db().filePath();
+    const QString link = dir.filePath("errors.txt");
+    ASSERT_TRUE(QFile::link(dbFile, link));
+
+    for (const QString &target : {dbFile, link, ini.path()}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        ScriptedInteraction said;
+        TFErrList list(said, session);
+        list.setLines({"Ошибки"});
+        list.setSaveAsker([&](QWidget *, const QString &) { return target; });
+        list.show();
+        list.save();
+        ASSERT_EQ(said.messages.size(), 1u);
+        EXPECT_EQ(said.messages[0].text, "Не удалось записать файл \"" + target +
+                                             "\": это файл открытой базы данных или файл настроек программы.");
+        EXPECT_TRUE(list.isVisible());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    EXPECT_EQ(db::Query(base.db(), "select X from T").scalar().toInt(), 17);
 }
 
 TEST(ErrorList, PrintsTheDocumentErrorListAndStaysOpen)

@@ -1,8 +1,9 @@
 // The parameters, protocol and service-table windows: they open for a timekeeper with
 // the right and stay read-only, or hide their commands, without it.
+#include "corefixture.h"
+
 #include "base/interaction.h"
 #include "core/protocollog.h"
-#include "core/setup.h"
 #include "core/ui/tfparams.h"
 #include "core/ui/tfprotoclear.h"
 #include "core/ui/tfprotocol.h"
@@ -10,7 +11,6 @@
 #include "core/ui/tfprotosort.h"
 #include "core/ui/tfservicetables.h"
 #include "core/ui/timefields.h"
-#include "scratchdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,7 +29,7 @@
 using namespace tabu;
 using namespace tabu::core;
 using namespace tabu::ui;
-using tabu::test::ScratchDatabase;
+using tabu::test::CoreProgram;
 
 namespace {
 
@@ -40,35 +39,30 @@ const Timekeeper kClerk{6, "clerk", "Сидорова С. С.", "TC", "12", "12"
 
 class Windows : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start(db::Engine::SQLite); }
+
+    // The administrator at work, reports going to a folder beside the INI file.
+    void start(db::Engine engine)
     {
-        vorta_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
-        tab_ = std::make_unique<ScratchDatabase>(db::Engine::SQLite);
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
-        ini_ = std::make_unique<IniFile>(dir_.filePath("Tabulon.INI"));
-        QDir(dir_.path()).mkpath("reports");
-        s_.vorta = &vorta_->db();
-        s_.timesheet = &tab_->db();
-        s_.ini = ini_.get();
-        s_.clock = &clock_;
-        s_.hostName = "ws-01";
-        s_.keeper = kAdmin;
-        s_.reportFolder = dir_.filePath("reports") + '/';
-        s_.programFolder = dir_.path() + '/';
+        p_ = std::make_unique<CoreProgram>(engine, Moment::dateTime(2024, 5, 20, 10, 7));
+        QDir(p_->dir.path()).mkpath("reports");
+        s().keeper = kAdmin;
+        s().reportFolder = p_->dir.filePath("reports") + '/';
+        s().programFolder = p_->dir.path() + '/';
     }
 
     void add(Moment when, int code, const QString &text, const QString &oper, const QString &nick)
     {
-        db::Query(tab_->db(), "insert into TABU_TKEEPING (DT, COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP) "
+        db::Query(tab(), "insert into TABU_TKEEPING (DT, COD_EVENT, EVENT_, OBJ, OPERATOR, NickName, COMM, COMP) "
                               "values (:pdt, :pc, :pe, 'obj', :pop, :pn, '', 'pc')")
             .bind(":pdt", when).bind(":pc", code).bind(":pe", text).bind(":pop", oper).bind(":pn", nick).exec();
     }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
-    std::unique_ptr<IniFile> ini_;
-    FixedClock clock_{Moment::dateTime(2024, 5, 20, 10, 7)};
-    Session s_;
+    Session &s() { return p_->session; }
+    const FixedClock &clock() { return p_->clock; }
+    db::Database &tab() { return p_->tab.db(); }
+
+    std::unique_ptr<CoreProgram> p_;
     ScriptedInteraction ui_;
 };
 
@@ -79,7 +73,7 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
     add(Moment::dateTime(2024, 3, 2, 8, 0), 14, "Расчет табеля", "Иванов И. И.", "ivanov");
     add(Moment::dateTime(2024, 4, 2, 8, 0), 10, "Изменение рабочего графика", "Мар'яна О'Коннор", "mar'yana");
-    TFProtocol w(s_, ui_);
+    TFProtocol w(s(), ui_);
     w.setOfferToOpen(false);
     EXPECT_EQ(w.property("helpContext").toInt(), 158);
     EXPECT_EQ(w.windowTitle(), "Протокол работы с программой");
@@ -97,7 +91,7 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
     march.startDate = "01.03.2024";
     march.endDate = "31.03.2024";
     march.endTime = "23:59";
-    w.applyFilter(resolveFilter(march, clock_));
+    w.applyFilter(resolveFilter(march, clock()));
     EXPECT_TRUE(w.isFiltered());
     ASSERT_EQ(w.model()->rowCount(), 2);
     EXPECT_EQ(w.model()->index(0, TFProtocolModel::Date).data().toString(), "01.03.24 08:00");
@@ -112,11 +106,11 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
     EXPECT_FALSE(w.model()->flags(w.model()->index(0, TFProtocolModel::Event)) & Qt::ItemIsEditable);
     EXPECT_TRUE(w.model()->setData(comment, "проверено", Qt::EditRole));
     EXPECT_EQ(comment.data().toString(), "проверено");
-    EXPECT_EQ(db::Query(tab_->db(), "select COMM from TABU_TKEEPING where COD_EVENT = 14").scalar().toString(), "проверено");
+    EXPECT_EQ(db::Query(tab(), "select COMM from TABU_TKEEPING where COD_EVENT = 14").scalar().toString(), "проверено");
 
     const QString path = w.exportReport();
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir_.filePath("reports")).absolutePath());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(p_->dir.filePath("reports")).absolutePath());
 
     w.cancelFilter();
     EXPECT_FALSE(w.isFiltered());
@@ -127,8 +121,8 @@ TEST_F(Windows, ProtocolViewerListsFiltersSortsEditsCommentsAndExports)
 TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
-    s_.keeper = kClerk;
-    TFProtocol w(s_, ui_);
+    s().keeper = kClerk;
+    TFProtocol w(s(), ui_);
     for (QAction *a : {w.filterAction(), w.cancelFilterAction(), w.sortAction(), w.reportAction()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(w.setFilter());
@@ -140,7 +134,7 @@ TEST_F(Windows, ProtocolViewerWithoutTheRightShowsNothingAndHidesItsCommands)
 TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
 {
     add(Moment::dateTime(2024, 3, 1, 8, 0), 7, "Регистрация в системе оператора", "Мар'яна О'Коннор", "mar'yana");
-    TFProtoFilter f(s_, ui_);
+    TFProtoFilter f(s(), ui_);
     EXPECT_EQ(f.property("helpContext").toInt(), 158);
 
     ProtocolFilterInput reversed;
@@ -150,7 +144,7 @@ TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
     f.applyAndClose();
     EXPECT_EQ(ui_.texts(), QStringList{"Задан некорректный период!"});
     EXPECT_NE(f.result(), int(QDialog::Accepted));
-    EXPECT_FALSE(ini_->valueExists("Фильтр протокола работы", "Дата начала"));
+    EXPECT_FALSE(p_->ini.valueExists("Фильтр протокола работы", "Дата начала"));
 
     ProtocolFilterInput good;
     good.startDate = "01.03.2024";
@@ -169,21 +163,21 @@ TEST_F(Windows, FilterDialogRefusesAWrongPeriodAndKeepsAGoodOneInTheIni)
     ASSERT_TRUE(f.selection());
     EXPECT_EQ(f.selection()->from, Moment::dateTime(2024, 3, 1, 8, 0));
     EXPECT_EQ(f.selection()->nick, "mar'yana");
-    EXPECT_EQ(ini_->readString("Фильтр протокола работы", "Дата окончания"), "31.03.2024");
-    EXPECT_EQ(ini_->readString("Фильтр протокола работы", "Время окончания"), "18:30");
+    EXPECT_EQ(p_->ini.readString("Фильтр протокола работы", "Дата окончания"), "31.03.2024");
+    EXPECT_EQ(p_->ini.readString("Фильтр протокола работы", "Время окончания"), "18:30");
 
     // "Очистить" and a dialog made afresh reads the kept texts back.
     f.clearAll();
     EXPECT_TRUE(f.input().startDate.isEmpty());
     EXPECT_FALSE(f.input().op);
-    TFProtoFilter again(s_, ui_);
+    TFProtoFilter again(s(), ui_);
     EXPECT_EQ(again.input().startDate, "01.03.2024");
     EXPECT_EQ(again.input().startTime, "08:00");
 }
 
 TEST_F(Windows, SortDialogPreselectsTheOrderAndOpensLevelsInTurn)
 {
-    TFProtoSort d(s_, ProtocolOrder({ProtoSortColumn::Event, ProtoSortColumn::Date}));
+    TFProtoSort d(s(), ProtocolOrder({ProtoSortColumn::Event, ProtoSortColumn::Date}));
     EXPECT_EQ(d.levelBox(0)->currentText(), "Событие");
     EXPECT_EQ(d.levelBox(1)->currentText(), "Дата");
     EXPECT_TRUE(d.levelBox(2)->isEnabled());
@@ -203,7 +197,7 @@ TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
 {
     add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
     {
-        TFProtoClear w(s_, ui_);
+        TFProtoClear w(s(), ui_);
         EXPECT_EQ(w.property("helpContext").toInt(), 57);
         EXPECT_FALSE(w.runButton()->isHidden());
         EXPECT_EQ(w.dateEdit()->dateText(), "20.03.2024");
@@ -213,11 +207,11 @@ TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
         ui_.confirmAnswers = {true};
         w.runCleanup();
         EXPECT_EQ(ui_.texts(), (QStringList{"Невозможно очистить протокол за последние 60 дней!", "Очистка выполнена."}));
-        EXPECT_EQ(db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt(), 0);
+        EXPECT_EQ(db::Query(tab(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt(), 0);
     }
     for (const Timekeeper &k : {kAllButNotAdmin, kClerk}) {
-        s_.keeper = k;
-        TFProtoClear w(s_, ui_);
+        s().keeper = k;
+        TFProtoClear w(s(), ui_);
         EXPECT_TRUE(w.runButton()->isHidden()) << k.nick.toStdString();
         EXPECT_FALSE(w.dateEdit()->isEnabled());
     }
@@ -225,9 +219,9 @@ TEST_F(Windows, ProtocolCleanupOnlyForAdministrators)
 
 TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
 {
-    add(clock_.now() - Duration::hours(1), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
+    add(clock().now() - Duration::hours(1), 7, "Регистрация в системе оператора", "Иванов И. И.", "ivanov");
     {
-        TFServiceTables w(s_, ui_);
+        TFServiceTables w(s(), ui_);
         ASSERT_EQ(w.list()->count(), 1);
         EXPECT_EQ(w.list()->item(0)->text(), "ivanov  (Иванов И. И.)");
         EXPECT_FALSE(w.runButton()->isHidden());
@@ -237,19 +231,19 @@ TEST_F(Windows, ServiceTablesListWhoWorksAndOnlyAdministratorsClean)
         EXPECT_EQ(ui_.texts(), QStringList{"Очистка выполнена!"});
         EXPECT_EQ(w.list()->count(), 1); // the list is not refreshed after a clean-up
     }
-    s_.keeper = kAllButNotAdmin;
-    TFServiceTables w(s_, ui_);
+    s().keeper = kAllButNotAdmin;
+    TFServiceTables w(s(), ui_);
     EXPECT_TRUE(w.runButton()->isHidden());
     EXPECT_EQ(w.list()->count(), 1);
 }
 
 TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
 {
-    db::Query(vorta_->db(), "insert into CLITYPES (CLI_KIND, KIND_OPIS, INDICATION) values (4, 'Уволенный', '1'), "
+    db::Query(p_->vorta.db(), "insert into CLITYPES (CLI_KIND, KIND_OPIS, INDICATION) values (4, 'Уволенный', '1'), "
                             "(7, 'Архив', '1')")
         .exec();
     {
-        TFParams w(s_, ui_);
+        TFParams w(s(), ui_);
         EXPECT_EQ(w.tabs()->count(), 4);
         EXPECT_EQ(w.tabs()->tabText(3), "Обновление");
         EXPECT_EQ(w.property("helpContext").toInt(), 6);
@@ -269,18 +263,18 @@ TEST_F(Windows, ParametersWindowSavesWithTheRightAndIsReadOnlyWithoutIt)
         w.userTypeBox()->setCurrentIndex(w.userTypeBox()->findText("Архив"));
         EXPECT_TRUE(w.save());
         EXPECT_EQ(w.result(), int(QDialog::Accepted));
-        EXPECT_EQ(db::Query(tab_->db(), "select TFire from TABU_PARAMS").scalar().toInt(), 7);
-        EXPECT_EQ(s_.params.dismissedUserType, 7);
-        EXPECT_EQ(s_.params.nightLength, Duration()); // the window's times were saved too
+        EXPECT_EQ(db::Query(tab(), "select TFire from TABU_PARAMS").scalar().toInt(), 7);
+        EXPECT_EQ(s().params.dismissedUserType, 7);
+        EXPECT_EQ(s().params.nightLength, Duration()); // the window's times were saved too
     }
     {
-        s_.keeper = kAllButNotAdmin;
-        TFParams w(s_, ui_);
+        s().keeper = kAllButNotAdmin;
+        TFParams w(s(), ui_);
         EXPECT_EQ(w.tabs()->count(), 3);
         EXPECT_FALSE(w.isReadOnly());
     }
-    s_.keeper = kClerk;
-    TFParams w(s_, ui_);
+    s().keeper = kClerk;
+    TFParams w(s(), ui_);
     EXPECT_TRUE(w.isReadOnly());
     EXPECT_TRUE(w.saveButton()->isHidden());
     EXPECT_FALSE(w.userTypeBox()->isEnabled());
@@ -322,7 +316,7 @@ void retype(QWidget *field, const QString &keys)
 
 TEST_F(Windows, TabWalksThePeriodInOrderAndEnterOrEscActOnTheFilter)
 {
-    TFProtoFilter f(s_, ui_);
+    TFProtoFilter f(s(), ui_);
     activate(&f);
     const std::vector<QWidget *> order{f.startDateEdit(), f.startTimeEdit(), f.endDateEdit(), f.endTimeEdit()};
     EXPECT_EQ(tabWalk(f.startDateEdit(), 3), order);
@@ -360,19 +354,15 @@ TEST_F(Windows, ParametersTakeTypedTimesAndKeepALengthOf24Hours)
 {
     for (const db::Engine engine : test::testEngines()) {
         SCOPED_TRACE(test::engineName(engine));
-        vorta_ = std::make_unique<ScratchDatabase>(engine);
-        tab_ = std::make_unique<ScratchDatabase>(engine);
-        setUpDatabases(vorta_->db(), tab_->db(), "secret12", clock_);
-        s_.vorta = &vorta_->db();
-        s_.timesheet = &tab_->db();
+        start(engine);
         ui_ = ScriptedInteraction();
         // Night from 22:00 for a whole day: the length is stored as the next day's midnight.
-        db::Query(tab_->db(), "update TABU_PARAMS set FNight = '1', NBeg = :b, NAll = :l, TFire = 4")
+        db::Query(tab(), "update TABU_PARAMS set FNight = '1', NBeg = :b, NAll = :l, TFire = 4")
             .bind(":b", Moment::onZeroDate(Duration::hours(22)))
             .bind(":l", Moment::onZeroDate(Duration::hours(24)))
             .exec();
-        EXPECT_EQ(readParameters(tab_->db()).nightLength, Duration::hours(24));
-        TFParams w(s_, ui_);
+        EXPECT_EQ(readParameters(tab()).nightLength, Duration::hours(24));
+        TFParams w(s(), ui_);
         EXPECT_EQ(w.nightLengthEdit()->shownText(), "24:00");
         EXPECT_EQ(w.nightEndLabel()->text(), "22:00");
         w.tabs()->setCurrentIndex(1);
@@ -393,13 +383,13 @@ TEST_F(Windows, ParametersTakeTypedTimesAndKeepALengthOf24Hours)
         EXPECT_EQ(w.result(), int(QDialog::Accepted));
         EXPECT_EQ(ui_.texts().size(), 1);
 
-        db::Query q(tab_->db(), "select NBeg, NAll from TABU_PARAMS");
+        db::Query q(tab(), "select NBeg, NAll from TABU_PARAMS");
         q.exec();
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.moment(0), Moment::onZeroDate(Duration::hm(21, 30)));
         EXPECT_EQ(q.moment(1), Moment::onZeroDate(Duration::hours(24))) << "24:00 is never saved as 00:00";
-        EXPECT_EQ(s_.params.nightLength, Duration::hours(24));
-        EXPECT_EQ(ParametersService(s_).load().row.nightLength, readParameters(tab_->db()).nightLength);
+        EXPECT_EQ(s().params.nightLength, Duration::hours(24));
+        EXPECT_EQ(ParametersService(s()).load().row.nightLength, readParameters(tab()).nightLength);
     }
 }
 
@@ -407,9 +397,9 @@ TEST_F(Windows, ProtocolCleanupAsksAndRefusesADateTypedInPart)
 {
     add(Moment::dateTime(2024, 1, 1, 8, 0), 7, "a", "Иванов И. И.", "ivanov");
     auto remaining = [&] {
-        return db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt();
+        return db::Query(tab(), "select count(*) from TABU_TKEEPING where COD_EVENT = 7").scalar().toInt();
     };
-    TFProtoClear w(s_, ui_);
+    TFProtoClear w(s(), ui_);
     activate(&w);
     // Half a month typed: refused, never read as another day.
     retype(w.dateEdit(), "0102");
@@ -436,11 +426,11 @@ TEST_F(Windows, ProtocolCleanupAsksAndRefusesADateTypedInPart)
 TEST_F(Windows, ADatabaseHeldByAnotherProgramIsSaidToBeBusy)
 {
     // Another program keeps a write transaction open on the same database file.
-    std::unique_ptr<db::Database> other = tab_->connectAgain();
+    std::unique_ptr<db::Database> other = p_->tab.connectAgain();
     db::Transaction holding(*other);
     db::Query(*other, "update TABU_PARAMS set NmDay = 'Я'").exec();
 
-    TFParams w(s_, ui_);
+    TFParams w(s(), ui_);
     EXPECT_FALSE(w.save());
     ASSERT_EQ(ui_.messages.size(), 1u);
     const QString said = ui_.messages[0].text;

@@ -27,14 +27,25 @@ QString withTxtExtension(const QString &path)
     return path + (dot == name.size() - 1 && dot > 0 ? QStringLiteral("txt") : QStringLiteral(".txt"));
 }
 
-bool writeErrorList(const QString &path, const QStringList &lines, QString *error)
+bool writeErrorList(const QString &path, const QStringList &lines, const QStringList &protectedFiles, QString *error)
 {
     QByteArray data;
     for (const QString &line : lines) {
         data += line.toUtf8();
         data += '\n';
     }
-    return writeFileAtomically(path, data, 0644, error);
+    OutputFileOptions options;
+    options.protectedFiles = protectedFiles;
+    options.replace = true; // the save dialog has asked
+    options.mode = 0644;
+    try {
+        writeOutputFile(path, data, options);
+        return true;
+    } catch (const UserError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
 }
 
 } // namespace tabu::ui

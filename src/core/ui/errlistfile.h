@@ -15,8 +15,10 @@ QString errorListSavePath(const QString &suggested, const QString &programFolder
 // A file name typed without an extension gets ".txt"; one with an extension is kept.
 QString withTxtExtension(const QString &path);
 
-// Writes every line followed by a line break (UTF-8), creating or replacing the file.
-// On failure the file is unchanged and *error says why.
-bool writeErrorList(const QString &path, const QStringList &lines, QString *error = nullptr);
+// Writes every line followed by a line break (UTF-8), creating or replacing the file;
+// never one of protectedFiles (the program's open databases and INI file, see
+// core::Session::protectedFiles()). On failure the file is unchanged and *error says why.
+bool writeErrorList(const QString &path, const QStringList &lines, const QStringList &protectedFiles,
+                    QString *error = nullptr);
 
 } // namespace tabu::ui

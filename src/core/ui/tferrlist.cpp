@@ -77,6 +77,12 @@ TFErrList::TFErrList(Interaction &ui, QWidget *parent, IniFile *ini)
         rememberPlacement(this, *ini);
 }
 
+TFErrList::TFErrList(Interaction &ui, const core::Session &session, QWidget *parent)
+    : TFErrList(ui, parent, session.ini)
+{
+    protectedFiles_ = session.protectedFiles();
+}
+
 void TFErrList::setLines(const QStringList &lines)
 {
     list_->setPlainText(lines.join(u'\n'));
@@ -123,7 +129,7 @@ void TFErrList::save()
         if (!chosen.isEmpty()) {
             const QString path = withTxtExtension(chosen);
             QString error;
-            if (!writeErrorList(path, all, &error)) {
+            if (!writeErrorList(path, all, protectedFiles_, &error)) {
                 ui_.error(error);
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include "base/inifile.h"
 #include "base/interaction.h"
+#include "core/session.h"
 
 #include <QDialog>
 
@@ -31,6 +32,9 @@ public:
     using PrintAsker = std::function<bool(QPrinter &printer, QWidget *parent)>;
 
     explicit TFErrList(Interaction &ui, QWidget *parent = nullptr, IniFile *ini = nullptr);
+    // In the main program: the session's INI file keeps the place, and the save never
+    // writes over the session's open databases or its INI file.
+    TFErrList(Interaction &ui, const core::Session &session, QWidget *parent = nullptr);
 
     void setLines(const QStringList &lines);
     void addLine(const QString &line);
@@ -65,6 +69,7 @@ private:
     QTextEdit *list_;
     QAction *printAction_, *saveAction_, *exitAction_;
     QString suggested_, programFolder_;
+    QStringList protectedFiles_;
     SaveAsker saveAsker_;
     PrintAsker printAsker_;
     Interaction &ui_;
