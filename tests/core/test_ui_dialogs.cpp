@@ -351,9 +351,11 @@ TEST(DepPicker, ViewMenuSearchKeysAndEmptyTree)
     TFDepPicker picker(enterprise(), said);
     const QList<QTreeWidgetItem *> nodes = picker.tree()->nodesInOrder();
     picker.expandAction()->trigger();
-    for (QTreeWidgetItem *n : nodes)
-        if (n->childCount() > 0)
+    for (QTreeWidgetItem *n : nodes) {
+        if (n->childCount() > 0) {
             EXPECT_TRUE(n->isExpanded()) << n->text(0).toStdString();
+        }
+    }
     picker.collapseAction()->trigger();
     EXPECT_TRUE(nodes[0]->isExpanded()) << "collapsing keeps the top node open";
     EXPECT_FALSE(nodes[1]->isExpanded());

@@ -298,9 +298,11 @@ TEST(MainWindow, EveryHelpContextOfTheWindowsHasItsPage)
     QFile index(help + "/index.html");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     const QString contents = QString::fromUtf8(index.readAll());
-    for (int context : used.keys())
-        if (context != 0)
+    for (int context : used.keys()) {
+        if (context != 0) {
             EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+        }
+    }
 }
 
 namespace {
