@@ -3,12 +3,15 @@
 #include "../core/corefixture.h"
 
 #include "base/interaction.h"
+#include "core/help.h"
+#include "core/ui/helpviewer.h"
 #include "schedules/calendar.h"
 #include "schedules/typical.h"
 #include "schedules/ui/calendarwindows.h"
 #include "schedules/ui/typicalwindow.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -95,6 +98,33 @@ TEST(CalendarWindows, HolidayDirectoryEditsOnlyWithItsRight)
     TFHldTab ro(p.session, ui);
     EXPECT_FALSE(ro.addButton()->isEnabled());
     EXPECT_FALSE(ro.dayBox()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalendarWindows, EveryWindowHasItsHelpPage)
+{
+    CoreProgram p(db::Engine::SQLite);
+    as(p, 1, "ALL");
+    ScriptedInteraction ui;
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TFHldTab>(p.session, ui));
+    windows.push_back(std::make_unique<TFNewWeekend>(p.session, ui));
+    windows.push_back(std::make_unique<TFSummerTime>(p.session, ui));
+    windows.push_back(std::make_unique<TFTipGraph>(p.session, ui));
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    for (const auto &w : windows) {
+        const int context = HelpKey::contextOf(w.get());
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_NE(context, 100); // a context of its own, not the main window's
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty());
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context)));
+    }
 }
 
 } // namespace
