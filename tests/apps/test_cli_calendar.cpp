@@ -117,6 +117,36 @@ TEST_P(CliCalendar, ABadLineIsNamedAndNothingIsLoaded)
     EXPECT_EQ(run({"calendar", "import"}).code, 2);
 }
 
+TEST_P(CliCalendar, TheDemoHasThePublicHolidaysOfEveryYear)
+{
+    CliRun r = run({"demo", "--employees", "3", "--today", "2026-12-14"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Праздники производственного календаря добавлены: 14")) << r.out.toStdString();
+    const QByteArray expected = "# Производственный календарь на 2027 год\n"
+                                "2027-01-01 праздник Новогодние каникулы\n"
+                                "2027-01-02 праздник Новогодние каникулы\n"
+                                "2027-01-03 праздник Новогодние каникулы\n"
+                                "2027-01-04 праздник Новогодние каникулы\n"
+                                "2027-01-05 праздник Новогодние каникулы\n"
+                                "2027-01-06 праздник Новогодние каникулы\n"
+                                "2027-01-07 праздник Рождество Христово\n"
+                                "2027-01-08 праздник Новогодние каникулы\n"
+                                "2027-02-23 праздник День защитника Отечества\n"
+                                "2027-03-08 праздник Международный женский день\n"
+                                "2027-05-01 праздник Праздник Весны и Труда\n"
+                                "2027-05-09 праздник День Победы\n"
+                                "2027-06-12 праздник День России\n"
+                                "2027-11-04 праздник День народного единства\n";
+    r = run({"calendar", "export", "--year", "2027"});
+    EXPECT_EQ(r.rawOut, expected);
+    // The same holidays in the current year; running the demo again adds none.
+    r = run({"calendar", "export", "--year", "2026"});
+    EXPECT_EQ(r.rawOut.count("праздник"), 14);
+    r = run({"demo", "--employees", "3", "--today", "2026-12-14", "--replace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("добавлены: 0")) << r.out.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CliCalendar, ::testing::ValuesIn(tabu::test::testEngines()),
                          [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });
 
