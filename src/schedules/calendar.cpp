@@ -242,6 +242,16 @@ void checkReduction(Duration reduction)
         throw UserError(QStringLiteral("Укажите, на сколько сократить графики!"));
 }
 
+std::optional<ShortenedDay> shortenDay(Moment start, Moment end, Moment length, Duration reduction)
+{
+    // TIME_ALL holds a duration: on the zero date (lengths of a day or more run into the
+    // next days) or on the planned day itself.
+    const Duration gross = length < Moment::zero().addDays(7) ? length - Moment::zero() : length.timeOfDay();
+    if (end - start <= reduction || gross <= reduction)
+        return std::nullopt;
+    return ShortenedDay{end - reduction, length - reduction};
+}
+
 std::pair<Moment, Moment> shorteningWindow(Moment date, Duration start, Duration end)
 {
     const Moment d = date.startOfDay();

@@ -124,6 +124,16 @@ void checkReduction(Duration reduction);
 // is not later than the start.
 std::pair<Moment, Moment> shorteningWindow(Moment date, Duration start, Duration end);
 
+// A working day shortened by the reduction: the end and the gross length both lose it.
+// A day whose planned end or gross length is not longer than the reduction stays as it is
+// (nullopt): shortening must never give a negative length, nor turn a working day into
+// what looks like a day off (start equal to end).
+struct ShortenedDay {
+    Moment end;        // TIME_OUT
+    Moment length;     // TIME_ALL, stored as a full date-time like the original value
+};
+std::optional<ShortenedDay> shortenDay(Moment start, Moment end, Moment length, Duration reduction);
+
 inline const QString kNoDates = QStringLiteral("Укажите даты");
 inline const QString kReductionTooLong = QStringLiteral("Нельзя сократить графики больше, чем на 4 часа!");
 

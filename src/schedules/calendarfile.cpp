@@ -74,6 +74,7 @@ std::vector<CalendarEntry> parseCalendarFile(const QByteArray &bytes)
         throw UserError(QStringLiteral("Файл календаря должен быть в кодировке UTF-8"));
     std::vector<CalendarEntry> out;
     std::map<std::pair<int64_t, bool>, int> seen; // (day, is clock change) -> line
+    std::map<std::pair<int, int>, std::pair<QString, int>> holidays; // (month, day) -> (description, line)
     const QStringList lines = text.split(u'\n');
     static const QRegularExpression space(QStringLiteral("\\s+"));
     for (int i = 0; i < lines.size(); ++i) {
@@ -125,6 +126,14 @@ std::vector<CalendarEntry> parseCalendarFile(const QByteArray &bytes)
         } else {
             bad(n, QStringLiteral("неизвестный вид дня \"") + f[1]
                        + QStringLiteral("\" (праздник, выходной, сокращённый, рабочий, перевод)"));
+        }
+        if (e.kind == EntryKind::Holiday) {
+            // A holiday holds in every year: two years of one file must agree on it.
+            const auto md = std::pair{e.date.month(), e.date.day()};
+            if (const auto it = holidays.find(md); it != holidays.end() && it->second.first != e.description)
+                bad(n, QStringLiteral("праздник ") + e.date.toString(u"dd.MM")
+                           + QStringLiteral(" уже указан в строке %1 с другим описанием").arg(it->second.second));
+            holidays.emplace(md, std::pair{e.description, n});
         }
         const auto key = std::pair{e.date.dayNumber(), e.kind == EntryKind::ClockChange};
         if (const auto it = seen.find(key); it != seen.end())

@@ -174,6 +174,34 @@ TEST(CalendarRules, ReductionIsAtMostFourHours)
     EXPECT_THROW(checkReduction(-Duration::hours(1)), UserError);
 }
 
+TEST(CalendarRules, ShorteningNeverGivesANegativeLength)
+{
+    const Moment d = Moment::date(2025, 3, 7);
+    const auto at = [&](int h, int m = 0) { return Moment::dateTime(2025, 3, 7, h, m); };
+    const auto zero = [](int h, int m = 0) { return Moment::onZeroDate(Duration::hm(h, m)); };
+    struct Case { Moment start, end, length; Duration reduction; std::optional<Moment> newEnd, newLength; };
+    const Case cases[] = {
+        // 09:00-18:00, 9 hours gross, by 01:00: ends 17:00 with 8 hours.
+        {at(9), at(18), zero(9), Duration::hours(1), at(17), zero(8)},
+        // The length held on the day itself keeps its base.
+        {at(9), at(18), d + Duration::hours(9), Duration::hours(1), at(17), d + Duration::hours(8)},
+        // A night day crossing midnight.
+        {at(22), d.addDays(1) + Duration::hours(6), zero(8), Duration::hours(2), d.addDays(1) + Duration::hours(4), zero(6)},
+        // Planned no longer than the reduction: stays as it is.
+        {at(9), at(10), zero(1), Duration::hours(1), std::nullopt, std::nullopt},
+        {at(9), at(12), zero(0, 30), Duration::hours(1), std::nullopt, std::nullopt},
+        {at(9), at(9, 30), zero(0, 30), Duration::hours(4), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto r = shortenDay(c.start, c.end, c.length, c.reduction);
+        ASSERT_EQ(r.has_value(), c.newEnd.has_value()) << c.start.toStorage().toStdString();
+        if (r) {
+            EXPECT_EQ(r->end, *c.newEnd);
+            EXPECT_EQ(r->length, *c.newLength);
+        }
+    }
+}
+
 TEST(CalendarRules, ShorteningWindowEndsNextDayWhenNotLater)
 {
     const Moment d = Moment::date(2025, 3, 7);
