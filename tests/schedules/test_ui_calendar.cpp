@@ -7,6 +7,7 @@
 #include "core/ui/helpviewer.h"
 #include "schedules/calendar.h"
 #include "schedules/typical.h"
+#include "core/ui/timefields.h"
 #include "schedules/ui/calendarwindows.h"
 #include "schedules/ui/typicalwindow.h"
 
@@ -98,6 +99,44 @@ TEST(CalendarWindows, HolidayDirectoryEditsOnlyWithItsRight)
     TFHldTab ro(p.session, ui);
     EXPECT_FALSE(ro.addButton()->isEnabled());
     EXPECT_FALSE(ro.dayBox()->isEnabled());
+}
+
+TEST(CalendarWindows, DaysOffAndClockChangesAreEnteredThroughTheirFields)
+{
+    CoreProgram p(db::Engine::SQLite);
+    as(p, 2, "WO");
+    ScriptedInteraction ui;
+    schedules::CalendarService cal(p.session);
+
+    TFNewWeekend w(p.session, ui);
+    w.dateEdit()->setDate(QDate(2027, 5, 10));
+    w.fromEdit()->setDate(QDate(2027, 1, 2));
+    w.add();
+    w.dateEdit()->setDate(QDate(2027, 12, 31));
+    w.fromEdit()->clear();
+    w.add();
+    ASSERT_EQ(w.grid()->rowCount(), 2);
+    EXPECT_EQ(w.grid()->item(0, 0)->text(), "10.05.2027");
+    EXPECT_EQ(w.grid()->item(0, 1)->text(), "02.01.2027");
+    EXPECT_EQ(w.grid()->item(1, 1)->text(), "");
+    EXPECT_TRUE(cal.isExtraDayOff(Moment::date(2027, 12, 31)));
+
+    TFSummerTime t(p.session, ui);
+    t.dateEdit()->setDate(QDate(2010, 3, 28));
+    t.upDownBox()->setCurrentIndex(0);
+    t.save();
+    t.upDownBox()->setCurrentIndex(1); // the same date again changes its value
+    t.save();
+    ASSERT_EQ(t.grid()->rowCount(), 1);
+    EXPECT_EQ(t.grid()->item(0, 1)->text(), "на час больше");
+    EXPECT_EQ(cal.upD(Moment::date(2010, 3, 28)), 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Without "O" the clock changes are read-only.
+    as(p, 2, "W");
+    TFSummerTime ro(p.session, ui);
+    EXPECT_FALSE(ro.saveButton()->isEnabled());
+    EXPECT_EQ(ro.grid()->rowCount(), 1);
 }
 
 } // namespace
