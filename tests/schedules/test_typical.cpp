@@ -107,6 +107,26 @@ TEST_P(TypicalStore, CorrectionsStayUntilRecalculatedAndNeedTheRight)
     EXPECT_THROW(typical().setHours(Moment::date(2030, 2, 1), 3, 8), UserError); // not generated
 }
 
+TEST_P(TypicalStore, AFailedRecalculationKeepsTheStoredYear)
+{
+    typical().show(2023);
+    // Hand corrections that make the second day of every month distinct, and an index
+    // that a freshly generated year (d2 only 0, 7 or 8) cannot satisfy past its third month.
+    for (int m = 1; m <= 12; ++m)
+        typical().setHours(Moment::date(2023, m, 1), 2, 12 + m);
+    p_->tab.db().exec("create unique index TIPGRAPH_TEST_D2 on TABU_TIPGRAPH (d2)");
+    try {
+        typical().recalculate(2023);
+        ADD_FAILURE() << "recalculated";
+    } catch (const UserError &e) {
+        EXPECT_TRUE(e.text().startsWith(kTypicalFailure)) << e.text().toStdString();
+    }
+    const auto kept = typical().read(2023);
+    ASSERT_EQ(kept.size(), 12u);
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(kept[m - 1].hours[1], 12 + m);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TypicalStore, ::testing::ValuesIn(tabu::test::testEngines()),
                          [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });
 
