@@ -43,6 +43,19 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("delete from TABU_PARAMS where {rowid} <> (select min({rowid}) from TABU_PARAMS)"),
              QStringLiteral("create unique index TABU_PARAMS_ONE_ROW on TABU_PARAMS ((1))"),
          }},
+        {6, QStringLiteral("production calendar and typical schedule"),
+         {
+             QStringLiteral("create table TABU_HLDTAB (N {identity}, D smallint not null, M smallint not null, OPIS {varchar:32})"),
+             // One row per date of the year: a date is a holiday or it is not.
+             QStringLiteral("create unique index TABU_HLDTAB_MD on TABU_HLDTAB (M, D)"),
+             // FROM_DAT: the date the day off was moved from, when it is a moved one.
+             QStringLiteral("create table TABU_NEWWEEKEND (DAT {datetime} not null primary key, FROM_DAT {datetime})"),
+             QStringLiteral("create table TABU_SUMMERTIME (DAT {datetime} not null primary key, UpDown smallint not null)"),
+             // Dated marks of the calendar file that the tables above do not hold:
+             // KIND "S" a shortened working day, "R" a weekend worked as a working day.
+             QStringLiteral("create table TABU_CALMARK (DAT {datetime} not null primary key, KIND {flag} not null)"),
+             QStringLiteral("create table TABU_TIPGRAPH (MON {datetime} not null primary key, d1 smallint, d2 smallint, d3 smallint, d4 smallint, d5 smallint, d6 smallint, d7 smallint, d8 smallint, d9 smallint, d10 smallint, d11 smallint, d12 smallint, d13 smallint, d14 smallint, d15 smallint, d16 smallint, d17 smallint, d18 smallint, d19 smallint, d20 smallint, d21 smallint, d22 smallint, d23 smallint, d24 smallint, d25 smallint, d26 smallint, d27 smallint, d28 smallint, d29 smallint, d30 smallint, d31 smallint)"),
+         }},
     };
     return steps;
 }

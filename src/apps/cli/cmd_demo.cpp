@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_calendar.h"
 
 #include <QElapsedTimer>
 
@@ -67,6 +68,7 @@ int runDemo(CommandContext &ctx)
             total += n;
         }
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
+        ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

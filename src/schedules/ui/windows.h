@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tabu::ui {
+
+// The windows of the schedules subsystem the main menu opens.
+void registerSchedulesWindows();
+
+// Each part of the subsystem registers its own commands.
+void registerCalendarWindows();
+
+} // namespace tabu::ui
