@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_shifts.h"
 
 #include <QElapsedTimer>
 
@@ -54,10 +55,12 @@ int runDemo(CommandContext &ctx)
         db::migrate(*dbs->vorta, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
         QElapsedTimer timer;
         timer.start();
-        const demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {
+        demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {
             ctx.err << line << '\n';
             ctx.err.flush();
         });
+        db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
+        r.rows[QStringLiteral("TABU_SH_FIELD")] = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
         const double secs = double(timer.elapsed()) / 1000.0;
         ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
         ctx.out << "События проходов: с " << r.firstEventDay.toShortDate() << " по " << r.lastEventDay.toShortDate() << '\n';
