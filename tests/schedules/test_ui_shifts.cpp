@@ -84,7 +84,7 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
                   (QStringList{"1 (Пн)", "2 (Вт)", "3 (Ср)", "4 (Чт)", "5 (Пт)", "6 (Сб)", "7 (Вс)"}));
         // Saturday and Sunday are marked; day offs show empty times.
         EXPECT_NE(w.dayList()->item(5, 1)->foreground(), w.dayList()->item(4, 1)->foreground());
-        EXPECT_EQ(row(w.dayList(), 0), (QStringList{"1 (Пн)", "", "", "", "", "", "", "00:00"}));
+        EXPECT_EQ(row(w.dayList(), 0), (QStringList{"1 (Пн)", "", "", "", "", "", "", ""}));
 
         // 08:00 as both start and end becomes 08:00–07:59 as soon as the end is typed.
         w.selectDay(0);
@@ -105,7 +105,7 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
         w.button("BBSaveDay")->click();
         w.copyDaysBox()->setValue(2);
         w.button("NCopyRow")->click();
-        EXPECT_EQ(column(w.dayList(), 7), (QStringList{"23:59", "07:30", "07:30", "07:30", "00:00", "00:00", "00:00"}));
+        EXPECT_EQ(column(w.dayList(), 7), (QStringList{"23:59", "07:30", "07:30", "07:30", "", "", ""}));
         EXPECT_EQ(ui.messages.size(), 0u) << ui.texts().join('\n').toStdString();
         w.accept();
     }

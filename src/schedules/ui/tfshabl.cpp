@@ -29,7 +29,14 @@ namespace {
 QTableWidget *makeList(const QStringList &titles, QWidget *parent)
 {
     auto *t = new QTableWidget(0, int(titles.size()), parent);
-    t->setHorizontalHeaderLabels(titles);
+    // Long titles wrap onto two lines so that the columns stay narrow.
+    QStringList wrapped;
+    for (const QString &title : titles) {
+        const qsizetype gap = title.size() > 12 ? title.indexOf(u' ', title.size() / 2 - 3) : -1;
+        wrapped << (gap > 0 ? title.left(gap) + u'\n' + title.mid(gap + 1) : title);
+    }
+    t->setHorizontalHeaderLabels(wrapped);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -346,7 +353,7 @@ void TFShabl::loadDays(int selectIndex)
             days_->setItem(int(i), 0, cell(schedules::dayNumberText(d.npp)));
             for (int c = 0; c < 6; ++c)
                 days_->setItem(int(i), c + 1, cell(blank ? QString() : timeText(shown[c])));
-            days_->setItem(int(i), 7, cell(schedules::netLength(t).toHHMM()));
+            days_->setItem(int(i), 7, cell(blank ? QString() : schedules::netLength(t).toHHMM()));
             if (schedules::isWeekendLabel(d.npp)) {
                 for (int c = 0; c < 8; ++c) {
                     days_->item(int(i), c)->setForeground(maroon);
