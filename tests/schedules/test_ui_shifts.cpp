@@ -95,14 +95,14 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
         w.button("BBSaveDay")->click();
         EXPECT_EQ(row(w.dayList(), 0), (QStringList{"1 (Пн)", "08:00", "07:59", "00:00", "00:00", "00:00", "00:00", "23:59"}));
 
-        // A night day with a break after midnight, copied onto the next two days.
+        // A night day with a break after midnight, copied onto the next two days (the copy
+        // saves the row as typed first).
         w.selectDay(1);
         typeTime(w.timeField(0), 22, 0);
         typeTime(w.timeField(1), 6, 0);
         EXPECT_EQ(w.grossLabel()->text(), "08:00");
         w.timeField(2)->setValue(Duration::hm(2, 0));
         w.timeField(3)->setValue(Duration::hm(2, 30));
-        w.button("BBSaveDay")->click();
         w.copyDaysBox()->setValue(2);
         w.button("NCopyRow")->click();
         EXPECT_EQ(column(w.dayList(), 7), (QStringList{"23:59", "07:30", "07:30", "07:30", "", "", ""}));

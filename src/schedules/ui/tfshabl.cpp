@@ -1,5 +1,6 @@
 #include "schedules/ui/tfshabl.h"
 
+#include "core/ui/placement.h"
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
 
@@ -209,6 +210,8 @@ TFShabl::TFShabl(core::Session &session, Interaction &ui, QWidget *parent)
             f->setReadOnly(true);
     }
 
+    if (s_.ini)
+        rememberPlacement(this, *s_.ini);
     guarded(ui_, QStringLiteral("открытии шаблонов"), [this] { loadTemplates(0); });
 }
 
@@ -517,8 +520,14 @@ void TFShabl::copyDayForward()
     const int i = currentDay();
     if (i < 0)
         return;
+    // What the fields hold is the row being copied: a pending edit is saved first.
+    const auto t = dayFromFields();
+    if (!t)
+        return;
     guarded(ui_, QStringLiteral("копировании строки шаблона"), [&] {
         BusyCursor busy;
+        if (schedules::normalisedDay(*t) != dayRows_[size_t(i)].times)
+            service_.saveDay(dayRows_[size_t(i)].code, *t);
         service_.copyForward(currentShift(), dayRows_[size_t(i)].npp, copyDays_->value());
         loadDays(i);
     });
