@@ -55,12 +55,12 @@ int runDemo(CommandContext &ctx)
         db::migrate(*dbs->vorta, db::kAccessScope, access::accessMigrations(), SystemClock::instance());
         QElapsedTimer timer;
         timer.start();
-        demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {
+        const demo::Result r = demo::generate(*dbs->vorta, o, [&](const QString &line) {
             ctx.err << line << '\n';
             ctx.err.flush();
         });
         db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
-        r.rows[QStringLiteral("TABU_SH_FIELD")] = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
+        const long long shiftDays = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
         const double secs = double(timer.elapsed()) / 1000.0;
         ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
         ctx.out << "События проходов: с " << r.firstEventDay.toShortDate() << " по " << r.lastEventDay.toShortDate() << '\n';
@@ -69,6 +69,8 @@ int runDemo(CommandContext &ctx)
             ctx.out << "  " << table.leftJustified(16) << ' ' << n << '\n';
             total += n;
         }
+        if (shiftDays > 0)
+            ctx.out << "Шаблоны рабочих графиков записаны в " << dbs->timesheet->description() << " (дней смен: " << shiftDays << ")\n";
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
