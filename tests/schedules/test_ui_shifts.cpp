@@ -106,9 +106,21 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
         w.copyDaysBox()->setValue(2);
         w.button("NCopyRow")->click();
         EXPECT_EQ(column(w.dayList(), 7), (QStringList{"23:59", "07:30", "07:30", "07:30", "", "", ""}));
+
+        // Moving to another row, or closing, saves what the day fields hold.
+        w.selectDay(4);
+        typeTime(w.timeField(0), 9, 0);
+        typeTime(w.timeField(1), 18, 0);
+        w.selectDay(5);
+        EXPECT_EQ(row(w.dayList(), 4), (QStringList{"5 (Пт)", "09:00", "18:00", "00:00", "00:00", "00:00", "00:00", "09:00"}));
+        w.selectDay(6);
+        typeTime(w.timeField(0), 10, 0);
+        typeTime(w.timeField(1), 11, 0);
         EXPECT_EQ(ui.messages.size(), 0u) << ui.texts().join('\n').toStdString();
         w.accept();
     }
+    EXPECT_EQ(db::Query(p.tab.db(), "select TIME_ALL from TABU_SH_FIELD where NPP = 7").scalar().toString(),
+              "1899-12-30 01:00:00.000");
     // Closing records the changes once, under the template current at that moment.
     EXPECT_EQ(records(p, core::event::kTemplateEdit), 2);
     EXPECT_EQ(db::Query(p.tab.db(), "select OBJ from TABU_TKEEPING where EVENT_ = 'Изменение шаблона рабочего графика'")

@@ -186,9 +186,19 @@ TFShabl::TFShabl(core::Session &session, Interaction &ui, QWidget *parent)
     bottom->addWidget(exit);
     top->addLayout(bottom);
 
-    connect(templates_, &QTableWidget::itemSelectionChanged, this, [this] { showTemplate(); });
-    connect(shifts_, &QTableWidget::itemSelectionChanged, this, [this] { showShift(); });
-    connect(days_, &QTableWidget::itemSelectionChanged, this, [this] { showDay(); });
+    // Moving to another row saves what the day fields hold for the row they show.
+    connect(templates_, &QTableWidget::itemSelectionChanged, this, [this] {
+        commitDay();
+        showTemplate();
+    });
+    connect(shifts_, &QTableWidget::itemSelectionChanged, this, [this] {
+        commitDay();
+        showShift();
+    });
+    connect(days_, &QTableWidget::itemSelectionChanged, this, [this] {
+        commitDay();
+        showDay();
+    });
     connect(tNew, &QPushButton::clicked, this, &TFShabl::newTemplate);
     connect(tSave, &QPushButton::clicked, this, &TFShabl::saveTemplate);
     connect(tDel, &QPushButton::clicked, this, &TFShabl::deleteTemplate);
@@ -337,34 +347,62 @@ void TFShabl::showShift()
     guarded(ui_, QStringLiteral("чтении дней смены"), [this] { loadDays(0); });
 }
 
+void TFShabl::renderDay(int i)
+{
+    const auto &d = dayRows_[size_t(i)];
+    const ShiftDayTimes &t = d.times;
+    // A day off without a break shows empty time cells.
+    const bool blank = t.start.isZero() && t.end.isZero() && t.din1.isZero();
+    const Moment shown[6] = {t.start, t.end, t.din1, t.din2, t.din3, t.din4};
+    days_->setItem(i, 0, cell(schedules::dayNumberText(d.npp)));
+    for (int c = 0; c < 6; ++c)
+        days_->setItem(i, c + 1, cell(blank ? QString() : timeText(shown[c])));
+    days_->setItem(i, 7, cell(blank ? QString() : schedules::netLength(t).toHHMM()));
+    if (schedules::isWeekendLabel(d.npp)) {
+        const QColor maroon(128, 0, 0);
+        const QColor info = palette().color(QPalette::ToolTipBase);
+        for (int c = 0; c < 8; ++c) {
+            days_->item(i, c)->setForeground(maroon);
+            if (c > 0)
+                days_->item(i, c)->setBackground(info);
+        }
+    }
+}
+
+void TFShabl::commitDay()
+{
+    const int i = shownDay_;
+    shownDay_ = -1;
+    if (readOnly_ || i < 0 || size_t(i) >= dayRows_.size())
+        return;
+    ShiftDayTimes typed;
+    Moment *dest[6] = {&typed.start, &typed.end, &typed.din1, &typed.din2, &typed.din3, &typed.din4};
+    for (int c = 0; c < 6; ++c) {
+        const auto v = times_[size_t(c)]->value();
+        if (!v)
+            return; // an incomplete time is not saved
+        *dest[c] = Moment::onZeroDate(*v);
+    }
+    if (schedules::normalisedDay(typed) == dayRows_[size_t(i)].times)
+        return;
+    guarded(ui_, QStringLiteral("сохранении дня смены"), [&] {
+        dayRows_[size_t(i)].times = service_.saveDay(dayRows_[size_t(i)].code, typed);
+        const QSignalBlocker block(days_);
+        renderDay(i);
+    });
+}
+
 void TFShabl::loadDays(int selectIndex)
 {
+    shownDay_ = -1;
     const int sc = currentShift();
     dayRows_ = sc ? service_.days(sc) : std::vector<schedules::ShiftDay>{};
     {
         const QSignalBlocker block(days_);
         days_->clearSelection();
         days_->setRowCount(int(dayRows_.size()));
-        const QColor maroon(128, 0, 0);
-        const QColor info = palette().color(QPalette::ToolTipBase);
-        for (size_t i = 0; i < dayRows_.size(); ++i) {
-            const auto &d = dayRows_[i];
-            const ShiftDayTimes &t = d.times;
-            // A day off without a break shows empty time cells.
-            const bool blank = t.start.isZero() && t.end.isZero() && t.din1.isZero();
-            const Moment shown[6] = {t.start, t.end, t.din1, t.din2, t.din3, t.din4};
-            days_->setItem(int(i), 0, cell(schedules::dayNumberText(d.npp)));
-            for (int c = 0; c < 6; ++c)
-                days_->setItem(int(i), c + 1, cell(blank ? QString() : timeText(shown[c])));
-            days_->setItem(int(i), 7, cell(blank ? QString() : schedules::netLength(t).toHHMM()));
-            if (schedules::isWeekendLabel(d.npp)) {
-                for (int c = 0; c < 8; ++c) {
-                    days_->item(int(i), c)->setForeground(maroon);
-                    if (c > 0)
-                        days_->item(int(i), c)->setBackground(info);
-                }
-            }
-        }
+        for (size_t i = 0; i < dayRows_.size(); ++i)
+            renderDay(int(i));
     }
     selectDay(dayRows_.empty() ? -1 : std::min(selectIndex, int(dayRows_.size()) - 1));
     showDay();
@@ -378,6 +416,7 @@ void TFShabl::showDay()
     for (int c = 0; c < 6; ++c)
         times_[size_t(c)]->setValue(values[c].timeOfDay());
     gross_->setText(t.all.timeOfDay().toHHMM());
+    shownDay_ = i;
 }
 
 void TFShabl::endEdited()
@@ -420,6 +459,7 @@ std::optional<ShiftDayTimes> TFShabl::dayFromFields()
 
 void TFShabl::newTemplate()
 {
+    commitDay();
     guarded(ui_, QStringLiteral("вводе шаблона"), [this] {
         QString name = templateName_->text().trimmed();
         if (name.isEmpty())
@@ -432,6 +472,7 @@ void TFShabl::newTemplate()
 
 void TFShabl::saveTemplate()
 {
+    commitDay();
     const int code = currentTemplate();
     if (!code)
         return;
@@ -444,6 +485,7 @@ void TFShabl::saveTemplate()
 
 void TFShabl::deleteTemplate()
 {
+    commitDay();
     const int code = currentTemplate();
     if (!code)
         return;
@@ -455,6 +497,7 @@ void TFShabl::deleteTemplate()
 
 void TFShabl::newShift()
 {
+    commitDay();
     const int tc = currentTemplate();
     if (!tc)
         return;
@@ -474,6 +517,7 @@ void TFShabl::newShift()
 
 void TFShabl::saveShift()
 {
+    commitDay();
     const int sc = currentShift();
     if (!sc)
         return;
@@ -492,6 +536,7 @@ void TFShabl::saveShift()
 
 void TFShabl::deleteShift()
 {
+    commitDay();
     const int sc = currentShift();
     if (!sc)
         return;
@@ -537,6 +582,7 @@ void TFShabl::done(int r)
 {
     if (!finished_) {
         finished_ = true;
+        commitDay();
         QString name;
         for (const auto &t : templateRows_)
             if (t.code == currentTemplate())

@@ -82,6 +82,9 @@ private:
     void showTemplate();
     void showShift();
     void showDay();
+    void renderDay(int i);
+    // Saves the day fields into the row they show when they differ from it.
+    void commitDay();
     void endEdited();
     void updateStatus();
     std::optional<schedules::ShiftDayTimes> dayFromFields();
@@ -91,6 +94,7 @@ private:
     schedules::ShiftTemplateService service_;
     bool readOnly_;
     bool finished_ = false;
+    int shownDay_ = -1; // the day row whose values the day fields hold
     std::vector<schedules::ScheduleTemplate> templateRows_;
     std::vector<schedules::Shift> shiftRows_;
     std::vector<schedules::ShiftDay> dayRows_;
