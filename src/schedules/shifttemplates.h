@@ -37,6 +37,15 @@ struct ShiftDay {
     ShiftDayTimes times;
 };
 
+// A day row chosen in the day picker, with where it came from.
+struct PickedDay {
+    ShiftDayTimes times;
+    int templateCode = 0;
+    int shiftCode = 0;
+    bool countNight = true;
+    bool countEvening = true;
+};
+
 // Column lengths.
 inline constexpr int kTemplateNameLen = 50, kShiftNameLen = 50;
 // The most days a row is copied forward onto.
@@ -55,9 +64,15 @@ inline const QString kNoViewRight = QStringLiteral("Недостаточно п�
 // protocol record when the editor closes (finish()).
 class ShiftTemplateService {
 public:
-    explicit ShiftTemplateService(core::Session &session) : s_(session) {}
+    // The editor reads with right "S" or "J"; the day picker of the schedule editors
+    // reads whatever the rights, as those editors check their own.
+    enum class Use { Editor, Picker };
+    explicit ShiftTemplateService(core::Session &session, Use use = Use::Editor) : s_(session), use_(use) {}
 
-    bool canView() const { return s_.keeper.hasRight(u'S') || s_.keeper.hasRight(u'J'); }
+    bool canView() const
+    {
+        return use_ == Use::Picker || s_.keeper.hasRight(u'S') || s_.keeper.hasRight(u'J');
+    }
     bool canEdit() const { return s_.keeper.hasRight(u'J'); }
 
     // All templates ordered by name; the shifts of a template ordered by name; the days
@@ -108,6 +123,7 @@ private:
     void fitDays(int shiftCode, int period);
 
     core::Session &s_;
+    Use use_;
     bool changed_ = false;
 };
 

@@ -7,8 +7,10 @@
 #include "core/ui/helpviewer.h"
 #include "core/ui/timefields.h"
 #include "schedules/ui/tfshabl.h"
+#include "schedules/ui/tfshablpick.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -168,4 +170,51 @@ TEST(TemplateEditor, HelpPageIsThereAndListed)
     QFile index(help + "/index.html");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(index.readAll()).contains("href=\"114.html\""));
+}
+
+TEST(TemplateDayPicker, ReturnsTheChosenDayWithItsShift)
+{
+    CoreProgram p(db::Engine::SQLite);
+    p.session.keeper = kAdmin;
+    schedules::ShiftTemplateService svc(p.session);
+    const int tc = svc.saveTemplate({0, "Ночной", true});
+    svc.saveTemplate({0, "Без дней", false});
+    schedules::Shift s = svc.shifts(tc).front();
+    s.name = "Ночная";
+    s.period = 2;
+    s.countEvening = false;
+    svc.saveShift(s);
+    const int other = svc.saveShift({0, tc, "Аварийная", 1, true, true});
+    svc.saveDay(svc.days(s.code)[1].code, {Moment::onZeroDate(Duration::hours(22)), Moment::onZeroDate(Duration::hours(6)),
+                                           {}, Moment::onZeroDate(Duration::hours(2)),
+                                           Moment::onZeroDate(Duration::hm(2, 30)), {}, {}});
+
+    // The picker reads the templates for the schedule editors whatever the editor rights.
+    p.session.keeper.rights = "AB";
+    ScriptedInteraction ui;
+    TFShablPick w(p.session, ui);
+    EXPECT_EQ(w.templateBox()->count(), 2);
+    w.choose();
+    EXPECT_EQ(ui.texts(), QStringList{"Сначала выберите смену!"});
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+
+    w.templateBox()->setCurrentIndex(w.templateBox()->findText("Ночной"));
+    // Shifts by name: the first one is current at once.
+    EXPECT_EQ(w.shiftBox()->currentText(), "Аварийная");
+    EXPECT_EQ(w.dayList()->rowCount(), 1);
+    w.shiftBox()->setCurrentIndex(1);
+    ASSERT_EQ(w.dayList()->rowCount(), 2);
+    w.dayList()->selectRow(1);
+    w.choose();
+    ASSERT_TRUE(w.picked());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const schedules::PickedDay &d = *w.picked();
+    EXPECT_EQ(d.templateCode, tc);
+    EXPECT_EQ(d.shiftCode, s.code);
+    EXPECT_NE(d.shiftCode, other);
+    EXPECT_TRUE(d.countNight);
+    EXPECT_FALSE(d.countEvening);
+    EXPECT_EQ(d.times.end, Moment::onZeroDate(Duration::hours(30)));
+    EXPECT_EQ(d.times.all, Moment::onZeroDate(Duration::hours(8)));
+    EXPECT_EQ(d.times.din1, Moment::onZeroDate(Duration::hours(26)));
 }
