@@ -39,14 +39,17 @@ std::vector<TemplateSpec> specs()
     const Day office{tm(8, 0), tm(17, 0), tm(9, 0), tm(12, 0), tm(13, 0), {}, {}};
     const Day first{tm(7, 0), tm(15, 30), tm(8, 30), tm(11, 0), tm(11, 30), {}, {}};
     const Day second{tm(15, 30), tm(0, 0, true), tm(8, 30), tm(19, 30), tm(20, 0), {}, {}};
-    const Day night{tm(20, 0), tm(8, 0, true), tm(12, 0), tm(0, 0, true), tm(0, 30, true), tm(4, 0, true), tm(4, 15, true)};
+    const Day night{tm(20, 0),       tm(8, 0, true), tm(12, 0),      tm(0, 0, true),
+                    tm(0, 30, true), tm(4, 0, true), tm(4, 15, true)};
     const Day day12{tm(8, 0), tm(20, 0), tm(12, 0), tm(12, 0), tm(12, 30), tm(16, 0), tm(16, 15)};
     return {
         {"Пятидневка 08:00-17:00", false, {{"Дневная", {office, office, office, office, office, kOff, kOff}}}},
-        {"Двухсменный", false,
+        {"Двухсменный",
+         false,
          {{"Первая смена", {first, first, first, first, first, kOff, kOff}},
           {"Вторая смена", {second, second, second, second, second, kOff, kOff}}}},
-        {"Непрерывный 12 часов", true,
+        {"Непрерывный 12 часов",
+         true,
          {{"Дневная 12 ч", {day12, day12, kOff, kOff}}, {"Ночная 12 ч", {kOff, kOff, night, night}}}},
     };
 }
@@ -69,12 +72,14 @@ long long writeShiftTemplates(db::Database &db, bool replace)
         db.exec(QStringLiteral("delete from TABU_SHABL"));
     }
     long long rows = 0;
-    db::Query insTemplate(db, QStringLiteral("insert into TABU_SHABL (CODE, NAIM_K, Continual) values (:pCode, :pName, :pCont)"));
+    db::Query insTemplate(
+        db, QStringLiteral("insert into TABU_SHABL (CODE, NAIM_K, Continual) values (:pCode, :pName, :pCont)"));
     db::Query insShift(db, QStringLiteral("insert into TABU_SMENA (CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven)"
                                           " values (:pCode, :pSh, :pName, :pPeriod, 1, 1)"));
-    db::Query insDay(db, QStringLiteral("insert into TABU_SH_FIELD (COD_SMEN, NPP, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1,"
-                                        " TIME_DIN2, TIME_DIN3, TIME_DIN4)"
-                                        " values (:pSm, :pNpp, :pI, :pOut, :pAll, :pD1, :pD2, :pD3, :pD4)"));
+    db::Query insDay(db,
+                     QStringLiteral("insert into TABU_SH_FIELD (COD_SMEN, NPP, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1,"
+                                    " TIME_DIN2, TIME_DIN3, TIME_DIN4)"
+                                    " values (:pSm, :pNpp, :pI, :pOut, :pAll, :pD1, :pD2, :pD3, :pD4)"));
     for (const TemplateSpec &ts : specs()) {
         const int tc = db::GetGenValue(db, QStringLiteral("TABU_GEN_SHABL"));
         insTemplate.bind(QStringLiteral(":pCode"), tc)

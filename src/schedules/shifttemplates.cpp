@@ -19,7 +19,7 @@ Moment timeAt(const db::Query &q, int i)
     return q.moment(i).value_or(Moment::zero());
 }
 
-template<class T>
+template <class T>
 void sortByName(std::vector<T> &rows)
 {
     const QCollator c = russianCollator();
@@ -65,8 +65,9 @@ std::optional<ScheduleTemplate> ShiftTemplateService::findTemplate(int code)
 std::vector<Shift> ShiftTemplateService::shifts(int templateCode)
 {
     requireView();
-    db::Query q(*s_.timesheet,
-                QStringLiteral("select CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven from TABU_SMENA where COD_SH = :pSh"));
+    db::Query q(
+        *s_.timesheet,
+        QStringLiteral("select CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven from TABU_SMENA where COD_SH = :pSh"));
     q.bind(QStringLiteral(":pSh"), templateCode).exec();
     std::vector<Shift> out;
     while (q.next()) {
@@ -87,8 +88,8 @@ std::vector<Shift> ShiftTemplateService::shifts(int templateCode)
 std::vector<ShiftDay> ShiftTemplateService::days(int shiftCode)
 {
     requireView();
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, COD_SMEN, NPP, ") + kDayColumns +
-                                   QStringLiteral(" from TABU_SH_FIELD where COD_SMEN = :pSm order by NPP"));
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, COD_SMEN, NPP, ") + kDayColumns
+                                   + QStringLiteral(" from TABU_SH_FIELD where COD_SMEN = :pSm order by NPP"));
     q.bind(QStringLiteral(":pSm"), shiftCode).exec();
     std::vector<ShiftDay> out;
     while (q.next()) {
@@ -111,7 +112,8 @@ int ShiftTemplateService::saveTemplate(const ScheduleTemplate &t)
     const QString flag = t.continual ? QStringLiteral("1") : QStringLiteral("0");
     if (code == 0) {
         code = db::GetGenValue(db, QStringLiteral("TABU_GEN_SHABL"));
-        db::Query(db, QStringLiteral("insert into TABU_SHABL (CODE, NAIM_K, Continual) values (:pCode, :pName, :pCont)"))
+        db::Query(db,
+                  QStringLiteral("insert into TABU_SHABL (CODE, NAIM_K, Continual) values (:pCode, :pName, :pCont)"))
             .bind(QStringLiteral(":pCode"), code)
             .bindText(QStringLiteral(":pName"), t.name, kTemplateNameLen)
             .bind(QStringLiteral(":pCont"), flag)
@@ -123,7 +125,8 @@ int ShiftTemplateService::saveTemplate(const ScheduleTemplate &t)
         first.name = kFirstShiftName;
         saveShift(first);
     } else {
-        db::Query q(db, QStringLiteral("update TABU_SHABL set NAIM_K = :pName, Continual = :pCont where CODE = :pCode"));
+        db::Query q(db,
+                    QStringLiteral("update TABU_SHABL set NAIM_K = :pName, Continual = :pCont where CODE = :pCode"));
         q.bind(QStringLiteral(":pCode"), code)
             .bindText(QStringLiteral(":pName"), t.name, kTemplateNameLen)
             .bind(QStringLiteral(":pCont"), flag)
@@ -141,15 +144,15 @@ bool ShiftTemplateService::usedByStoredSchedules(const QString &column, int code
     struct Use {
         const char16_t *table, *column;
     };
-    static const Use uses[] = {{u"TABU_GRAPHS", u"COD_SHABL"}, {u"TABU_TIMETABLE", u"COD_SHABL"},
-                               {u"TABU_TIMETABLE", u"COD_SMEN"}};
+    static const Use uses[] = {
+        {u"TABU_GRAPHS", u"COD_SHABL"}, {u"TABU_TIMETABLE", u"COD_SHABL"}, {u"TABU_TIMETABLE", u"COD_SMEN"}};
     db::Database &db = *s_.timesheet;
     for (const Use &u : uses) {
         const QString table = QString::fromUtf16(u.table);
         if (column != QString::fromUtf16(u.column) || !db.tableExists(table))
             continue;
-        db::Query q(db, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + column +
-                            QStringLiteral(" = :pCode limit 1"));
+        db::Query q(db, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + column
+                            + QStringLiteral(" = :pCode limit 1"));
         if (q.bind(QStringLiteral(":pCode"), code).scalar().isValid())
             return true;
     }
@@ -178,11 +181,17 @@ bool ShiftTemplateService::deleteTemplate(int code, Interaction &ui)
             return false;
         }
     }
-    db::Query(db, QStringLiteral("delete from TABU_SH_FIELD where COD_SMEN in (select CODE from TABU_SMENA where COD_SH = :pCode)"))
+    db::Query(db,
+              QStringLiteral(
+                  "delete from TABU_SH_FIELD where COD_SMEN in (select CODE from TABU_SMENA where COD_SH = :pCode)"))
         .bind(QStringLiteral(":pCode"), code)
         .exec();
-    db::Query(db, QStringLiteral("delete from TABU_SMENA where COD_SH = :pCode")).bind(QStringLiteral(":pCode"), code).exec();
-    db::Query(db, QStringLiteral("delete from TABU_SHABL where CODE = :pCode")).bind(QStringLiteral(":pCode"), code).exec();
+    db::Query(db, QStringLiteral("delete from TABU_SMENA where COD_SH = :pCode"))
+        .bind(QStringLiteral(":pCode"), code)
+        .exec();
+    db::Query(db, QStringLiteral("delete from TABU_SHABL where CODE = :pCode"))
+        .bind(QStringLiteral(":pCode"), code)
+        .exec();
     core::Protocol(db, *s_.clock)
         .write(core::event::kTemplateDelete, QStringLiteral("Удаление шаблона рабочего графика"), t->name, s_.actor());
     tr.commit();
@@ -239,7 +248,8 @@ void ShiftTemplateService::fitDays(int shiftCode, int period)
         .bind(QStringLiteral(":pSm"), shiftCode)
         .bind(QStringLiteral(":pN"), period)
         .exec();
-    db::Query count(db, QStringLiteral("select count(*), coalesce(max(NPP), 0) from TABU_SH_FIELD where COD_SMEN = :pSm"));
+    db::Query count(db,
+                    QStringLiteral("select count(*), coalesce(max(NPP), 0) from TABU_SH_FIELD where COD_SMEN = :pSm"));
     count.bind(QStringLiteral(":pSm"), shiftCode).exec();
     count.next();
     int have = int(count.integer(0));
@@ -257,17 +267,22 @@ void ShiftTemplateService::deleteShift(int code)
         throw UserError(kShiftInUse);
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
-    db::Query(db, QStringLiteral("delete from TABU_SH_FIELD where COD_SMEN = :pCode")).bind(QStringLiteral(":pCode"), code).exec();
-    db::Query(db, QStringLiteral("delete from TABU_SMENA where CODE = :pCode")).bind(QStringLiteral(":pCode"), code).exec();
+    db::Query(db, QStringLiteral("delete from TABU_SH_FIELD where COD_SMEN = :pCode"))
+        .bind(QStringLiteral(":pCode"), code)
+        .exec();
+    db::Query(db, QStringLiteral("delete from TABU_SMENA where CODE = :pCode"))
+        .bind(QStringLiteral(":pCode"), code)
+        .exec();
     tr.commit();
     changed_ = true;
 }
 
 void ShiftTemplateService::writeDay(int dayCode, const ShiftDayTimes &t)
 {
-    db::Query q(*s_.timesheet,
-                QStringLiteral("update TABU_SH_FIELD set TIME_I = :pI, TIME_OUT = :pOut, TIME_ALL = :pAll, TIME_DIN1 = :pD1,"
-                               " TIME_DIN2 = :pD2, TIME_DIN3 = :pD3, TIME_DIN4 = :pD4 where CODE = :pCode"));
+    db::Query q(
+        *s_.timesheet,
+        QStringLiteral("update TABU_SH_FIELD set TIME_I = :pI, TIME_OUT = :pOut, TIME_ALL = :pAll, TIME_DIN1 = :pD1,"
+                       " TIME_DIN2 = :pD2, TIME_DIN3 = :pD3, TIME_DIN4 = :pD4 where CODE = :pCode"));
     q.bind(QStringLiteral(":pI"), t.start)
         .bind(QStringLiteral(":pOut"), t.end)
         .bind(QStringLiteral(":pAll"), t.all)

@@ -22,18 +22,18 @@ struct ScheduleTemplate {
 };
 
 struct Shift {
-    int code = 0;                 // CODE; 0 for a shift not saved yet
-    int templateCode = 0;         // COD_SH
-    QString name;                 // NAIM_K
-    std::optional<int> period;    // PERIOD; empty is saved as 1
-    bool countNight = true;       // TNight = 1
-    bool countEvening = true;     // TEven = 1
+    int code = 0;              // CODE; 0 for a shift not saved yet
+    int templateCode = 0;      // COD_SH
+    QString name;              // NAIM_K
+    std::optional<int> period; // PERIOD; empty is saved as 1
+    bool countNight = true;    // TNight = 1
+    bool countEvening = true;  // TEven = 1
 };
 
 struct ShiftDay {
-    int code = 0;       // CODE
-    int shiftCode = 0;  // COD_SMEN
-    int npp = 0;        // NPP, 1 .. PERIOD
+    int code = 0;      // CODE
+    int shiftCode = 0; // COD_SMEN
+    int npp = 0;       // NPP, 1 .. PERIOD
     ShiftDayTimes times;
 };
 
@@ -52,10 +52,10 @@ inline constexpr int kTemplateNameLen = 50, kShiftNameLen = 50;
 inline constexpr int kMaxCopyDays = 30;
 
 inline const QString kFirstShiftName = QStringLiteral("Без смен");
-inline const QString kTemplateInUse =
-    QStringLiteral("Удаление не возможно, так как найдены графики сотрудников, сделанные по этому шаблону!");
-inline const QString kShiftInUse =
-    QStringLiteral("Удаление не возможно, так как найдены графики сотрудников, сделанные по этой смене!");
+inline const QString kTemplateInUse = QStringLiteral(
+    "Удаление не возможно, так как найдены графики сотрудников, сделанные по этому шаблону!");
+inline const QString kShiftInUse = QStringLiteral(
+    "Удаление не возможно, так как найдены графики сотрудников, сделанные по этой смене!");
 inline const QString kNoEditRight = QStringLiteral("Недостаточно прав для изменения шаблонов рабочих графиков!");
 inline const QString kNoViewRight = QStringLiteral("Недостаточно прав для просмотра шаблонов рабочих графиков!");
 
@@ -66,13 +66,13 @@ class ShiftTemplateService {
 public:
     // The editor reads with right "S" or "J"; the day picker of the schedule editors
     // reads whatever the rights, as those editors check their own.
-    enum class Use { Editor, Picker };
+    enum class Use {
+        Editor,
+        Picker
+    };
     explicit ShiftTemplateService(core::Session &session, Use use = Use::Editor) : s_(session), use_(use) {}
 
-    bool canView() const
-    {
-        return use_ == Use::Picker || s_.keeper.hasRight(u'S') || s_.keeper.hasRight(u'J');
-    }
+    bool canView() const { return use_ == Use::Picker || s_.keeper.hasRight(u'S') || s_.keeper.hasRight(u'J'); }
     bool canEdit() const { return s_.keeper.hasRight(u'J'); }
 
     // All templates ordered by name; the shifts of a template ordered by name; the days

@@ -36,17 +36,22 @@ TEST(ShiftRules, DayRowsAreStoredWithNightPartsOnTheNextDay)
         ShiftDayTimes in, out;
     };
     const Case cases[] = {
-        {"day shift with lunch", day(t(8, 0), t(17, 0), t(12, 0), t(13, 0)),
+        {"day shift with lunch",
+         day(t(8, 0), t(17, 0), t(12, 0), t(13, 0)),
          {t(8, 0), t(17, 0), t(9, 0), t(12, 0), t(13, 0), {}, {}}},
-        {"night shift, break after midnight", day(t(22, 0), t(6, 0), t(2, 0), t(2, 30)),
+        {"night shift, break after midnight",
+         day(t(22, 0), t(6, 0), t(2, 0), t(2, 30)),
          {t(22, 0), t(6, 0, true), t(8, 0), t(2, 0, true), t(2, 30, true), {}, {}}},
-        {"night shift, break across midnight", day(t(20, 0), t(8, 0), t(23, 30), t(0, 30), t(4, 0), t(4, 15)),
+        {"night shift, break across midnight",
+         day(t(20, 0), t(8, 0), t(23, 30), t(0, 30), t(4, 0), t(4, 15)),
          {t(20, 0), t(8, 0, true), t(12, 0), t(23, 30), t(0, 30, true), t(4, 0, true), t(4, 15, true)}},
         {"day off", day({}, {}), {}},
         {"start equal to end has no length", day(t(8, 0), t(8, 0)), {t(8, 0), t(8, 0), {}, {}, {}, {}, {}}},
-        {"stored next-day values come back the same", day(t(22, 0), t(6, 0, true), t(2, 0, true), t(2, 30, true)),
+        {"stored next-day values come back the same",
+         day(t(22, 0), t(6, 0, true), t(2, 0, true), t(2, 30, true)),
          {t(22, 0), t(6, 0, true), t(8, 0), t(2, 0, true), t(2, 30, true), {}, {}}},
-        {"empty break before the start stays", day(t(9, 0), t(18, 0), t(7, 0), t(7, 0)),
+        {"empty break before the start stays",
+         day(t(9, 0), t(18, 0), t(7, 0), t(7, 0)),
          {t(9, 0), t(18, 0), t(9, 0), t(7, 0), t(7, 0), {}, {}}},
     };
     for (const Case &c : cases)
@@ -72,12 +77,9 @@ TEST(ShiftRules, TypingTheEnd)
         Moment start, end, wantEnd, wantAll;
     };
     const Case cases[] = {
-        {t(8, 0), t(8, 0), t(7, 59, true), t(23, 59)},
-        {t(0, 0), t(0, 0), {}, {}},
-        {t(22, 0), t(6, 0), t(6, 0, true), t(8, 0)},
-        {t(8, 0), t(17, 0), t(17, 0), t(9, 0)},
-        {t(8, 0), t(0, 0), t(0, 0, true), t(16, 0)},
-        {t(0, 0), t(8, 0), t(8, 0), t(8, 0)},
+        {t(8, 0), t(8, 0), t(7, 59, true), t(23, 59)}, {t(0, 0), t(0, 0), {}, {}},
+        {t(22, 0), t(6, 0), t(6, 0, true), t(8, 0)},   {t(8, 0), t(17, 0), t(17, 0), t(9, 0)},
+        {t(8, 0), t(0, 0), t(0, 0, true), t(16, 0)},   {t(0, 0), t(8, 0), t(8, 0), t(8, 0)},
     };
     for (const Case &c : cases) {
         const EndEdit e = editedEnd(c.start, c.end);
@@ -100,8 +102,8 @@ TEST(ShiftRules, WeekdayLabelsCountDayOneAsMonday)
         const char *label, *text;
         bool weekend;
     };
-    const Case cases[] = {{1, "Пн", "1 (Пн)", false},  {3, "Ср", "3 (Ср)", false},  {5, "Пт", "5 (Пт)", false},
-                          {6, "Сб", "6 (Сб)", true},   {7, "Вс", "7 (Вс)", true},   {8, "Пн", "8 (Пн)", false},
+    const Case cases[] = {{1, "Пн", "1 (Пн)", false},  {3, "Ср", "3 (Ср)", false},   {5, "Пт", "5 (Пт)", false},
+                          {6, "Сб", "6 (Сб)", true},   {7, "Вс", "7 (Вс)", true},    {8, "Пн", "8 (Пн)", false},
                           {27, "Сб", "27 (Сб)", true}, {29, "Пн", "29 (Пн)", false}, {31, "Ср", "31 (Ср)", false},
                           {0, "", "0", false},         {32, "", "32", false}};
     for (const Case &c : cases) {
@@ -121,7 +123,10 @@ protected:
         login("ALL");
     }
 
-    void login(const QString &rights) { p_->session.keeper = core::Timekeeper{1, "admin", "Старший табельщик", rights, "ALL", "ALL"}; }
+    void login(const QString &rights)
+    {
+        p_->session.keeper = core::Timekeeper{1, "admin", "Старший табельщик", rights, "ALL", "ALL"};
+    }
     db::Database &db() { return p_->tab.db(); }
     ShiftTemplateService service() { return ShiftTemplateService(p_->session); }
 
@@ -231,13 +236,14 @@ TEST_P(ShiftStore, NightShiftIsStoredWithItsEndOnTheNextDay)
     svc.saveDay(days[0].code, day(t(22, 0), t(6, 0), t(2, 0), t(2, 30)));
     svc.saveDay(days[1].code, day(t(8, 0), editedEnd(t(8, 0), t(8, 0)).end));
 
-    db::Query q(db(), "select TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2 from TABU_SH_FIELD where COD_SMEN = :s order by NPP");
+    db::Query q(
+        db(),
+        "select TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2 from TABU_SH_FIELD where COD_SMEN = :s order by NPP");
     q.bind(":s", sc).exec();
-    const QStringList want[] = {
-        {"1899-12-30 22:00:00.000", "1899-12-31 06:00:00.000", "1899-12-30 08:00:00.000", "1899-12-31 02:00:00.000",
-         "1899-12-31 02:30:00.000"},
-        {"1899-12-30 08:00:00.000", "1899-12-31 07:59:00.000", "1899-12-30 23:59:00.000", "1899-12-30 00:00:00.000",
-         "1899-12-30 00:00:00.000"}};
+    const QStringList want[] = {{"1899-12-30 22:00:00.000", "1899-12-31 06:00:00.000", "1899-12-30 08:00:00.000",
+                                 "1899-12-31 02:00:00.000", "1899-12-31 02:30:00.000"},
+                                {"1899-12-30 08:00:00.000", "1899-12-31 07:59:00.000", "1899-12-30 23:59:00.000",
+                                 "1899-12-30 00:00:00.000", "1899-12-30 00:00:00.000"}};
     for (const QStringList &row : want) {
         ASSERT_TRUE(q.next());
         for (int i = 0; i < row.size(); ++i)
@@ -285,11 +291,12 @@ TEST_P(ShiftStore, TemplatesThatStoredSchedulesUseAreKept)
     EXPECT_TRUE(svc.deleteTemplate(free, ui));
     EXPECT_FALSE(svc.findTemplate(free));
     EXPECT_EQ(ui.questions, (QStringList{"Удалить запись?", "Удалить запись?"}));
-    EXPECT_EQ(db::Query(db(), "select count(*) from TABU_SMENA where COD_SH = :c").bind(":c", free).scalar().toInt(), 0);
+    EXPECT_EQ(db::Query(db(), "select count(*) from TABU_SMENA where COD_SH = :c").bind(":c", free).scalar().toInt(),
+              0);
     EXPECT_TRUE(protocol().contains("13 Удаление шаблона рабочего графика: Пятидневка"));
 
-    db().exec("create table TABU_GRAPHS (CODE integer, USER_ID integer, MON " + db().dialect().expandDdl("{datetime}") +
-              ", COD_SHABL integer)");
+    db().exec("create table TABU_GRAPHS (CODE integer, USER_ID integer, MON " + db().dialect().expandDdl("{datetime}")
+              + ", COD_SHABL integer)");
     db().exec("create table TABU_TIMETABLE (CODE integer, COD_GRAF integer, COD_SMEN integer, COD_SHABL integer)");
     struct Case {
         const char *what, *row;
@@ -298,8 +305,8 @@ TEST_P(ShiftStore, TemplatesThatStoredSchedulesUseAreKept)
     const Case cases[] = {
         {"a stored month", "insert into TABU_GRAPHS (CODE, USER_ID, COD_SHABL) values (1, 1, :v)", used},
         {"a stored day", "insert into TABU_TIMETABLE (CODE, COD_GRAF, COD_SMEN, COD_SHABL) values (1, 1, 0, :v)", used},
-        {"a day from its shift", "insert into TABU_TIMETABLE (CODE, COD_GRAF, COD_SMEN, COD_SHABL) values (1, 1, :v, 0)",
-         usedShift},
+        {"a day from its shift",
+         "insert into TABU_TIMETABLE (CODE, COD_GRAF, COD_SMEN, COD_SHABL) values (1, 1, :v, 0)", usedShift},
     };
     const int records = int(protocol().size());
     for (const Case &c : cases) {
@@ -346,11 +353,20 @@ TEST_P(ShiftStore, RightsToViewAndToChange)
     ScriptedInteraction ui;
     ui.confirmAnswers = {true, true, true, true, true, true};
     const Change changes[] = {
-        {"new template", [](ShiftTemplateService &s) { s.saveTemplate({0, "Новый", false}); }},
-        {"rename template", [&](ShiftTemplateService &s) { s.saveTemplate({tc, "Другой", false}); }},
+        {"new template",
+         [](ShiftTemplateService &s) {
+             s.saveTemplate({0, "Новый", false});
+         }},
+        {"rename template",
+         [&](ShiftTemplateService &s) {
+             s.saveTemplate({tc, "Другой", false});
+         }},
         {"save day", [&](ShiftTemplateService &s) { s.saveDay(dayCode, day(t(8, 0), t(9, 0))); }},
         {"copy forward", [&](ShiftTemplateService &s) { s.copyForward(sc, 1, 2); }},
-        {"save shift", [&](ShiftTemplateService &s) { s.saveShift({sc, tc, "Смена", 1, true, true}); }},
+        {"save shift",
+         [&](ShiftTemplateService &s) {
+             s.saveShift({sc, tc, "Смена", 1, true, true});
+         }},
         {"delete shift", [&](ShiftTemplateService &s) { s.deleteShift(sc); }},
         {"delete template", [&](ShiftTemplateService &s) { s.deleteTemplate(tc, ui); }},
     };
@@ -358,7 +374,8 @@ TEST_P(ShiftStore, RightsToViewAndToChange)
         const char *rights;
         bool view, edit;
     };
-    const Keeper keepers[] = {{"S", true, false}, {"ABS", true, false}, {"J", true, true}, {"ALL", true, true}, {"AB", false, false}};
+    const Keeper keepers[] = {
+        {"S", true, false}, {"ABS", true, false}, {"J", true, true}, {"ALL", true, true}, {"AB", false, false}};
     for (const Keeper &k : keepers) {
         login(k.rights);
         ShiftTemplateService svc = service();

@@ -53,7 +53,10 @@ void typeTime(TimeField *f, int h, int m)
 
 int records(CoreProgram &p, int code)
 {
-    return db::Query(p.tab.db(), "select count(*) from TABU_TKEEPING where COD_EVENT = :c").bind(":c", code).scalar().toInt();
+    return db::Query(p.tab.db(), "select count(*) from TABU_TKEEPING where COD_EVENT = :c")
+        .bind(":c", code)
+        .scalar()
+        .toInt();
 }
 
 } // namespace
@@ -95,7 +98,8 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
         EXPECT_EQ(w.timeField(1)->value(), Duration::hm(7, 59));
         EXPECT_EQ(w.grossLabel()->text(), "23:59");
         w.button("BBSaveDay")->click();
-        EXPECT_EQ(row(w.dayList(), 0), (QStringList{"1 (Пн)", "08:00", "07:59", "00:00", "00:00", "00:00", "00:00", "23:59"}));
+        EXPECT_EQ(row(w.dayList(), 0),
+                  (QStringList{"1 (Пн)", "08:00", "07:59", "00:00", "00:00", "00:00", "00:00", "23:59"}));
 
         // A night day with a break after midnight, copied onto the next two days (the copy
         // saves the row as typed first).
@@ -114,7 +118,8 @@ TEST(TemplateEditor, BuildsATemplateThroughItsFields)
         typeTime(w.timeField(0), 9, 0);
         typeTime(w.timeField(1), 18, 0);
         w.selectDay(5);
-        EXPECT_EQ(row(w.dayList(), 4), (QStringList{"5 (Пт)", "09:00", "18:00", "00:00", "00:00", "00:00", "00:00", "09:00"}));
+        EXPECT_EQ(row(w.dayList(), 4),
+                  (QStringList{"5 (Пт)", "09:00", "18:00", "00:00", "00:00", "00:00", "00:00", "09:00"}));
         w.selectDay(6);
         typeTime(w.timeField(0), 10, 0);
         typeTime(w.timeField(1), 11, 0);
@@ -157,7 +162,8 @@ TEST(TemplateEditor, ReadOnlyWithoutTheRightAndRefusesToDeleteATemplateInUse)
     EXPECT_TRUE(w.isReadOnly());
     EXPECT_EQ(column(w.templateList(), 0), QStringList{"Пятидневка"});
     EXPECT_EQ(column(w.shiftList(), 0), QStringList{"Без смен"});
-    for (const char *b : {"BBNewShabl", "BBSaveShabl", "BBDelShabl", "BBNewSmena", "BBSaveSmena", "BBDelSmena", "BBSaveDay", "NCopyRow"})
+    for (const char *b : {"BBNewShabl", "BBSaveShabl", "BBDelShabl", "BBNewSmena", "BBSaveSmena", "BBDelSmena",
+                          "BBSaveDay", "NCopyRow"})
         EXPECT_FALSE(w.button(b)->isEnabled()) << b;
     EXPECT_FALSE(w.templateName()->isEnabled());
     EXPECT_TRUE(w.timeField(0)->isReadOnly());
@@ -185,9 +191,13 @@ TEST(TemplateDayPicker, ReturnsTheChosenDayWithItsShift)
     s.countEvening = false;
     svc.saveShift(s);
     const int other = svc.saveShift({0, tc, "Аварийная", 1, true, true});
-    svc.saveDay(svc.days(s.code)[1].code, {Moment::onZeroDate(Duration::hours(22)), Moment::onZeroDate(Duration::hours(6)),
-                                           {}, Moment::onZeroDate(Duration::hours(2)),
-                                           Moment::onZeroDate(Duration::hm(2, 30)), {}, {}});
+    svc.saveDay(svc.days(s.code)[1].code, {Moment::onZeroDate(Duration::hours(22)),
+                                           Moment::onZeroDate(Duration::hours(6)),
+                                           {},
+                                           Moment::onZeroDate(Duration::hours(2)),
+                                           Moment::onZeroDate(Duration::hm(2, 30)),
+                                           {},
+                                           {}});
 
     // The picker reads the templates for the schedule editors whatever the editor rights.
     p.session.keeper.rights = "AB";

@@ -1,6 +1,6 @@
 // tabulon-cli demo: fills the access-control database with a demo enterprise.
-#include "apps/cli/common.h"
 #include "access/schema.h"
+#include "apps/cli/common.h"
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
@@ -70,7 +70,8 @@ int runDemo(CommandContext &ctx)
             total += n;
         }
         if (shiftDays > 0)
-            ctx.out << "Шаблоны рабочих графиков записаны в " << dbs->timesheet->description() << " (дней смен: " << shiftDays << ")\n";
+            ctx.out << "Шаблоны рабочих графиков записаны в " << dbs->timesheet->description()
+                    << " (дней смен: " << shiftDays << ")\n";
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';

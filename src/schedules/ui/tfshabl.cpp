@@ -151,10 +151,10 @@ TFShabl::TFShabl(core::Session &session, Interaction &ui, QWidget *parent)
                      dayGroup_);
     dl->addWidget(days_, 1);
     auto *dg = new QGridLayout;
-    const QStringList captions = {QStringLiteral("Начало рабочего дня"), QStringLiteral("Конец рабочего дня"),
-                                  QStringLiteral("Начало обеден. перерыва"), QStringLiteral("Конец обеден. перерыва"),
-                                  QStringLiteral("Начало 2-го обеден. перерыва"),
-                                  QStringLiteral("Конец 2-го обеден. перерыва")};
+    const QStringList captions = {
+        QStringLiteral("Начало рабочего дня"),          QStringLiteral("Конец рабочего дня"),
+        QStringLiteral("Начало обеден. перерыва"),      QStringLiteral("Конец обеден. перерыва"),
+        QStringLiteral("Начало 2-го обеден. перерыва"), QStringLiteral("Конец 2-го обеден. перерыва")};
     for (int i = 0; i < 6; ++i) {
         times_[size_t(i)] = new TimeField(dayGroup_);
         dg->addWidget(new QLabel(captions[i], dayGroup_), 0, i);
@@ -235,13 +235,16 @@ QPushButton *TFShabl::button(const QString &objectName) const
 int TFShabl::currentTemplate() const
 {
     const int r = templates_->currentRow();
-    return r >= 0 && size_t(r) < templateRows_.size() && !templates_->selectedItems().isEmpty() ? templateRows_[size_t(r)].code : 0;
+    return r >= 0 && size_t(r) < templateRows_.size() && !templates_->selectedItems().isEmpty()
+               ? templateRows_[size_t(r)].code
+               : 0;
 }
 
 int TFShabl::currentShift() const
 {
     const int r = shifts_->currentRow();
-    return r >= 0 && size_t(r) < shiftRows_.size() && !shifts_->selectedItems().isEmpty() ? shiftRows_[size_t(r)].code : 0;
+    return r >= 0 && size_t(r) < shiftRows_.size() && !shifts_->selectedItems().isEmpty() ? shiftRows_[size_t(r)].code
+                                                                                          : 0;
 }
 
 int TFShabl::currentDay() const

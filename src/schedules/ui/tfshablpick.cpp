@@ -27,9 +27,9 @@ TFShablPick::TFShablPick(core::Session &session, Interaction &ui, QWidget *paren
     form->addRow(QStringLiteral("Смена"), shifts_);
     top->addLayout(form);
     days_ = new QTableWidget(0, 8, this);
-    days_->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Начало"), QStringLiteral("Конец"),
-                                      QStringLiteral("Перерыв с"), QStringLiteral("по"), QStringLiteral("2-й перерыв с"),
-                                      QStringLiteral("по"), QStringLiteral("Длит-ть")});
+    days_->setHorizontalHeaderLabels(
+        {QStringLiteral("№"), QStringLiteral("Начало"), QStringLiteral("Конец"), QStringLiteral("Перерыв с"),
+         QStringLiteral("по"), QStringLiteral("2-й перерыв с"), QStringLiteral("по"), QStringLiteral("Длит-ть")});
     days_->setSelectionBehavior(QAbstractItemView::SelectRows);
     days_->setSelectionMode(QAbstractItemView::SingleSelection);
     days_->setEditTriggers(QAbstractItemView::NoEditTriggers);
