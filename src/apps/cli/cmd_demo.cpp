@@ -1,6 +1,6 @@
 // tabulon-cli demo: fills the access-control database with a demo enterprise.
-#include "access/schema.h"
 #include "apps/cli/common.h"
+#include "access/schema.h"
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
