@@ -8,6 +8,8 @@
 #include "core/ui/timefields.h"
 #include "schedules/ui/tfshabl.h"
 #include "schedules/ui/tfshablpick.h"
+#include "schedules/ui/windows.h"
+#include "core/ui/windowregistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -227,4 +229,14 @@ TEST(TemplateDayPicker, ReturnsTheChosenDayWithItsShift)
     EXPECT_EQ(d.times.end, Moment::onZeroDate(Duration::hours(30)));
     EXPECT_EQ(d.times.all, Moment::onZeroDate(Duration::hours(8)));
     EXPECT_EQ(d.times.din1, Moment::onZeroDate(Duration::hours(26)));
+}
+
+TEST(TemplateEditor, OpensFromTheMainMenuForViewersAndEditors)
+{
+    registerSchedulesWindows();
+    EXPECT_NE(registeredWindow(core::Cmd::Templates), nullptr);
+    for (const char *rights : {"S", "J"})
+        EXPECT_TRUE(core::computeMenuState(core::Timekeeper{7, "k", "К", rights, "ALL", "ALL"}).enabled(core::Cmd::Templates))
+            << rights;
+    EXPECT_FALSE(core::computeMenuState(core::Timekeeper{7, "k", "К", "AB", "ALL", "ALL"}).enabled(core::Cmd::Templates));
 }
