@@ -43,6 +43,21 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("delete from TABU_PARAMS where {rowid} <> (select min({rowid}) from TABU_PARAMS)"),
              QStringLiteral("create unique index TABU_PARAMS_ONE_ROW on TABU_PARAMS ((1))"),
          }},
+        {5, QStringLiteral("schedule templates, their shifts and the days of each shift's cycle"),
+         {
+             QStringLiteral("create table TABU_SHABL (CODE integer not null primary key, NAIM_K {varchar:50}, Continual {flag})"),
+             QStringLiteral(
+                 "create table TABU_SMENA ("
+                 " CODE integer not null primary key, COD_SH integer not null, NAIM_K {varchar:50},"
+                 " PERIOD integer not null default 1, TNight smallint, TEven smallint)"),
+             QStringLiteral("create index TABU_SMENA_SH on TABU_SMENA (COD_SH)"),
+             QStringLiteral(
+                 "create table TABU_SH_FIELD ("
+                 " CODE {identity}, COD_SMEN integer not null, NPP integer not null,"
+                 " TIME_I {datetime}, TIME_OUT {datetime}, TIME_ALL {datetime},"
+                 " TIME_DIN1 {datetime}, TIME_DIN2 {datetime}, TIME_DIN3 {datetime}, TIME_DIN4 {datetime})"),
+             QStringLiteral("create unique index TABU_SH_FIELD_NPP on TABU_SH_FIELD (COD_SMEN, NPP)"),
+          }},
         {6, QStringLiteral("production calendar and typical schedule"),
          {
              QStringLiteral("create table TABU_HLDTAB (N {identity}, D smallint not null, M smallint not null, OPIS {varchar:32})"),

@@ -5,6 +5,7 @@
 #include "db/migrations.h"
 #include "demo/demo.h"
 #include "demo/demo_calendar.h"
+#include "demo/demo_shifts.h"
 
 #include <QElapsedTimer>
 
@@ -59,6 +60,8 @@ int runDemo(CommandContext &ctx)
             ctx.err << line << '\n';
             ctx.err.flush();
         });
+        db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
+        const long long shiftDays = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
         const double secs = double(timer.elapsed()) / 1000.0;
         ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
         ctx.out << "События проходов: с " << r.firstEventDay.toShortDate() << " по " << r.lastEventDay.toShortDate() << '\n';
@@ -67,6 +70,9 @@ int runDemo(CommandContext &ctx)
             ctx.out << "  " << table.leftJustified(16) << ' ' << n << '\n';
             total += n;
         }
+        if (shiftDays > 0)
+            ctx.out << "Шаблоны рабочих графиков записаны в " << dbs->timesheet->description()
+                    << " (дней смен: " << shiftDays << ")\n";
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
     } catch (const UserError &e) {

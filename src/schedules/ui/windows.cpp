@@ -5,6 +5,7 @@ namespace tabu::ui {
 void registerSchedulesWindows()
 {
     registerCalendarWindows();
+    registerShiftWindows();
 }
 
 } // namespace tabu::ui

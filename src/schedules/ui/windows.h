@@ -7,5 +7,6 @@ void registerSchedulesWindows();
 
 // Each part of the subsystem registers its own commands.
 void registerCalendarWindows();
+void registerShiftWindows();
 
 } // namespace tabu::ui
