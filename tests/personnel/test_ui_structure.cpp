@@ -2,7 +2,9 @@
 // and a saved structure shows in the main window's tree.
 #include "../core/corefixture.h"
 
+#include "core/help.h"
 #include "core/ui/deptree.h"
+#include "core/ui/helpviewer.h"
 #include "core/ui/tfmain.h"
 #include "core/ui/windowregistry.h"
 #include "demo/demo.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -132,4 +135,26 @@ TEST(StructureWindows, WithoutTheRightTheWindowsOnlyShow)
     EXPECT_TRUE(s.action("Развернуть")->isEnabled());
     TFKontur k(d.p.session, ui);
     EXPECT_FALSE(k.findChild<QWidget *>("Удалить")->isEnabled());
+}
+
+TEST(StructureWindows, HelpPagesOfTheWindowsExistAndAreLinked)
+{
+    DemoProgram d;
+    ScriptedInteraction ui;
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    TFStructure s(d.p.session, ui);
+    TFDepartments deps(d.p.session, personnel::DirectoryKind::Departments, ui);
+    TFDepartments jobs(d.p.session, personnel::DirectoryKind::Positions, ui);
+    TFDepDefaults defaults(d.p.session, {}, ui);
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    QList<int> seen;
+    for (QWidget *w : std::initializer_list<QWidget *>{&s, &deps, &jobs, &defaults}) {
+        const int context = HelpKey::contextOf(w);
+        seen << context;
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty()) << context;
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+    }
+    EXPECT_EQ(seen, (QList<int>{121, 119, 120, 106}));
 }
