@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace tabu;
 using namespace tabu::personnel;
 using tabu::test::CoreProgram;
@@ -154,6 +156,42 @@ TEST_P(Structure, TheSecondOfTwoSaversIsToldTheStructureChanged)
     EXPECT_THROW(first.save(c, c.roots), UserError);
     const StructureView d = first.open();
     EXPECT_NO_THROW(first.save(d, d.roots));
+}
+
+TEST_P(Structure, ASaverWaitingForAnotherOneIsRefusedWhenThatOneCommits)
+{
+    StructureService svc(s());
+    const StructureView opened = svc.open();
+    // Another program's save is under way on its own connection: version raised, a row
+    // gone, not yet committed.
+    auto other = p_->vorta.connectAgain();
+    auto tx = std::make_unique<db::Transaction>(*other);
+    db::Query(*other, "update TABU_STRUCT_VER set VER = VER + 1").exec();
+    db::Query(*other, "delete from STRUCTURE where CHILD_ID = 21").exec();
+    QString outcome;
+    std::thread saver([&] {
+        auto mine = p_->vorta.connectAgain();
+        core::Session s2 = s();
+        s2.vorta = mine.get();
+        try {
+            StructureService(s2).save(opened, opened.roots);
+            outcome = "saved";
+        } catch (const UserError &e) {
+            outcome = e.text();
+        } catch (const DbError &e) {
+            outcome = "database: " + e.text();
+        }
+    });
+    tx->commit();
+    saver.join();
+    // Whether the saver waited or came after, it must not write over the other save. A
+    // server tells it the structure changed; SQLite may also stop it as busy.
+    if (GetParam() == db::Engine::PostgreSQL)
+        EXPECT_EQ(outcome, kStructureChanged);
+    else
+        EXPECT_NE(outcome, "saved");
+    EXPECT_EQ(db::Query(v(), "select count(*) from STRUCTURE where CHILD_ID = 21").scalar().toInt(), 0);
+    EXPECT_EQ(storedRows(v()).size(), opened.rows.size() - 1);
 }
 
 TEST_P(Structure, SavingNeedsTheDirectoryRight)
