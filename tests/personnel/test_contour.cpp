@@ -45,6 +45,12 @@ TEST_P(Contours, EditorRulesAndDoorLists)
     EXPECT_EQ(contourDoors(v(), shop), (QList<int>{103}));
     EXPECT_TRUE(contourDoors(v(), empty).isEmpty());
     EXPECT_EQ(svc.doors(gate).at(1).opis, "Дверь 3");
+    svc.replaceDoor(shop, 103, 104);
+    EXPECT_THROW(svc.replaceDoor(gate, 101, 103), UserError);
+    EXPECT_EQ(contourDoors(v(), shop), (QList<int>{104}));
+    svc.replaceDoor(shop, 104, 103);
+    EXPECT_EQ(db::Query(p_->tab.db(), "select count(*) from TABU_TKeeping where COD_EVENT = 3 and EVENT_ = 'Изменение входного контура'"
+                                      " and OBJ = 'Вх.контур: Вход в цех'").scalar().toInt(), 3);
 
     // The door list as a sub-select restricts the event log by reader.
     db::Query(v(), "insert into LOGTAB (DT, EV_N, POBJ_N, CLI_N) values ('2024-03-01 08:00:00.000', 1, 101, 5), "

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -70,6 +71,16 @@ TEST(StructureWindows, OpenFromTheMainMenuOnTheDemoEnterprise)
     EXPECT_EQ(kontur.doors()->count(),
               db::Query(d.p.vorta.db(), "select count(*) from TABU_D_IN_KONT where COD_KONT = :k")
                   .bind(":k", kontur.currentContour()).scalar().toLongLong());
+
+    // Leaving a contour keeps the name typed for it.
+    if (kontur.contours()->count() > 1) {
+        const int code = kontur.currentContour();
+        kontur.nameEdit()->setText("Периметр (изменён)");
+        kontur.nameEdit()->setModified(true);
+        kontur.contours()->setCurrentRow(1);
+        EXPECT_EQ(db::Query(d.p.vorta.db(), "select NAIM from TABU_KONTUR where CODE = :k").bind(":k", code).scalar().toString(),
+                  "Периметр (изменён)");
+    }
 
     // The defaults window ticks the doors of the first department's stored mask.
     TFDepDefaults defaults(d.p.session, main.departments(), ui);

@@ -53,11 +53,20 @@ TFKontur::TFKontur(core::Session &s, Interaction &ui, QWidget *parent) : QDialog
     right->addWidget(doorChoice_);
     auto *rb = new QHBoxLayout;
     button(rb, QStringLiteral("Добавить дверь"), &TFKontur::addDoor);
+    button(rb, QStringLiteral("Заменить дверь"), &TFKontur::replaceDoor);
     button(rb, QStringLiteral("Удалить дверь"), &TFKontur::deleteDoor);
     right->addLayout(rb);
     top->addWidget(box, 1);
 
-    connect(contours_, &QListWidget::currentRowChanged, this, [this] {
+    connect(contours_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *, QListWidgetItem *before) {
+        // Leaving a contour keeps its edited name.
+        if (before && name_->isModified() && svc_.canEdit()) {
+            const int code = before->data(Qt::UserRole).toInt();
+            const QString name = name_->text().trimmed();
+            if (guarded(ui_, QStringLiteral("сохранении контура"), [&] { svc_.rename(code, name); }))
+                before->setText(name);
+        }
+        name_->setModified(false);
         name_->setText(contours_->currentItem() ? contours_->currentItem()->text() : QString());
         showDoors();
     });
@@ -113,6 +122,7 @@ void TFKontur::renameContour()
         const int k = currentContour();
         if (k) {
             svc_.rename(k, name_->text().trimmed());
+            name_->setModified(false);
             reload(k);
         }
     });
@@ -133,6 +143,17 @@ void TFKontur::addDoor()
         const int k = currentContour();
         if (k && doorChoice_->currentIndex() >= 0) {
             svc_.addDoor(k, doorChoice_->currentData().toInt());
+            showDoors();
+        }
+    });
+}
+
+void TFKontur::replaceDoor()
+{
+    guarded(ui_, QStringLiteral("изменении двери"), [&] {
+        const int k = currentContour();
+        if (k && doors_->currentItem() && doorChoice_->currentIndex() >= 0) {
+            svc_.replaceDoor(k, doors_->currentItem()->data(Qt::UserRole).toInt(), doorChoice_->currentData().toInt());
             showDoors();
         }
     });

@@ -30,6 +30,7 @@ public slots:
     void renameContour();
     void deleteContour();
     void addDoor();
+    void replaceDoor();
     void deleteDoor();
 
 private:
