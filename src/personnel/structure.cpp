@@ -288,7 +288,7 @@ NodePath StructureEditor::addSublevel(const NodePath &parent, int dep, const QSt
             throw UserError(QStringLiteral("Подразделение \"") + pName + QStringLiteral("\" уже является родителем подразделения \"")
                             + text + QStringLiteral("\"!"));
         if (!node(existing)->children.empty())
-            throw UserError(QStringLiteral("Подразделение \"") + text
+            throw StructureWarning(QStringLiteral("Подразделение \"") + text
                             + QStringLiteral("\" имеет дочерние подразделения. При добавлении его подуровнем в \"") + pName
                             + QStringLiteral("\" эти связи пропадут. Установите на него курсор и")
                             + QStringLiteral(" воспользуйтесь опцией \"Переподчинить подразделение со всеми вложенными\"."));

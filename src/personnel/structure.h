@@ -6,6 +6,7 @@
 
 #include "core/departmenttree.h"
 #include "access/departments.h"
+#include "base/errors.h"
 #include "core/session.h"
 
 #include <QList>
@@ -57,6 +58,13 @@ QString FindDepChild(db::Database &vorta, int cdep);
 // Writes CDep and its sub-tree under the session number into DepCh (vorta) or TABU_DEPCH
 // (the timesheet database); with clear the session's rows of that list go first.
 void FindDepChildAll(core::Session &s, int cdep, bool clear, bool vorta);
+
+// A refusal of an edit that is shown as a warning rather than an error: the edit is
+// possible in another way.
+class StructureWarning : public UserError {
+public:
+    using UserError::UserError;
+};
 
 // A node of an edited tree: indices from the top list down.
 using NodePath = std::vector<int>;

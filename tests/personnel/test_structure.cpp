@@ -272,6 +272,7 @@ TEST(StructureEditor, AddingALevelOrSublevel)
                         "пропадут. Установите на него курсор и воспользуйтесь опцией \"Переподчинить подразделение со всеми вложенными\"."},
         {{}, 9, "Новый", "Родительское подразделение не выбрано!"},
     };
+    EXPECT_THROW(sub.addSublevel({1}, 2, "Цех"), StructureWarning);
     for (const Case &c : refused) {
         EXPECT_EQ(refusal([&] { sub.addSublevel(c.parent, c.dep, c.name); }), c.message);
         EXPECT_EQ(shape(sub.roots()), "1(2(3) 4) 5(6)");

@@ -169,3 +169,26 @@ TEST(StructureWindows, HelpPagesOfTheWindowsExistAndAreLinked)
     }
     EXPECT_EQ(seen, (QList<int>{121, 119, 120, 106}));
 }
+
+TEST(StructureWindows, DirectorySearchAndFindNext)
+{
+    CoreProgram p(db::Engine::SQLite);
+    p.session.keeper = core::Timekeeper{1, "admin", "Старший табельщик", "ALL", "ALL", "ALL"};
+    ScriptedInteraction ui;
+    TFDepartments w(p.session, personnel::DirectoryKind::Departments, ui);
+    const auto current = [&] { return w.grid()->item(w.grid()->currentRow(), 0)->text(); };
+    EXPECT_FALSE(w.find("я", false));
+    EXPECT_EQ(ui.texts(), QStringList{"Позиция не найдена!"});
+    ASSERT_TRUE(w.find("участок", false));
+    EXPECT_EQ(current(), "Участок 1");
+    w.findNext();
+    EXPECT_EQ(current(), "Участок 2");
+    w.findNext();
+    EXPECT_EQ(w.grid()->currentRow(), w.grid()->rowCount() - 1);
+    EXPECT_EQ(ui.texts().last(), "Поиск окончен!");
+    // Until the next successful find, F3 does nothing.
+    w.grid()->setCurrentCell(0, 0);
+    w.findNext();
+    EXPECT_EQ(w.grid()->currentRow(), 0);
+    EXPECT_EQ(ui.messages.size(), 2u);
+}

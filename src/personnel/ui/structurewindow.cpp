@@ -150,8 +150,13 @@ void TFStructure::addSublevel()
             throw UserError(QStringLiteral("Родительское подразделение не выбрано!"));
         const auto c = pick(QStringLiteral("Новый подуровень для подразделения \"") + editor_.node(p)->text + u'"',
                             QStringLiteral("Выберите подразделение"));
-        if (c)
+        if (!c)
+            return;
+        try {
             show(editor_.addSublevel(p, c->first, c->second));
+        } catch (const personnel::StructureWarning &w) {
+            ui_.warn(w.text());
+        }
     });
 }
 
