@@ -121,8 +121,12 @@ bool ContourService::remove(int code, Interaction &ui)
                         + QStringLiteral("\" указан у подразделений (%1) и должностей (%2). Удаление не возможно.")
                               .arg(deps)
                               .arg(states));
-    db::Query(v, QStringLiteral("delete from TABU_D_IN_KONT where COD_KONT=:pKont")).bind(QStringLiteral(":pKont"), code).exec();
-    db::Query(v, QStringLiteral("delete from TABU_KONTUR where CODE=:pKont")).bind(QStringLiteral(":pKont"), code).exec();
+    db::Query(v, QStringLiteral("delete from TABU_D_IN_KONT where COD_KONT=:pKont"))
+        .bind(QStringLiteral(":pKont"), code)
+        .exec();
+    db::Query(v, QStringLiteral("delete from TABU_KONTUR where CODE=:pKont"))
+        .bind(QStringLiteral(":pKont"), code)
+        .exec();
     t.commit();
     core::Protocol(*s_.timesheet, *s_.clock)
         .write(core::event::kContour, QStringLiteral("Удаление входного контура"), QStringLiteral("Вх.контур: ") + name,

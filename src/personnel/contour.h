@@ -14,8 +14,8 @@
 namespace tabu::personnel {
 
 struct Contour {
-    int code = 0;       // CODE
-    QString name;       // NAIM
+    int code = 0; // CODE
+    QString name; // NAIM
 };
 
 // A door of DOORSTAB: N orders the doors and numbers the bits of a door mask, SNSN is the

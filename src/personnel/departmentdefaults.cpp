@@ -55,7 +55,8 @@ void DepartmentDefaultsService::write(int dep, const DepartmentDefaults &d, int 
         .bind(QStringLiteral(":pDoors"), encodeDoorMask(d.doors.values(), n0, kStoredDoorMaskLength))
         .bind(QStringLiteral(":pcod"), dep)
         .exec();
-    db::Query(v, QStringLiteral("update DEPARTMENT set\n  COD_KONT=:pKont,\n  P_IN=:pPin,\n  R_OUT=:pRout,\n  MAX_AB=:pMax\nwhere CODE=:pcod"))
+    db::Query(v, QStringLiteral("update DEPARTMENT set\n  COD_KONT=:pKont,\n  P_IN=:pPin,\n  R_OUT=:pRout,\n  "
+                                "MAX_AB=:pMax\nwhere CODE=:pcod"))
         .bind(QStringLiteral(":pKont"), *d.contour)
         .bind(QStringLiteral(":pPin"), d.lateArrival)
         .bind(QStringLiteral(":pRout"), d.earlyDeparture)

@@ -14,11 +14,11 @@
 namespace tabu::personnel {
 
 struct DepartmentDefaults {
-    QSet<int> doors;               // door numbers N that are ticked
-    std::optional<int> contour;    // COD_KONT
-    int lateArrival = 5;           // P_IN
-    int earlyDeparture = 5;        // R_OUT
-    int maxAbsence = 20;           // MAX_AB
+    QSet<int> doors;            // door numbers N that are ticked
+    std::optional<int> contour; // COD_KONT
+    int lateArrival = 5;        // P_IN
+    int earlyDeparture = 5;     // R_OUT
+    int maxAbsence = 20;        // MAX_AB
     bool operator==(const DepartmentDefaults &) const = default;
 };
 

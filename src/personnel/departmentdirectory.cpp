@@ -20,20 +20,26 @@ struct Sql {
 
 const Sql &sqlOf(DirectoryKind kind)
 {
-    static const Sql deps{QStringLiteral("DEPARTMENT"), QStringLiteral("CODE"), QStringLiteral("GEN_DEP"),
-                          QStringLiteral("Краткое наименование подразделения не может быть пустым!"),
-                          QStringLiteral("DEPARTMENT_ID"),
-                          QStringLiteral("update CLITAB set DEPAR=:pN\nwhere N in (select CLI_N from PERSONNEL where "
-                                         "(DEPARTMENT_ID=:pDep)\nand (CLI_N is not null))"),
-                          QStringLiteral("Произвести изменение наименования подразделения в выданных карточках его сотрудников?"),
-                          255};
-    static const Sql jobs{QStringLiteral("PROFESSION"), QStringLiteral("PROFESSION_ID"), QStringLiteral("GEN_JOB"),
-                          QStringLiteral("Краткое наименование должности не может быть пустым!"),
-                          QStringLiteral("PROFESSION_ID"),
-                          QStringLiteral("update CLITAB set JOB=:pN\nwhere N in (select CLI_N from PERSONNEL where "
-                                         "(PROFESSION_ID=:pDep)\nand (CLI_N is not null))"),
-                          QStringLiteral("Произвести изменение наименования должности в выданных карточках сотрудников?"),
-                          100};
+    static const Sql deps{
+        QStringLiteral("DEPARTMENT"),
+        QStringLiteral("CODE"),
+        QStringLiteral("GEN_DEP"),
+        QStringLiteral("Краткое наименование подразделения не может быть пустым!"),
+        QStringLiteral("DEPARTMENT_ID"),
+        QStringLiteral("update CLITAB set DEPAR=:pN\nwhere N in (select CLI_N from PERSONNEL where "
+                       "(DEPARTMENT_ID=:pDep)\nand (CLI_N is not null))"),
+        QStringLiteral("Произвести изменение наименования подразделения в выданных карточках его сотрудников?"),
+        255};
+    static const Sql jobs{
+        QStringLiteral("PROFESSION"),
+        QStringLiteral("PROFESSION_ID"),
+        QStringLiteral("GEN_JOB"),
+        QStringLiteral("Краткое наименование должности не может быть пустым!"),
+        QStringLiteral("PROFESSION_ID"),
+        QStringLiteral("update CLITAB set JOB=:pN\nwhere N in (select CLI_N from PERSONNEL where "
+                       "(PROFESSION_ID=:pDep)\nand (CLI_N is not null))"),
+        QStringLiteral("Произвести изменение наименования должности в выданных карточках сотрудников?"),
+        100};
     return kind == DirectoryKind::Departments ? deps : jobs;
 }
 
@@ -75,12 +81,15 @@ int DirectoryService::save(DirectoryRow row)
     const bool isNew = row.code == 0;
     if (isNew)
         row.code = access::SqlProcedures(v).GetIdObject(q0.generator);
-    const QString sql = isNew
-        ? QStringLiteral("insert into ") + q0.table + QStringLiteral(" (") + q0.key
-              + QStringLiteral(", NAME, FULL_NAME, CYPHER, DATE_START, DATE_END) values (:pKey, :pName, :pFull, :pCypher, :pStart, :pEnd)")
-        : QStringLiteral("update ") + q0.table
-              + QStringLiteral(" set NAME=:pName, FULL_NAME=:pFull, CYPHER=:pCypher, DATE_START=:pStart, DATE_END=:pEnd where ")
-              + q0.key + QStringLiteral("=:pKey");
+    const QString sql =
+        isNew
+            ? QStringLiteral("insert into ") + q0.table + QStringLiteral(" (") + q0.key
+                  + QStringLiteral(", NAME, FULL_NAME, CYPHER, DATE_START, DATE_END) values (:pKey, :pName, :pFull, "
+                                   ":pCypher, :pStart, :pEnd)")
+            : QStringLiteral("update ") + q0.table
+                  + QStringLiteral(
+                      " set NAME=:pName, FULL_NAME=:pFull, CYPHER=:pCypher, DATE_START=:pStart, DATE_END=:pEnd where ")
+                  + q0.key + QStringLiteral("=:pKey");
     db::Query q(v, sql);
     q.bind(QStringLiteral(":pKey"), row.code)
         .bindText(QStringLiteral(":pName"), row.name, 64)
@@ -107,7 +116,8 @@ bool DirectoryService::remove(int code, Interaction &ui)
                               .scalar();
     if (used.toLongLong() > 0)
         throw UserError(kDeleteWithHistory);
-    db::Query(v, QStringLiteral("delete from ") + q0.table + QStringLiteral(" where ") + q0.key + QStringLiteral("=:pKey"))
+    db::Query(v,
+              QStringLiteral("delete from ") + q0.table + QStringLiteral(" where ") + q0.key + QStringLiteral("=:pKey"))
         .bind(QStringLiteral(":pKey"), code)
         .exec();
     t.commit();

@@ -13,13 +13,16 @@
 
 namespace tabu::personnel {
 
-enum class DirectoryKind { Departments, Positions };
+enum class DirectoryKind {
+    Departments,
+    Positions
+};
 
 struct DirectoryRow {
-    int code = 0;                 // CODE / PROFESSION_ID; 0 for a row not yet saved
-    QString name;                 // "Краткое наименование"
-    QString fullName;             // "Полное наименование"
-    QString cypher;               // "Код"
+    int code = 0;     // CODE / PROFESSION_ID; 0 for a row not yet saved
+    QString name;     // "Краткое наименование"
+    QString fullName; // "Полное наименование"
+    QString cypher;   // "Код"
     std::optional<Moment> dateStart, dateEnd;
 };
 
@@ -56,7 +59,7 @@ private:
 // begins with text, ignoring case, starting at row `from`; -1 when none.
 int findDirectoryRow(const std::vector<DirectoryRow> &rows, const QString &text, bool byCode, int from = 0);
 
-inline const QString kDeleteWithHistory =
-    QStringLiteral("Найдены дочерние записи в истории сотрудников! Удаление не возможно.");
+inline const QString kDeleteWithHistory = QStringLiteral(
+    "Найдены дочерние записи в истории сотрудников! Удаление не возможно.");
 
 } // namespace tabu::personnel

@@ -20,7 +20,7 @@ struct Names {
 struct Builder {
     QHash<int, Names> deps;
     std::vector<StructureRow> rows;
-    QHash<int, QList<int>> childRows;   // parent -> indices into rows, POS order
+    QHash<int, QList<int>> childRows; // parent -> indices into rows, POS order
     std::vector<bool> used;
     bool fullNames = false;
 
@@ -57,9 +57,8 @@ struct Builder {
     }
 };
 
-const QString kRowsSql = QStringLiteral(
-    "select CHILD_ID, coalesce(PARENT_ID, 0), coalesce(POS, 0) from STRUCTURE\n"
-    "order by coalesce(POS, 0), CHILD_ID, coalesce(PARENT_ID, 0)");
+const QString kRowsSql = QStringLiteral("select CHILD_ID, coalesce(PARENT_ID, 0), coalesce(POS, 0) from STRUCTURE\n"
+                                        "order by coalesce(POS, 0), CHILD_ID, coalesce(PARENT_ID, 0)");
 
 std::vector<StructureRow> readRows(db::Database &vorta)
 {
@@ -262,8 +261,9 @@ NodePath StructureEditor::addLevel(const NodePath &reference, int dep, const QSt
     const NodePath existing = find(dep);
     if (!existing.empty()) {
         if (isPrefix(existing, ref))
-            throw UserError(QStringLiteral("Подразделение \"") + text + QStringLiteral("\" является родителем подразделения \"")
-                            + node(ref)->text + QStringLiteral("\". Невозможно добавить его как уровень!"));
+            throw UserError(QStringLiteral("Подразделение \"") + text
+                            + QStringLiteral("\" является родителем подразделения \"") + node(ref)->text
+                            + QStringLiteral("\". Невозможно добавить его как уровень!"));
         take(existing);
         ref = afterRemoval(ref, existing);
     }
@@ -282,16 +282,19 @@ NodePath StructureEditor::addSublevel(const NodePath &parent, int dep, const QSt
     const NodePath existing = find(dep);
     if (!existing.empty()) {
         if (isPrefix(existing, p))
-            throw UserError(QStringLiteral("Подразделение \"") + text + QStringLiteral("\" является родителем подразделения \"")
-                            + pName + QStringLiteral("\". Невозможно добавить его как подуровень!"));
+            throw UserError(QStringLiteral("Подразделение \"") + text
+                            + QStringLiteral("\" является родителем подразделения \"") + pName
+                            + QStringLiteral("\". Невозможно добавить его как подуровень!"));
         if (existing.size() == p.size() + 1 && isPrefix(p, existing))
-            throw UserError(QStringLiteral("Подразделение \"") + pName + QStringLiteral("\" уже является родителем подразделения \"")
-                            + text + QStringLiteral("\"!"));
+            throw UserError(QStringLiteral("Подразделение \"") + pName
+                            + QStringLiteral("\" уже является родителем подразделения \"") + text
+                            + QStringLiteral("\"!"));
         if (!node(existing)->children.empty())
-            throw StructureWarning(QStringLiteral("Подразделение \"") + text
-                            + QStringLiteral("\" имеет дочерние подразделения. При добавлении его подуровнем в \"") + pName
-                            + QStringLiteral("\" эти связи пропадут. Установите на него курсор и")
-                            + QStringLiteral(" воспользуйтесь опцией \"Переподчинить подразделение со всеми вложенными\"."));
+            throw StructureWarning(
+                QStringLiteral("Подразделение \"") + text
+                + QStringLiteral("\" имеет дочерние подразделения. При добавлении его подуровнем в \"") + pName
+                + QStringLiteral("\" эти связи пропадут. Установите на него курсор и")
+                + QStringLiteral(" воспользуйтесь опцией \"Переподчинить подразделение со всеми вложенными\"."));
         take(existing);
         p = afterRemoval(p, existing);
     }

@@ -4,9 +4,9 @@
 // expansion into the per-session department lists, and the structure editor's model
 // (edits in memory, one all-or-nothing save of STRUCTURE).
 
-#include "core/departmenttree.h"
 #include "access/departments.h"
 #include "base/errors.h"
+#include "core/departmenttree.h"
 #include "core/session.h"
 
 #include <QList>
@@ -33,10 +33,10 @@ struct StructureRow {
 // The structure as a window shows it, with the rows the display left out.
 struct StructureView {
     std::vector<core::DepartmentNode> roots;
-    std::vector<StructureRow> hidden;   // rows of STRUCTURE no node shows, in POS order
-    std::vector<StructureRow> rows;     // every row as read, in POS order
-    bool flat = false;                  // no root in STRUCTURE: every department, by code
-    long long version = 0;              // TABU_STRUCT_VER when read
+    std::vector<StructureRow> hidden; // rows of STRUCTURE no node shows, in POS order
+    std::vector<StructureRow> rows;   // every row as read, in POS order
+    bool flat = false;                // no root in STRUCTURE: every department, by code
+    long long version = 0;            // TABU_STRUCT_VER when read
 };
 
 // Builds the department tree: all (every root in POS order, or a flat list of all

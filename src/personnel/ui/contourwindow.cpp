@@ -111,7 +111,8 @@ void TFKontur::showDoors()
 void TFKontur::addContour()
 {
     guarded(ui_, QStringLiteral("добавлении контура"), [&] {
-        const QString name = name_->text().trimmed().isEmpty() ? QStringLiteral("Новый контур") : name_->text().trimmed();
+        const QString name = name_->text().trimmed().isEmpty() ? QStringLiteral("Новый контур")
+                                                               : name_->text().trimmed();
         reload(svc_.create(name));
     });
 }

@@ -57,13 +57,15 @@ TFDepartments::TFDepartments(core::Session &s, personnel::DirectoryKind kind, In
     QAction *tr = menu->addMenu(QStringLiteral("Действия "))->addAction(transferText, this, &TFDepartments::transfer);
     tr->setEnabled(svc_.canEdit());
     QMenu *find = menu->addMenu(QStringLiteral("Поиск "));
-    find->addAction(QStringLiteral("Найти подразделение"), QKeySequence(Qt::CTRL | Qt::Key_F), this, &TFDepartments::searchDialog);
+    find->addAction(QStringLiteral("Найти подразделение"), QKeySequence(Qt::CTRL | Qt::Key_F), this,
+                    &TFDepartments::searchDialog);
     find->addAction(QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), this, &TFDepartments::findNext);
     menu->addAction(QStringLiteral(" Выход "), this, &QDialog::reject);
 
     grid_ = new QTableWidget(0, 5, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("Краткое наименование"), QStringLiteral("Полное наименование"),
-                                      QStringLiteral("Код"), QStringLiteral("Дата создания"), QStringLiteral("Дата упразднения")});
+                                      QStringLiteral("Код"), QStringLiteral("Дата создания"),
+                                      QStringLiteral("Дата упразднения")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -100,7 +102,10 @@ TFDepartments::TFDepartments(core::Session &s, personnel::DirectoryKind kind, In
     button(QStringLiteral("Добавить"), &TFDepartments::addRow);
     button(QStringLiteral("Удалить"), &TFDepartments::deleteRow);
     button(QStringLiteral("Сохранить"), &TFDepartments::saveRow);
-    button(QStringLiteral("Отмена"), [this] { adding_ = false; showRow(); });
+    button(QStringLiteral("Отмена"), [this] {
+        adding_ = false;
+        showRow();
+    });
     auto *transferButton = button(QStringLiteral("Перенести"), &TFDepartments::transfer);
     transferButton->setToolTip(transferText);
     nav->addStretch();
@@ -295,9 +300,11 @@ TFDepDefaults::TFDepDefaults(core::Session &s, const std::vector<core::Departmen
     search_ = new TreeSearch(tree_, ui_);
     search_->setParent(this);
     QMenu *actions = menu->addMenu(QStringLiteral("Действия "));
-    QAction *saveAct = actions->addAction(QStringLiteral("Сохранить изменения настроек по умолчанию"), this, &TFDepDefaults::save);
-    QAction *applyAct = actions->addAction(QStringLiteral("Установить аналогичные настройки для всех дочерних подразделений"),
-                                           this, &TFDepDefaults::applyToChildren);
+    QAction *saveAct = actions->addAction(QStringLiteral("Сохранить изменения настроек по умолчанию"), this,
+                                          &TFDepDefaults::save);
+    QAction *applyAct = actions->addAction(
+        QStringLiteral("Установить аналогичные настройки для всех дочерних подразделений"), this,
+        &TFDepDefaults::applyToChildren);
     QMenu *find = menu->addMenu(QStringLiteral("Поиск "));
     find->addAction(search_->findAction());
     find->addAction(search_->findNextAction());
@@ -321,8 +328,14 @@ TFDepDefaults::TFDepDefaults(core::Session &s, const std::vector<core::Departmen
     sel->addWidget(all);
     sel->addWidget(none);
     right->addLayout(sel);
-    connect(all, &QPushButton::clicked, this, [this] { for (auto *b : doorBoxes_) b->setChecked(true); });
-    connect(none, &QPushButton::clicked, this, [this] { for (auto *b : doorBoxes_) b->setChecked(false); });
+    connect(all, &QPushButton::clicked, this, [this] {
+        for (auto *b : doorBoxes_)
+            b->setChecked(true);
+    });
+    connect(none, &QPushButton::clicked, this, [this] {
+        for (auto *b : doorBoxes_)
+            b->setChecked(false);
+    });
     auto *form = new QFormLayout;
     contour_ = new QComboBox(this);
     contour_->addItem(QString(), QVariant());

@@ -14,8 +14,8 @@
 
 namespace tabu::ui {
 
-TFNewLevel::TFNewLevel(const QString &caption, const QString &group, const std::vector<core::DepartmentNode> &departments,
-                       Interaction &ui, QWidget *parent)
+TFNewLevel::TFNewLevel(const QString &caption, const QString &group,
+                       const std::vector<core::DepartmentNode> &departments, Interaction &ui, QWidget *parent)
     : QDialog(parent), ui_(ui)
 {
     setObjectName(QStringLiteral("TFNewLevel"));
@@ -53,8 +53,7 @@ void TFNewLevel::write()
     accept();
 }
 
-TFStructure::TFStructure(core::Session &s, Interaction &ui, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+TFStructure::TFStructure(core::Session &s, Interaction &ui, QWidget *parent) : QDialog(parent), s_(s), ui_(ui), svc_(s)
 {
     setObjectName(QStringLiteral("TFStructure"));
     setWindowTitle(QStringLiteral("Структура предприятия"));
@@ -80,8 +79,10 @@ TFStructure::TFStructure(core::Session &s, Interaction &ui, QWidget *parent)
     add(QStringLiteral("Переподчинить подразделение со всеми вложенными"), &TFStructure::reparent, true);
     add(QStringLiteral("Сдвинуть подразделение вверх"), &TFStructure::moveUp, true);
     add(QStringLiteral("Сдвинуть подразделение вниз"), &TFStructure::moveDown, true);
-    add(QStringLiteral("Развернуть"), [this] { tree_->expandAll(); }, false);
-    add(QStringLiteral("Свернуть"), [this] { tree_->collapseToTop(); }, false);
+    add(
+        QStringLiteral("Развернуть"), [this] { tree_->expandAll(); }, false);
+    add(
+        QStringLiteral("Свернуть"), [this] { tree_->collapseToTop(); }, false);
     add(QStringLiteral("Сохранить"), &TFStructure::save, true);
     add(QStringLiteral("Выход"), &QDialog::reject, false);
 

@@ -32,8 +32,9 @@ void registerStructureWindows()
     registerWindow(core::Cmd::DepartmentDefaults, [](core::Session &s, Interaction &ui, QWidget *parent) {
         // The main window's tree when it opens us, the whole structure otherwise.
         auto *main = qobject_cast<TFMain *>(parent);
-        const std::vector<core::DepartmentNode> tree =
-            main ? main->departments() : personnel::BuildTree(*s.vorta, true, {}, s.fullDepartmentNames);
+        const std::vector<core::DepartmentNode> tree = main ? main->departments()
+                                                            : personnel::BuildTree(*s.vorta, true, {},
+                                                                                   s.fullDepartmentNames);
         TFDepDefaults w(s, tree, ui, parent);
         w.exec();
     });
