@@ -65,12 +65,13 @@ function(tabulon_subsystem)
   endif()
 endfunction()
 
-# tabulon_subsystem_tests(NAME name)
+# tabulon_subsystem_tests(NAME name [LIBS extra ...])
 # One test program per test_*.cpp of the current folder on the subsystem's library and
 # the scratch databases (label storage); window tests (test_ui_*.cpp) only when the
-# subsystem's windows are built (labels ui and storage).
+# subsystem's windows are built (labels ui and storage). LIBS are linked into every one
+# (the demo enterprise, for instance).
 function(tabulon_subsystem_tests)
-  cmake_parse_arguments(S "" "NAME" "" ${ARGN})
+  cmake_parse_arguments(S "" "NAME" "LIBS" ${ARGN})
   if(NOT TARGET ${S_NAME})
     return()
   endif()
@@ -81,10 +82,10 @@ function(tabulon_subsystem_tests)
       if(NOT TARGET ${S_NAME}_ui)
         continue()
       endif()
-      tabulon_test(NAME ${S_NAME}_${name} SOURCES ${src} LIBS ${S_NAME}_ui testfixtures testmain_gui LABELS ui storage)
+      tabulon_test(NAME ${S_NAME}_${name} SOURCES ${src} LIBS ${S_NAME}_ui ${S_LIBS} testfixtures testmain_gui LABELS ui storage)
       set_target_properties(${S_NAME}_${name} PROPERTIES AUTOMOC ON)
     else()
-      tabulon_test(NAME ${S_NAME}_${name} SOURCES ${src} LIBS ${S_NAME} testfixtures testmain LABELS storage)
+      tabulon_test(NAME ${S_NAME}_${name} SOURCES ${src} LIBS ${S_NAME} ${S_LIBS} testfixtures testmain LABELS storage)
     endif()
   endforeach()
 endfunction()

@@ -75,6 +75,13 @@ const std::vector<db::Migration> &accessMigrations()
              // Key generator behind GetIdObject.
              QStringLiteral("create table ID_SEQUENCES (TR_NAME {varchar:16} not null primary key, LAST_ID integer not null)"),
          }},
+        {2, QStringLiteral("version of the enterprise structure"),
+         {
+             // Raised by every save of STRUCTURE from this system, so that a timekeeper who
+             // opened the structure before another one saved it is refused, not obeyed.
+             QStringLiteral("create table TABU_STRUCT_VER (VER integer not null)"),
+             QStringLiteral("insert into TABU_STRUCT_VER (VER) values (0)"),
+         }},
     };
     return steps;
 }

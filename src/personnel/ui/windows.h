@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tabu::ui {
+
+// Registers the windows of the personnel subsystem with the main window.
+void registerPersonnelWindows();
+
+// The structure, the directories of departments and positions, the department defaults
+// and the input contours.
+void registerStructureWindows();
+
+} // namespace tabu::ui
