@@ -66,6 +66,19 @@ PersonnelDirectory::PersonnelDirectory(core::Session &s) : s_(s)
     types_ = names(*s_.vorta, QStringLiteral("select CLI_KIND, KIND_OPIS from CLITYPES"));
 }
 
+PersonnelDirectory::~PersonnelDirectory()
+{
+    if (!wroteSubtree_)
+        return;
+    try {
+        db::Query(*s_.timesheet, QStringLiteral("delete from TABU_DEPCH where U_ID = :pU"))
+            .bind(QStringLiteral(":pU"), s_.sessionId)
+            .exec();
+    } catch (const std::exception &) {
+        // Left for the clean-up of service tables.
+    }
+}
+
 bool PersonnelDirectory::canEdit() const
 {
     return s_.keeper.hasRight(kEditRight);
@@ -92,6 +105,7 @@ std::vector<Employee> PersonnelDirectory::load(const Filter &filter, SortColumn 
             ins.add(s_.sessionId).add(d).endRow();
         ins.flush();
         t.commit();
+        wroteSubtree_ = true;
         cond << QStringLiteral("(p.DEPARTMENT_ID in (select DEPARTMENT_ID from TABU_DEPCH where U_ID = :pU))");
     } else if (filter.mode == Filter::Mode::Department) {
         cond << QStringLiteral("(p.DEPARTMENT_ID = :pDep)");

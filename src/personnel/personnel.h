@@ -60,6 +60,9 @@ struct Attributes {
 class PersonnelDirectory {
 public:
     explicit PersonnelDirectory(core::Session &s);
+    ~PersonnelDirectory();   // removes this session's department rows of a subtree filter
+    PersonnelDirectory(const PersonnelDirectory &) = delete;
+    PersonnelDirectory &operator=(const PersonnelDirectory &) = delete;
 
     // The user type dismissed employees get (TFire; 4 when empty).
     int dismissedType() const { return s_.params.dismissedUserType; }
@@ -81,6 +84,7 @@ private:
     void fill(Employee &e) const;
     core::Session &s_;
     QHash<int, QString> deps_, profs_, types_;
+    bool wroteSubtree_ = false;
 };
 
 void sortEmployees(std::vector<Employee> &rows, SortColumn order);

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_personnel.h"
 
 #include <QElapsedTimer>
 
@@ -58,6 +59,8 @@ int runDemo(CommandContext &ctx)
             ctx.err << line << '\n';
             ctx.err.flush();
         });
+        db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
+        const long long mirrored = demo::mirrorPersonnel(*dbs->vorta, *dbs->timesheet, o.seed);
         const double secs = double(timer.elapsed()) / 1000.0;
         ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
         ctx.out << "События проходов: с " << r.firstEventDay.toShortDate() << " по " << r.lastEventDay.toShortDate() << '\n';
@@ -66,6 +69,8 @@ int runDemo(CommandContext &ctx)
             ctx.out << "  " << table.leftJustified(16) << ' ' << n << '\n';
             total += n;
         }
+        ctx.out << "  " << QStringLiteral("TABU_PERSONNEL").leftJustified(16) << ' ' << mirrored << '\n';
+        total += mirrored;
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
