@@ -1,0 +1,10 @@
+#include "personnel/ui/windows.h"
+
+namespace tabu::ui {
+
+void registerPersonnelWindows()
+{
+    registerPeopleWindows();
+}
+
+} // namespace tabu::ui
