@@ -5,6 +5,7 @@
 
 #include "access/procedures.h"
 #include "base/interaction.h"
+#include "core/help.h"
 #include "core/ui/windowregistry.h"
 #include "demo/demo.h"
 #include "demo/demo_personnel.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTableWidget>
@@ -160,4 +162,30 @@ TEST_F(PersonnelWindows, ViewingOnlyGivesNoEditingCommands)
     access::SqlProcedures procs(p_->vorta.db());
     TFHistory h(p_->session, ui_, procs, w.model()->rows().front());
     EXPECT_FALSE(h.dismissButton()->isEnabled());
+}
+
+TEST_F(PersonnelWindows, EveryHelpContextHasItsPage)
+{
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    personnel::PersonnelDirectory dir(p_->session);
+    const personnel::Employee e = *dir.employee(1);
+    access::SqlProcedures procs(p_->vorta.db());
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TFState>(p_->session, ui_));
+    windows.push_back(std::make_unique<TFFindSt>(ui_, QList<std::pair<int, QString>>{}));
+    windows.push_back(std::make_unique<TFFiltrSt>(p_->session, ui_, QList<std::pair<int, QString>>{},
+                                                  std::vector<personnel::Employee>{}));
+    windows.push_back(std::make_unique<TFEdSotr>(dir, ui_, e));
+    windows.push_back(std::make_unique<TFHistory>(p_->session, ui_, procs, e));
+    windows.push_back(std::make_unique<TFFireDT>(ui_, p_->clock.today()));
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    for (const auto &w : windows) {
+        const int context = w->property("helpContext").toInt();
+        const char *name = w->metaObject()->className();
+        ASSERT_GT(context, 0) << name;
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty()) << name;
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << name;
+    }
 }
