@@ -5,6 +5,7 @@
 #include "base/errors.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tabu::personnel {
 
@@ -172,37 +173,74 @@ void PersonnelDirectory::setVip(int userId, bool vip)
         .exec();
 }
 
+namespace {
+
+// The place of every distinct text in Russian order; texts that collate equal share it.
+// Names repeat a lot, so collating the distinct ones once is much cheaper than collating
+// at every comparison of the sort.
+QHash<QString, int> ranks(const std::vector<Employee> &rows, QString Employee::*field, const QCollator &coll)
+{
+    QHash<QString, int> rank;
+    for (const Employee &e : rows)
+        rank.insert(e.*field, 0);
+    QStringList distinct = rank.keys();
+    std::sort(distinct.begin(), distinct.end(), [&](const QString &a, const QString &b) { return coll.compare(a, b) < 0; });
+    int r = 0;
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        if (i > 0 && coll.compare(distinct[i - 1], distinct[i]) != 0)
+            ++r;
+        rank[distinct[i]] = r;
+    }
+    return rank;
+}
+
+} // namespace
+
 void sortEmployees(std::vector<Employee> &rows, SortColumn order)
 {
     const QCollator coll = russianCollator();
-    auto byName = [&](const Employee &a, const Employee &b) {
-        if (int c = coll.compare(a.fName, b.fName))
-            return c < 0;
-        if (int c = coll.compare(a.sName, b.sName))
-            return c < 0;
-        return coll.compare(a.mName, b.mName) < 0;
+    struct Keyed {
+        long long key;
+        int f, s, m;
+        size_t index;
     };
-    // Codes, not names, for departments and professions; the name breaks ties.
-    auto byKey = [&](auto key) {
-        std::stable_sort(rows.begin(), rows.end(), [&](const Employee &a, const Employee &b) {
-            const auto ka = key(a), kb = key(b);
-            return ka != kb ? ka < kb : byName(a, b);
-        });
+    auto keyOf = [order](const Employee &e) -> long long {
+        switch (order) {
+        case SortColumn::Department: return e.departmentId;
+        case SortColumn::Profession: return e.professionId;
+        case SortColumn::UserType: return e.userType;
+        case SortColumn::Vip: return e.vip;
+        case SortColumn::Pol: return e.pol;
+        case SortColumn::Itr: return e.itr;
+        case SortColumn::OutPerim: return e.outPerim;
+        case SortColumn::FullName:
+        case SortColumn::TabNumber: break;
+        }
+        return 0;
     };
-    switch (order) {
-    case SortColumn::FullName: std::stable_sort(rows.begin(), rows.end(), byName); break;
-    case SortColumn::TabNumber:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](const Employee &a, const Employee &b) { return coll.compare(a.tabnReal, b.tabnReal) < 0; });
-        break;
-    case SortColumn::Department: byKey([](const Employee &e) { return e.departmentId; }); break;
-    case SortColumn::Profession: byKey([](const Employee &e) { return e.professionId; }); break;
-    case SortColumn::UserType: byKey([](const Employee &e) { return e.userType; }); break;
-    case SortColumn::Vip: byKey([](const Employee &e) { return int(e.vip); }); break;
-    case SortColumn::Pol: byKey([](const Employee &e) { return e.pol; }); break;
-    case SortColumn::Itr: byKey([](const Employee &e) { return int(e.itr); }); break;
-    case SortColumn::OutPerim: byKey([](const Employee &e) { return int(e.outPerim); }); break;
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    if (order == SortColumn::TabNumber) {
+        const QHash<QString, int> t = ranks(rows, &Employee::tabnReal, coll);
+        for (size_t i = 0; i < rows.size(); ++i)
+            keyed.push_back({t.value(rows[i].tabnReal), 0, 0, 0, i});
+    } else {
+        // Codes, not names, for departments and professions; the name breaks ties.
+        const QHash<QString, int> f = ranks(rows, &Employee::fName, coll), s = ranks(rows, &Employee::sName, coll),
+                                  m = ranks(rows, &Employee::mName, coll);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Employee &e = rows[i];
+            keyed.push_back({keyOf(e), f.value(e.fName), s.value(e.sName), m.value(e.mName), i});
+        }
     }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return std::tie(a.key, a.f, a.s, a.m) < std::tie(b.key, b.f, b.s, b.m);
+    });
+    std::vector<Employee> sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed &k : keyed)
+        sorted.push_back(std::move(rows[k.index]));
+    rows = std::move(sorted);
 }
 
 int quickSearch(const std::vector<Employee> &rows, const QString &text)

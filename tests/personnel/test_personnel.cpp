@@ -318,3 +318,33 @@ TEST(PersonnelSearch, FindAndFindNext)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Personnel, ::testing::ValuesIn(tabu::test::testEngines()));
+
+TEST(PersonnelSort, RussianOrderWithCodesBeforeNames)
+{
+    auto emp = [](int id, const char *f, const char *s, int dep, const char *tabn) {
+        Employee e;
+        e.userId = id;
+        e.fName = QString::fromUtf8(f);
+        e.sName = QString::fromUtf8(s);
+        e.departmentId = dep;
+        e.tabnReal = QString::fromUtf8(tabn);
+        return e;
+    };
+    const std::vector<Employee> base = {emp(1, "Ёлкин", "Олег", 2, "10"), emp(2, "Елисеев", "Иван", 1, "2"),
+                                        emp(3, "ежов", "Пётр", 2, "1"), emp(4, "Ежов", "Антон", 1, "3"),
+                                        emp(5, "Жуков", "Лев", 1, "20")};
+    struct Case { SortColumn order; std::vector<int> expected; };
+    const Case cases[] = {
+        {SortColumn::FullName, {4, 3, 2, 1, 5}},
+        {SortColumn::Department, {4, 2, 5, 3, 1}},
+        {SortColumn::TabNumber, {3, 2, 4, 1, 5}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Employee> rows = base;
+        sortEmployees(rows, c.order);
+        std::vector<int> got;
+        for (const Employee &e : rows)
+            got.push_back(e.userId);
+        EXPECT_EQ(got, c.expected) << int(c.order);
+    }
+}
