@@ -72,10 +72,11 @@ int main(int argc, char **argv)
         // Bare: the same rows and columns, every value read.
         timer.start();
         {
-            db::Query q(*tab, QStringLiteral(
-                                  "select p.USER_ID, p.CLI_N, p.CLI_KIND, p.TABN, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME,"
-                                  " p.DEPARTMENT_ID, p.PROFESSION_ID, p.POL, p.ITR, p.VIP, p.OUT_PERIM\n"
-                                  "from TABU_PERSONNEL p\nwhere p.CLI_KIND > 0"));
+            db::Query q(*tab,
+                        QStringLiteral(
+                            "select p.USER_ID, p.CLI_N, p.CLI_KIND, p.TABN, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME,"
+                            " p.DEPARTMENT_ID, p.PROFESSION_ID, p.POL, p.ITR, p.VIP, p.OUT_PERIM\n"
+                            "from TABU_PERSONNEL p\nwhere p.CLI_KIND > 0"));
             q.exec();
             std::vector<QVariant> values;
             values.reserve(size_t(mirrored) * 14);
@@ -108,7 +109,8 @@ int main(int argc, char **argv)
         t["search by number (last row)"].push_back(ms());
 
         timer.start();
-        w.applyFilter(personnel::Filter{personnel::Filter::Mode::Department, 1, true, 0, personnel::Selection::Working});
+        w.applyFilter(
+            personnel::Filter{personnel::Filter::Mode::Department, 1, true, 0, personnel::Selection::Working});
         t["filter: department subtree, working"].push_back(ms());
     }
 

@@ -8,9 +8,9 @@ namespace {
 
 bool engineeringStaff(const QString &position)
 {
-    static const char16_t *const prefixes[] = {u"Директор", u"Главный", u"Начальник", u"Мастер", u"Инженер",
-                                              u"Программист", u"Экономист", u"Бухгалтер", u"Юрисконсульт",
-                                              u"Специалист", u"Менеджер", u"Технолог"};
+    static const char16_t *const prefixes[] = {u"Директор",     u"Главный",     u"Начальник", u"Мастер",
+                                               u"Инженер",      u"Программист", u"Экономист", u"Бухгалтер",
+                                               u"Юрисконсульт", u"Специалист",  u"Менеджер",  u"Технолог"};
     for (const char16_t *p : prefixes)
         if (position.startsWith(QString::fromUtf16(p)))
             return true;
@@ -30,10 +30,11 @@ long long mirrorPersonnel(db::Database &vorta, db::Database &timesheet, quint64 
     db::Transaction t(timesheet);
     timesheet.exec(QStringLiteral("delete from TABU_PERSONNEL"));
     db::BulkInsert ins(timesheet, QStringLiteral("TABU_PERSONNEL"),
-                       {QStringLiteral("USER_ID"), QStringLiteral("CLI_N"), QStringLiteral("CLI_KIND"), QStringLiteral("TABN"),
-                        QStringLiteral("TABN_REAL"), QStringLiteral("F_NAME"), QStringLiteral("S_NAME"), QStringLiteral("M_NAME"),
-                        QStringLiteral("DEPARTMENT_ID"), QStringLiteral("PROFESSION_ID"), QStringLiteral("POL"),
-                        QStringLiteral("ITR"), QStringLiteral("VIP"), QStringLiteral("OUT_PERIM")});
+                       {QStringLiteral("USER_ID"), QStringLiteral("CLI_N"), QStringLiteral("CLI_KIND"),
+                        QStringLiteral("TABN"), QStringLiteral("TABN_REAL"), QStringLiteral("F_NAME"),
+                        QStringLiteral("S_NAME"), QStringLiteral("M_NAME"), QStringLiteral("DEPARTMENT_ID"),
+                        QStringLiteral("PROFESSION_ID"), QStringLiteral("POL"), QStringLiteral("ITR"),
+                        QStringLiteral("VIP"), QStringLiteral("OUT_PERIM")});
     while (q.next()) {
         for (int c = 0; c < 10; ++c)
             ins.add(q.value(c));

@@ -46,7 +46,8 @@ void ServiceHistory::requireEdit() const
 
 std::vector<HistoryRow> ServiceHistory::rows(int userId)
 {
-    const QString depName = s_.fullDepartmentNames ? QStringLiteral("coalesce(d.FULL_NAME, d.NAME)") : QStringLiteral("d.NAME");
+    const QString depName = s_.fullDepartmentNames ? QStringLiteral("coalesce(d.FULL_NAME, d.NAME)")
+                                                   : QStringLiteral("d.NAME");
     db::Query q(*s_.vorta,
                 QStringLiteral("select h.CODE, h.USER_ID, h.DEPARTMENT_ID, h.PROFESSION_ID, h.DATE_START, h.DATE_END,"
                                " h.REASON, h.NAKAZ, h.PLANT_ID, ")
@@ -83,7 +84,8 @@ void ServiceHistory::plantToRow(const HistoryRow &row)
 {
     if (!s_.plantsKnown || !row.department)
         return;
-    db::Query(*s_.vorta, QStringLiteral("update PERS_HISTORY set PLANT_ID =\n(select PLANT_ID from DEPARTMENT d where d.CODE=:Dep)\nwhere CODE=:HCd"))
+    db::Query(*s_.vorta, QStringLiteral("update PERS_HISTORY set PLANT_ID =\n(select PLANT_ID from DEPARTMENT d where "
+                                        "d.CODE=:Dep)\nwhere CODE=:HCd"))
         .bind(QStringLiteral(":Dep"), *row.department)
         .bind(QStringLiteral(":HCd"), row.code)
         .exec();
@@ -115,7 +117,7 @@ int ServiceHistory::add(const HistoryRow &given)
         if (!prev.end && last.start) {
             Moment end = last.start->startOfDay().addDays(-1);
             if (prev.start && end < *prev.start)
-                end = prev.start->startOfDay();   // never before the row's own start
+                end = prev.start->startOfDay(); // never before the row's own start
             db::Query(v, QStringLiteral("update PERS_HISTORY set DATE_END = :pD where CODE = :pC"))
                 .bind(QStringLiteral(":pD"), end)
                 .bind(QStringLiteral(":pC"), prev.code)
@@ -131,8 +133,9 @@ void ServiceHistory::update(const HistoryRow &row)
 {
     requireEdit();
     db::Transaction t(*s_.vorta);
-    db::Query q(*s_.vorta, QStringLiteral("update PERS_HISTORY set DEPARTMENT_ID = :pDep, PROFESSION_ID = :pJob,"
-                                          " DATE_START = :pD1, DATE_END = :pD2, REASON = :pR, NAKAZ = :pN\nwhere CODE = :pC"));
+    db::Query q(*s_.vorta,
+                QStringLiteral("update PERS_HISTORY set DEPARTMENT_ID = :pDep, PROFESSION_ID = :pJob,"
+                               " DATE_START = :pD1, DATE_END = :pD2, REASON = :pR, NAKAZ = :pN\nwhere CODE = :pC"));
     bindOpt(q, QStringLiteral(":pDep"), row.department);
     bindOpt(q, QStringLiteral(":pJob"), row.profession);
     q.bind(QStringLiteral(":pD1"), row.start).bind(QStringLiteral(":pD2"), row.end);
@@ -145,7 +148,9 @@ void ServiceHistory::update(const HistoryRow &row)
 void ServiceHistory::remove(int code)
 {
     requireEdit();
-    db::Query(*s_.vorta, QStringLiteral("delete from PERS_HISTORY where CODE = :pC")).bind(QStringLiteral(":pC"), code).exec();
+    db::Query(*s_.vorta, QStringLiteral("delete from PERS_HISTORY where CODE = :pC"))
+        .bind(QStringLiteral(":pC"), code)
+        .exec();
 }
 
 void ServiceHistory::clearEnd(int code)
@@ -193,7 +198,9 @@ DismissalResult ServiceHistory::dismiss(const Employee &e, Moment date)
         }
         if (e.card > 0) {
             // The card stops opening doors at noon of the day after the last day.
-            db::Query(v, QStringLiteral("delete from CLI_EXPIRE\nwhere CLI_N=:pN")).bind(QStringLiteral(":pN"), e.card).exec();
+            db::Query(v, QStringLiteral("delete from CLI_EXPIRE\nwhere CLI_N=:pN"))
+                .bind(QStringLiteral(":pN"), e.card)
+                .exec();
             db::Query(v, QStringLiteral("insert into CLI_EXPIRE (CLI_N, EXPDATETIME)\nvalues (:pN, :pDat)"))
                 .bind(QStringLiteral(":pN"), e.card)
                 .bind(QStringLiteral(":pDat"), res.lastRowEnd.addDays(1) + Duration::hours(12))
@@ -215,7 +222,9 @@ DismissalResult ServiceHistory::dismiss(const Employee &e, Moment date)
                 .bind(QStringLiteral(":pID"), e.userId)
                 .exec();
         // Tables of later parts of the program are cleaned where they exist.
-        struct Cleanup { const char16_t *table, *sql; };
+        struct Cleanup {
+            const char16_t *table, *sql;
+        };
         static const Cleanup cleanups[] = {
             {u"TABU_TSHEETDAYS", u"delete from TABU_TSHEETDAYS\nwhere (USER_ID=:pID) and (DAT>:pDt)"},
             {u"TABU_ERRDIARY", u"delete from TABU_ERRDIARY\nwhere (USER_ID=:pID) and (DAT>:pDt)"},
@@ -223,8 +232,10 @@ DismissalResult ServiceHistory::dismiss(const Employee &e, Moment date)
             {u"TABU_CLIINGR", u"delete from TABU_CLIINGR\nwhere USER_ID=:pID"},
             // A membership that would only begin after the dismissal is dropped rather
             // than given an end before its start; the open ones end on the date.
-            {u"TABU_CLIINBRIG", u"delete from TABU_CLIINBRIG\nwhere (USER_ID=:pID) and (DATE_END is null) and (DATE_START>:pDt)"},
-            {u"TABU_CLIINBRIG", u"update TABU_CLIINBRIG set\nDATE_END=:pDt\nwhere (USER_ID=:pID) and (DATE_END is null)"},
+            {u"TABU_CLIINBRIG",
+             u"delete from TABU_CLIINBRIG\nwhere (USER_ID=:pID) and (DATE_END is null) and (DATE_START>:pDt)"},
+            {u"TABU_CLIINBRIG",
+             u"update TABU_CLIINBRIG set\nDATE_END=:pDt\nwhere (USER_ID=:pID) and (DATE_END is null)"},
         };
         for (const Cleanup &c : cleanups) {
             if (!tab.tableExists(QString::fromUtf16(c.table)))
@@ -259,21 +270,34 @@ void ServiceHistory::applyPosition(const Employee &e, const HistoryRow &last)
     const int dep = last.department.value_or(0), job = last.profession.value_or(0);
     {
         db::Transaction t(*s_.vorta);
-        db::Query(*s_.vorta, QStringLiteral("update PERSONNEL set\nDEPARTMENT_ID=:pDep,\nPROFESSION_ID=:pJob\nwhere USER_ID=:pID"))
-            .bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pJob"), job).bind(QStringLiteral(":pID"), e.userId).exec();
+        db::Query(*s_.vorta,
+                  QStringLiteral("update PERSONNEL set\nDEPARTMENT_ID=:pDep,\nPROFESSION_ID=:pJob\nwhere USER_ID=:pID"))
+            .bind(QStringLiteral(":pDep"), dep)
+            .bind(QStringLiteral(":pJob"), job)
+            .bind(QStringLiteral(":pID"), e.userId)
+            .exec();
         if (s_.plantsKnown)
-            db::Query(*s_.vorta, QStringLiteral("update PERSONNEL set PLANT_ID=\n(select PLANT_ID from DEPARTMENT where CODE=:pDep)\nwhere USER_ID=:pID"))
-                .bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pID"), e.userId).exec();
+            db::Query(*s_.vorta, QStringLiteral("update PERSONNEL set PLANT_ID=\n(select PLANT_ID from DEPARTMENT "
+                                                "where CODE=:pDep)\nwhere USER_ID=:pID"))
+                .bind(QStringLiteral(":pDep"), dep)
+                .bind(QStringLiteral(":pID"), e.userId)
+                .exec();
         if (e.card > 0)
             db::Query(*s_.vorta, QStringLiteral("update CLITAB set\nDEPAR=:pDep,\nJOB=:pJob\nwhere N=:pN"))
                 .bindText(QStringLiteral(":pDep"), last.departmentName, 255)
                 .bindText(QStringLiteral(":pJob"), last.professionName, 100)
-                .bind(QStringLiteral(":pN"), e.card).exec();
+                .bind(QStringLiteral(":pN"), e.card)
+                .exec();
         t.commit();
     }
     try {
-        db::Query(*s_.timesheet, QStringLiteral("update TABU_PERSONNEL set\nDEPARTMENT_ID=:pDep,\nPROFESSION_ID=:pJob\nwhere USER_ID=:pID"))
-            .bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pJob"), job).bind(QStringLiteral(":pID"), e.userId).exec();
+        db::Query(
+            *s_.timesheet,
+            QStringLiteral("update TABU_PERSONNEL set\nDEPARTMENT_ID=:pDep,\nPROFESSION_ID=:pJob\nwhere USER_ID=:pID"))
+            .bind(QStringLiteral(":pDep"), dep)
+            .bind(QStringLiteral(":pJob"), job)
+            .bind(QStringLiteral(":pID"), e.userId)
+            .exec();
     } catch (const std::exception &ex) {
         throw UserError(QStringLiteral("Положение сотрудника изменено в базе данных ") + kAccessName
                         + QStringLiteral(", но не в базе данных табельного учета: ") + errorText(ex));
@@ -295,11 +319,16 @@ void ServiceHistory::assignDismissedType(const Employee &e)
     {
         db::Transaction t(*s_.vorta);
         db::Query(*s_.vorta, QStringLiteral("update PERSONNEL set CLI_KIND=:pTp\nwhere USER_ID=:pID"))
-            .bind(QStringLiteral(":pTp"), fired).bind(QStringLiteral(":pID"), e.userId).exec();
+            .bind(QStringLiteral(":pTp"), fired)
+            .bind(QStringLiteral(":pID"), e.userId)
+            .exec();
         if (e.card > 0) {
             // OFF_KD holds the type's description as the access-control system shows it.
-            const QString text = db::Query(*s_.vorta, QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
-                                     .bind(QStringLiteral(":pTp"), fired).scalar().toString();
+            const QString text = db::Query(*s_.vorta,
+                                           QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
+                                     .bind(QStringLiteral(":pTp"), fired)
+                                     .scalar()
+                                     .toString();
             db::Query q(*s_.vorta, QStringLiteral("update CLITAB set\nCLI_KIND=:pTp,\nOFF_KD=:pOff\nwhere N=:pN"));
             q.bind(QStringLiteral(":pTp"), fired);
             bool numeric = false;
@@ -314,7 +343,9 @@ void ServiceHistory::assignDismissedType(const Employee &e)
     }
     try {
         db::Query(*s_.timesheet, QStringLiteral("update TABU_PERSONNEL set CLI_KIND=:pTp\nwhere USER_ID=:pID"))
-            .bind(QStringLiteral(":pTp"), fired).bind(QStringLiteral(":pID"), e.userId).exec();
+            .bind(QStringLiteral(":pTp"), fired)
+            .bind(QStringLiteral(":pID"), e.userId)
+            .exec();
     } catch (const std::exception &ex) {
         throw UserError(QStringLiteral("Тип пользователя изменен в базе данных ") + kAccessName
                         + QStringLiteral(", но не в базе данных табельного учета: ") + errorText(ex));

@@ -100,8 +100,11 @@ std::vector<Employee> PersonnelDirectory::load(const Filter &filter, SortColumn 
         // The subtree goes into this session's department rows, replacing the last ones.
         const QList<int> deps = access::StructureTree::load(*s_.vorta, true).descendants(filter.department);
         db::Transaction t(tab);
-        db::Query(tab, QStringLiteral("delete from TABU_DEPCH where U_ID = :pU")).bind(QStringLiteral(":pU"), s_.sessionId).exec();
-        db::BulkInsert ins(tab, QStringLiteral("TABU_DEPCH"), {QStringLiteral("U_ID"), QStringLiteral("DEPARTMENT_ID")});
+        db::Query(tab, QStringLiteral("delete from TABU_DEPCH where U_ID = :pU"))
+            .bind(QStringLiteral(":pU"), s_.sessionId)
+            .exec();
+        db::BulkInsert ins(tab, QStringLiteral("TABU_DEPCH"),
+                           {QStringLiteral("U_ID"), QStringLiteral("DEPARTMENT_ID")});
         for (int d : deps)
             ins.add(s_.sessionId).add(d).endRow();
         ins.flush();
@@ -117,8 +120,8 @@ std::vector<Employee> PersonnelDirectory::load(const Filter &filter, SortColumn 
         cond << QStringLiteral("(p.CLI_KIND <> :pFire)");
     else if (filter.select == Selection::Dismissed)
         cond << QStringLiteral("(p.CLI_KIND = :pFire)");
-    const QString where =
-        cond.isEmpty() ? QStringLiteral("where p.CLI_KIND > 0") : QStringLiteral("where ") + cond.join(u" and ");
+    const QString where = cond.isEmpty() ? QStringLiteral("where p.CLI_KIND > 0")
+                                         : QStringLiteral("where ") + cond.join(u" and ");
     db::Query q(tab, kColumns + where);
     if (filter.mode == Filter::Mode::Department)
         q.bind(filter.subtree ? QStringLiteral(":pU") : QStringLiteral(":pDep"),
@@ -154,7 +157,9 @@ void PersonnelDirectory::saveAttributes(int userId, const Attributes &a)
         throw UserError(QStringLiteral("Недостаточно прав для изменения данных о сотрудниках!"));
     if (a.pol != 0 && a.pol != 1)
         throw UserError(QStringLiteral("Укажите пол сотрудника!"));
-    db::Query(*s_.timesheet, QStringLiteral("update TABU_PERSONNEL set\nVIP=:pV,\nPOL=:pP,\nITR=:pI,\nOUT_PERIM=:pOut\nwhere USER_ID=:pID"))
+    db::Query(
+        *s_.timesheet,
+        QStringLiteral("update TABU_PERSONNEL set\nVIP=:pV,\nPOL=:pP,\nITR=:pI,\nOUT_PERIM=:pOut\nwhere USER_ID=:pID"))
         .bind(QStringLiteral(":pV"), a.vip ? QStringLiteral("1") : QStringLiteral("0"))
         .bind(QStringLiteral(":pP"), a.pol)
         .bind(QStringLiteral(":pI"), a.itr ? 1 : 0)
@@ -184,7 +189,8 @@ QHash<QString, int> ranks(const std::vector<Employee> &rows, QString Employee::*
     for (const Employee &e : rows)
         rank.insert(e.*field, 0);
     QStringList distinct = rank.keys();
-    std::sort(distinct.begin(), distinct.end(), [&](const QString &a, const QString &b) { return coll.compare(a, b) < 0; });
+    std::sort(distinct.begin(), distinct.end(),
+              [&](const QString &a, const QString &b) { return coll.compare(a, b) < 0; });
     int r = 0;
     for (qsizetype i = 0; i < distinct.size(); ++i) {
         if (i > 0 && coll.compare(distinct[i - 1], distinct[i]) != 0)
@@ -206,15 +212,23 @@ void sortEmployees(std::vector<Employee> &rows, SortColumn order)
     };
     auto keyOf = [order](const Employee &e) -> long long {
         switch (order) {
-        case SortColumn::Department: return e.departmentId;
-        case SortColumn::Profession: return e.professionId;
-        case SortColumn::UserType: return e.userType;
-        case SortColumn::Vip: return e.vip;
-        case SortColumn::Pol: return e.pol;
-        case SortColumn::Itr: return e.itr;
-        case SortColumn::OutPerim: return e.outPerim;
+        case SortColumn::Department:
+            return e.departmentId;
+        case SortColumn::Profession:
+            return e.professionId;
+        case SortColumn::UserType:
+            return e.userType;
+        case SortColumn::Vip:
+            return e.vip;
+        case SortColumn::Pol:
+            return e.pol;
+        case SortColumn::Itr:
+            return e.itr;
+        case SortColumn::OutPerim:
+            return e.outPerim;
         case SortColumn::FullName:
-        case SortColumn::TabNumber: break;
+        case SortColumn::TabNumber:
+            break;
         }
         return 0;
     };

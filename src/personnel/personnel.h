@@ -18,26 +18,34 @@ namespace tabu::personnel {
 
 struct Employee {
     int userId = 0;
-    int card = 0;              // CLI_N; 0 without a card
-    int userType = 0;          // CLI_KIND
+    int card = 0;     // CLI_N; 0 without a card
+    int userType = 0; // CLI_KIND
     QString tabn, tabnReal;
     QString fName, sName, mName;
-    int departmentId = 0;      // 0: none
+    int departmentId = 0; // 0: none
     int professionId = 0;
-    int pol = -1;              // 0 male, 1 female, -1 not set
+    int pol = -1; // 0 male, 1 female, -1 not set
     bool itr = false;
     bool vip = false;
     bool outPerim = false;
     // Shown with the row, looked up in the access-control database.
     QString departmentName, professionName, userTypeText;
 
-    QString fullName() const;  // the three names joined by single spaces
+    QString fullName() const; // the three names joined by single spaces
 };
 
-enum class Selection { Working, Dismissed, All };
+enum class Selection {
+    Working,
+    Dismissed,
+    All
+};
 
 struct Filter {
-    enum class Mode { None, Department, Employee };
+    enum class Mode {
+        None,
+        Department,
+        Employee
+    };
     Mode mode = Mode::None;
     int department = 0;
     bool subtree = true;
@@ -46,9 +54,23 @@ struct Filter {
     bool active() const { return mode != Mode::None || select != Selection::All; }
 };
 
-enum class SortColumn { FullName, TabNumber, Department, Profession, UserType, Vip, Pol, Itr, OutPerim };
+enum class SortColumn {
+    FullName,
+    TabNumber,
+    Department,
+    Profession,
+    UserType,
+    Vip,
+    Pol,
+    Itr,
+    OutPerim
+};
 
-enum class SearchMode { Surname, TabNumber, Department };
+enum class SearchMode {
+    Surname,
+    TabNumber,
+    Department
+};
 
 struct Attributes {
     int pol = -1;
@@ -60,7 +82,7 @@ struct Attributes {
 class PersonnelDirectory {
 public:
     explicit PersonnelDirectory(core::Session &s);
-    ~PersonnelDirectory();   // removes this session's department rows of a subtree filter
+    ~PersonnelDirectory(); // removes this session's department rows of a subtree filter
     PersonnelDirectory(const PersonnelDirectory &) = delete;
     PersonnelDirectory &operator=(const PersonnelDirectory &) = delete;
 
@@ -90,7 +112,7 @@ private:
 void sortEmployees(std::vector<Employee> &rows, SortColumn order);
 
 // Searching the loaded list. Each returns the row index or -1.
-int quickSearch(const std::vector<Employee> &rows, const QString &text);   // empty text: first row
+int quickSearch(const std::vector<Employee> &rows, const QString &text); // empty text: first row
 int findFirst(const std::vector<Employee> &rows, SearchMode mode, const QString &value);
 int findNext(const std::vector<Employee> &rows, SearchMode mode, const QString &value, int current);
 
@@ -100,8 +122,8 @@ struct HistoryRow {
     int userId = 0;
     std::optional<int> department, profession;
     std::optional<Moment> start, end;
-    std::optional<int> reason;   // 3: dismissal
-    QString order;               // NAKAZ
+    std::optional<int> reason; // 3: dismissal
+    QString order;             // NAKAZ
     std::optional<int> plant;
     QString departmentName, professionName;
 };
@@ -109,9 +131,9 @@ struct HistoryRow {
 constexpr int kReasonDismissal = 3;
 
 struct DismissalResult {
-    Moment lastRowEnd;          // the later of the date and the last row's start
+    Moment lastRowEnd; // the later of the date and the last row's start
     bool typeChanged = false;
-    bool cardExpired = false;   // only an employee with a card
+    bool cardExpired = false; // only an employee with a card
 };
 
 class ServiceHistory {

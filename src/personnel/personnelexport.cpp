@@ -13,7 +13,7 @@ using xlsx::VAlign;
 
 namespace {
 constexpr int kColumns = 10;
-constexpr int kFirstRow = 4;   // row 5, counted from 0
+constexpr int kFirstRow = 4; // row 5, counted from 0
 } // namespace
 
 QStringList personnelListRow(const Employee &e, int number)
@@ -26,7 +26,9 @@ QStringList personnelListRow(const Employee &e, int number)
             e.professionName,
             e.userTypeText,
             e.outPerim ? mark : QString(),
-            e.pol == 0 ? QStringLiteral("муж") : e.pol == 1 ? QStringLiteral("жен") : QString(),
+            e.pol == 0   ? QStringLiteral("муж")
+            : e.pol == 1 ? QStringLiteral("жен")
+                         : QString(),
             e.itr ? mark : QString(),
             e.vip ? mark : QString()};
 }
@@ -48,8 +50,8 @@ xlsx::Workbook buildPersonnelWorkbook(const std::vector<Employee> &rows, Moment 
     s.set("C3", xlsx::Value(today), date);
     s.setRow(3, 0,
              {QStringLiteral("№ п/п"), QStringLiteral("Таб.№"), QStringLiteral("ФИО"), QStringLiteral("Подразделение"),
-              QStringLiteral("Должность"), QStringLiteral("Тип"), QStringLiteral("За периметром"), QStringLiteral("Пол"),
-              QStringLiteral("ИТР"), QStringLiteral("VIP")},
+              QStringLiteral("Должность"), QStringLiteral("Тип"), QStringLiteral("За периметром"),
+              QStringLiteral("Пол"), QStringLiteral("ИТР"), QStringLiteral("VIP")},
              {head, head, head, head, head, head, head, head, head, head});
 
     // Widths fitted to the longest text of the first six columns.
@@ -105,7 +107,8 @@ QString exportPersonnelList(core::Session &s, Interaction &ui, const std::vector
     }
     const Moment now = s.clock->now();
     const QString folder = s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder;
-    const QString path = xlsx::reportPath(folder, personnelReportBaseName(now), QStringLiteral("xlsx"), &DelForbidSimbol);
+    const QString path = xlsx::reportPath(folder, personnelReportBaseName(now), QStringLiteral("xlsx"),
+                                          &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
     if (checkOutputFile(path, options.protectedFiles).exists) {

@@ -98,8 +98,9 @@ int runList(CommandContext &ctx, QStringList args)
             personnel::PersonnelDirectory dir(s);
             rows = dir.load(filter);
         }
-        const QByteArray bytes = fmt == u"csv" ? personnel::personnelCsv(rows)
-                                               : xlsx::workbookBytes(personnel::buildPersonnelWorkbook(rows, clock.today()));
+        const QByteArray bytes = fmt == u"csv"
+                                     ? personnel::personnelCsv(rows)
+                                     : xlsx::workbookBytes(personnel::buildPersonnelWorkbook(rows, clock.today()));
         if (toStdout) {
             ctx.out.flush();
             if (!writeStandardOutput(bytes)) {
@@ -136,10 +137,12 @@ int runPersonnel(CommandContext &ctx)
     return help ? kOk : kUsage;
 }
 
-const Registrar reg(QStringLiteral("personnel"),
-                    QStringLiteral("personnel list [--department N] [--subtree] [--dismissed] [--format csv|xlsx] [--out ФАЙЛ|-] [--force]\n"
-                                   "    список сотрудников (подробнее: personnel --help)"),
-                    runPersonnel);
+const Registrar
+    reg(QStringLiteral("personnel"),
+        QStringLiteral(
+            "personnel list [--department N] [--subtree] [--dismissed] [--format csv|xlsx] [--out ФАЙЛ|-] [--force]\n"
+            "    список сотрудников (подробнее: personnel --help)"),
+        runPersonnel);
 
 } // namespace
 } // namespace tabu::cli

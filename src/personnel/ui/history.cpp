@@ -27,7 +27,7 @@ using personnel::HistoryRow;
 
 namespace {
 
-const QDate kNoDate(1900, 1, 1);   // shown empty
+const QDate kNoDate(1900, 1, 1); // shown empty
 
 QDateEdit *dateEdit(QWidget *parent, bool optional)
 {
@@ -66,7 +66,8 @@ void fillCodes(db::Database &db, const QString &sql, QComboBox *box)
     while (q.next())
         items.append({int(q.integer(0)), q.text(1)});
     const QCollator coll = russianCollator();
-    std::sort(items.begin(), items.end(), [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
+    std::sort(items.begin(), items.end(),
+              [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
     box->addItem(QString(), 0);
     for (const auto &[code, name] : items)
         box->addItem(name, code);
@@ -181,11 +182,12 @@ TFHistory::TFHistory(core::Session &s, Interaction &ui, access::Procedures &proc
     navButton(QStringLiteral("◀"), QStringLiteral("Предыдущая запись"), move([](int r, int) { return r - 1; }));
     navButton(QStringLiteral("▶"), QStringLiteral("Следующая запись"), move([](int r, int) { return r + 1; }));
     navButton(QStringLiteral("▶|"), QStringLiteral("Последняя запись"), move([](int, int n) { return n - 1; }));
-    for (auto [text, tip, slot] : {std::tuple{QStringLiteral("+"), QStringLiteral("Вставить запись"), &TFHistory::insertRow},
-                                   std::tuple{QStringLiteral("−"), QStringLiteral("Удалить запись"), &TFHistory::deleteRow},
-                                   std::tuple{QStringLiteral("▲"), QStringLiteral("Изменить запись"), &TFHistory::editRow},
-                                   std::tuple{QStringLiteral("✓"), QStringLiteral("Сохранить изменения"), &TFHistory::post},
-                                   std::tuple{QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFHistory::cancelEdit}}) {
+    for (auto [text, tip, slot] :
+         {std::tuple{QStringLiteral("+"), QStringLiteral("Вставить запись"), &TFHistory::insertRow},
+          std::tuple{QStringLiteral("−"), QStringLiteral("Удалить запись"), &TFHistory::deleteRow},
+          std::tuple{QStringLiteral("▲"), QStringLiteral("Изменить запись"), &TFHistory::editRow},
+          std::tuple{QStringLiteral("✓"), QStringLiteral("Сохранить изменения"), &TFHistory::post},
+          std::tuple{QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFHistory::cancelEdit}}) {
         auto *b = navButton(text, tip, [this, slot = slot] { (this->*slot)(); });
         b->setEnabled(hist_.canEdit());
     }
@@ -224,11 +226,15 @@ void TFHistory::reload(int selectCode)
 {
     rows_ = hist_.rows(emp_.userId);
     grid_->setRowCount(int(rows_.size()));
-    int select = int(rows_.size()) - 1;   // the last row: the current position
+    int select = int(rows_.size()) - 1; // the last row: the current position
     for (size_t i = 0; i < rows_.size(); ++i) {
         const HistoryRow &r = rows_[i];
-        const QStringList cells = {r.departmentName, r.professionName, dateText(r.start), dateText(r.end),
-                                   r.reason ? QString::number(*r.reason) : QString(), r.order};
+        const QStringList cells = {r.departmentName,
+                                   r.professionName,
+                                   dateText(r.start),
+                                   dateText(r.end),
+                                   r.reason ? QString::number(*r.reason) : QString(),
+                                   r.order};
         for (int c = 0; c < cells.size(); ++c)
             grid_->setItem(int(i), c, new QTableWidgetItem(cells[c]));
         if (r.code == selectCode)
@@ -356,7 +362,8 @@ void TFHistory::done(int r)
             emp_.professionId = rows_.back().profession.value_or(0);
         }
         if (hist_.canEdit() && hist_.shouldAssignDismissedType(emp_, rows_)) {
-            const QString type = db::Query(*s_.vorta, QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
+            const QString type = db::Query(*s_.vorta,
+                                           QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
                                      .bind(QStringLiteral(":pTp"), s_.params.dismissedUserType)
                                      .scalar()
                                      .toString();

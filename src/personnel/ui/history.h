@@ -51,7 +51,7 @@ public:
     void cancelEdit();
     void deleteRow();
     void clearEnd();
-    void dismiss(std::optional<Moment> date = std::nullopt);   // asks for the date when not given
+    void dismiss(std::optional<Moment> date = std::nullopt); // asks for the date when not given
 
     // Editing fields.
     QComboBox *departmentField() const { return dep_; }
@@ -70,7 +70,11 @@ private:
     personnel::ServiceHistory hist_;
     personnel::Employee emp_;
     std::vector<personnel::HistoryRow> rows_;
-    enum class Editing { None, Insert, Edit } editing_ = Editing::None;
+    enum class Editing {
+        None,
+        Insert,
+        Edit
+    } editing_ = Editing::None;
     bool changed_ = false;
     QTableWidget *grid_;
     QComboBox *dep_, *job_;

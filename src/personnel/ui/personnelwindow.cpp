@@ -43,12 +43,18 @@ namespace {
 
 const QString kSection = QStringLiteral("Справочник сотрудников");
 const QString kSelecting = QStringLiteral("Ждите! Идет выборка...");
-const QStringList kHeaders = {QStringLiteral("ФИО"), QStringLiteral("Таб.№"), QStringLiteral("Подразделение"),
-                              QStringLiteral("Должность"), QStringLiteral("Тип пользователя"), QStringLiteral("Пол"),
-                              QStringLiteral("ИТР"), QStringLiteral("VIP"), QStringLiteral("Работа за пери- метром")};
-const SortColumn kColumnOrder[] = {SortColumn::FullName, SortColumn::TabNumber, SortColumn::Department,
-                                   SortColumn::Profession, SortColumn::UserType, SortColumn::Pol,
-                                   SortColumn::Itr, SortColumn::Vip, SortColumn::OutPerim};
+const QStringList kHeaders = {QStringLiteral("ФИО"),
+                              QStringLiteral("Таб.№"),
+                              QStringLiteral("Подразделение"),
+                              QStringLiteral("Должность"),
+                              QStringLiteral("Тип пользователя"),
+                              QStringLiteral("Пол"),
+                              QStringLiteral("ИТР"),
+                              QStringLiteral("VIP"),
+                              QStringLiteral("Работа за пери- метром")};
+const SortColumn kColumnOrder[] = {SortColumn::FullName,   SortColumn::TabNumber, SortColumn::Department,
+                                   SortColumn::Profession, SortColumn::UserType,  SortColumn::Pol,
+                                   SortColumn::Itr,        SortColumn::Vip,       SortColumn::OutPerim};
 
 void fillDepartments(QComboBox *box, const QList<std::pair<int, QString>> &deps)
 {
@@ -109,13 +115,20 @@ QVariant EmployeeModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (c) {
-    case 0: return e.fullName();
-    case 1: return e.tabnReal;
-    case 2: return e.departmentName;
-    case 3: return e.professionName;
-    case 4: return e.userTypeText;
-    case 5: return e.pol == 0 ? QStringLiteral("мужской") : e.pol == 1 ? QStringLiteral("женский") : QString();
-    default: return {};
+    case 0:
+        return e.fullName();
+    case 1:
+        return e.tabnReal;
+    case 2:
+        return e.departmentName;
+    case 3:
+        return e.professionName;
+    case 4:
+        return e.userTypeText;
+    case 5:
+        return e.pol == 0 ? QStringLiteral("мужской") : e.pol == 1 ? QStringLiteral("женский") : QString();
+    default:
+        return {};
     }
 }
 
@@ -183,15 +196,20 @@ TFFindSt::TFFindSt(Interaction &ui, const QList<std::pair<int, QString>> &depart
 
 personnel::SearchMode TFFindSt::mode() const
 {
-    return byTabn_->isChecked() ? SearchMode::TabNumber : byDep_->isChecked() ? SearchMode::Department : SearchMode::Surname;
+    return byTabn_->isChecked()  ? SearchMode::TabNumber
+           : byDep_->isChecked() ? SearchMode::Department
+                                 : SearchMode::Surname;
 }
 
 QString TFFindSt::value() const
 {
     switch (mode()) {
-    case SearchMode::Surname: return surname_->text().trimmed();
-    case SearchMode::TabNumber: return tabn_->text().trimmed();
-    case SearchMode::Department: return dep_->currentData().toInt() > 0 ? QString::number(dep_->currentData().toInt()) : QString();
+    case SearchMode::Surname:
+        return surname_->text().trimmed();
+    case SearchMode::TabNumber:
+        return tabn_->text().trimmed();
+    case SearchMode::Department:
+        return dep_->currentData().toInt() > 0 ? QString::number(dep_->currentData().toInt()) : QString();
     }
     return {};
 }

@@ -44,11 +44,14 @@ private:
 class TFFindSt : public QDialog {
     Q_OBJECT
 public:
-    enum class Action { Find, FindNext };
+    enum class Action {
+        Find,
+        FindNext
+    };
     TFFindSt(Interaction &ui, const QList<std::pair<int, QString>> &departments, QWidget *parent = nullptr);
 
     personnel::SearchMode mode() const;
-    QString value() const;   // the surname, the personnel number or the department code
+    QString value() const; // the surname, the personnel number or the department code
     Action action() const { return action_; }
 
     QLineEdit *surname() const { return surname_; }
@@ -101,7 +104,8 @@ private:
 class TFEdSotr : public QDialog {
     Q_OBJECT
 public:
-    TFEdSotr(personnel::PersonnelDirectory &dir, Interaction &ui, const personnel::Employee &e, QWidget *parent = nullptr);
+    TFEdSotr(personnel::PersonnelDirectory &dir, Interaction &ui, const personnel::Employee &e,
+             QWidget *parent = nullptr);
     QComboBox *sex() const { return pol_; }
     QCheckBox *itr() const { return itr_; }
     QCheckBox *vip() const { return vip_; }
@@ -137,7 +141,7 @@ public:
     void openHistory();
     void editAttributes();
     void setVip(bool vip);
-    QString makeList();   // the workbook written, empty when none
+    QString makeList(); // the workbook written, empty when none
 
     personnel::PersonnelDirectory &directory() { return *dir_; }
     QTableView *grid() const { return grid_; }
@@ -156,7 +160,7 @@ private:
     Interaction &ui_;
     std::unique_ptr<personnel::PersonnelDirectory> dir_;
     personnel::Filter filter_;
-    bool listed_ = false;   // a filter was set or removed
+    bool listed_ = false; // a filter was set or removed
     personnel::SortColumn order_ = personnel::SortColumn::FullName;
     std::optional<std::pair<personnel::SearchMode, QString>> lastSearch_;
     QTableView *grid_;
