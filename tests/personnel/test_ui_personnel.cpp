@@ -13,6 +13,7 @@
 #include "personnel/ui/personnelwindow.h"
 #include "personnel/ui/windows.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,9 @@ TEST_F(PersonnelWindows, ViewingOnlyGivesNoEditingCommands)
     for (QPushButton *b : w.findChildren<QPushButton *>())
         if (b->text() == "Редактировать данные")
             EXPECT_FALSE(b->isEnabled());
+    for (QAction *a : w.actions())
+        if (a->text().contains("VIP"))
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     access::SqlProcedures procs(p_->vorta.db());
     TFHistory h(p_->session, ui_, procs, w.model()->rows().front());
     EXPECT_FALSE(h.dismissButton()->isEnabled());

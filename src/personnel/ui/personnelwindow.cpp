@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -433,42 +434,61 @@ TFState::TFState(core::Session &s, Interaction &ui, QWidget *parent)
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     top->addWidget(grid_, 1);
 
-    auto addButton = [&](QHBoxLayout *row, const QString &text, const QKeySequence &key, auto slot) {
-        auto *b = new QPushButton(text, this);
+    // Every command is an action of the window, shared by its menu item, its button and
+    // its key; buttons are never default, so Enter in the list or the search field stays there.
+    auto command = [this](const QString &text, const QKeySequence &key, auto slot) {
+        auto *a = new QAction(text, this);
         if (!key.isEmpty())
-            b->setShortcut(key);
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    QAction *report = command(QStringLiteral("Отчет  "), {}, [this] { makeList(); });
+    QAction *history = command(QStringLiteral("Перемещения по службе  "), {}, [this] { openHistory(); });
+    QAction *find = command(QStringLiteral("Найти"), QKeySequence(QStringLiteral("Ctrl+F")), [this] { search(); });
+    QAction *findNext = command(QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), [this] { searchNext(); });
+    QAction *setFilter = command(QStringLiteral("Установить фильтр"), QKeySequence(Qt::Key_F9),
+                                 [this] { chooseFilter(); });
+    QAction *dropFilter = command(QStringLiteral("Отменить фильтр"), QKeySequence(Qt::Key_F10),
+                                  [this] { cancelFilter(); });
+    QAction *vipOn = command(QStringLiteral("Включить в VIP-группу"), {}, [this] { setVip(true); });
+    QAction *vipOff = command(QStringLiteral("Исключить из VIP-группы"), {}, [this] { setVip(false); });
+    vipOn->setEnabled(dir_->canEdit());
+    vipOff->setEnabled(dir_->canEdit());
+    auto *menu = new QMenuBar(this);
+    for (QAction *a : {report, history, find, setFilter, vipOn, vipOff})
+        menu->addAction(a);
+    top->setMenuBar(menu);
+    grid_->addAction(vipOn);
+    grid_->addAction(vipOff);
+
+    auto addButton = [&](QHBoxLayout *row, const QString &text, auto slot) {
+        auto *b = new QPushButton(text, this);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         row->addWidget(b);
         return b;
     };
     auto *row1 = new QHBoxLayout;
-    addButton(row1, QStringLiteral("Создать отчет в формате MSExcel"), {}, [this] { makeList(); });
-    addButton(row1, QStringLiteral("Перемещения по службе (история)"), {}, [this] { openHistory(); });
-    addButton(row1, QStringLiteral("Поиск"), QKeySequence(QStringLiteral("Ctrl+F")), [this] { search(); });
-    addButton(row1, QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), [this] { searchNext(); });
+    addButton(row1, QStringLiteral("Создать отчет в формате MSExcel"), [report] { report->trigger(); });
+    addButton(row1, QStringLiteral("Перемещения по службе (история)"), [history] { history->trigger(); });
+    addButton(row1, QStringLiteral("Поиск"), [find] { find->trigger(); });
+    addButton(row1, QStringLiteral("Найти далее"), [findNext] { findNext->trigger(); });
     row1->addStretch();
     top->addLayout(row1);
     auto *row2 = new QHBoxLayout;
-    addButton(row2, QStringLiteral("Фильтр"), QKeySequence(Qt::Key_F9), [this] { chooseFilter(); });
-    addButton(row2, QStringLiteral("Отменить фильтр"), QKeySequence(Qt::Key_F10), [this] { cancelFilter(); });
-    addButton(row2, QStringLiteral("Обновить данные"), {}, [this] { refresh(); });
-    auto *edit = addButton(row2, QStringLiteral("Редактировать данные"), {}, [this] { editAttributes(); });
+    addButton(row2, QStringLiteral("Фильтр"), [setFilter] { setFilter->trigger(); });
+    addButton(row2, QStringLiteral("Отменить фильтр"), [dropFilter] { dropFilter->trigger(); });
+    addButton(row2, QStringLiteral("Обновить данные"), [this] { refresh(); });
+    auto *edit = addButton(row2, QStringLiteral("Редактировать данные"), [this] { editAttributes(); });
     row2->addStretch();
-    addButton(row2, QStringLiteral("Выход"), {}, [this] { reject(); });
+    addButton(row2, QStringLiteral("Выход"), [this] { reject(); });
     top->addLayout(row2);
     edit->setEnabled(dir_->canEdit());
 
-    auto *vipOn = new QAction(QStringLiteral("Включить в VIP-группу"), this);
-    auto *vipOff = new QAction(QStringLiteral("Исключить из VIP-группы"), this);
-    vipOn->setEnabled(dir_->canEdit());
-    vipOff->setEnabled(dir_->canEdit());
-    connect(vipOn, &QAction::triggered, this, [this] { setVip(true); });
-    connect(vipOff, &QAction::triggered, this, [this] { setVip(false); });
-    grid_->addAction(vipOn);
-    grid_->addAction(vipOff);
-
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), grid_);
-    connect(enter, &QShortcut::activated, this, [this] { openHistory(); });
+    connect(enter, &QShortcut::activated, history, &QAction::trigger);
     connect(grid_, &QTableView::doubleClicked, this, [this] { editAttributes(); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { sortBy(kColumnOrder[std::clamp(c, 0, int(std::size(kColumnOrder)) - 1)]); });
