@@ -5,6 +5,8 @@
 
 #include "access/procedures.h"
 #include "base/errors.h"
+#include "demo/demo.h"
+#include "demo/demo_personnel.h"
 #include "personnel/personnel.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,45 @@ TEST_P(Personnel, ASecondDatabaseFailureIsReported)
     EXPECT_EQ(count(vorta(), "select count(*) from DBCMDS where RECN = 1"), 1);
     // The timesheet transaction rolled back whole, the type change with it.
     EXPECT_EQ(dir.employee(1)->userType, 1);
+}
+
+TEST_P(Personnel, TheDemoMirrorsEveryEmployeeConsistently)
+{
+    demo::Options o;
+    o.employees = 40;
+    o.today = p_->clock.today();
+    o.replace = true;
+    demo::generate(vorta(), o);
+    const long long n = demo::mirrorPersonnel(vorta(), tab(), o.seed);
+    EXPECT_EQ(n, count(vorta(), "select count(*) from PERSONNEL"));
+    PersonnelDirectory dir(session());
+    const std::vector<Employee> all = dir.load({Filter::Mode::None, 0, true, 0, Selection::All});
+    ASSERT_EQ(static_cast<long long>(all.size()), n);
+    int women = 0;
+    for (const Employee &e : all) {
+        // The mirror agrees with the access-control side on type, card and position.
+        db::Query q(vorta(), "select CLI_KIND, CLI_N, DEPARTMENT_ID from PERSONNEL where USER_ID = :id");
+        q.bind(":id", e.userId).exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(0), e.userType);
+        EXPECT_EQ(q.integer(1), e.card);
+        EXPECT_EQ(q.integer(2), e.departmentId);
+        EXPECT_FALSE(e.departmentName.isEmpty());
+        women += e.pol == 1;
+    }
+    EXPECT_GT(women, 0);
+    EXPECT_LT(women, int(n));
+    // The same seed gives the same attributes.
+    std::vector<int> vips;
+    for (const Employee &e : all)
+        if (e.vip || e.outPerim)
+            vips.push_back(e.userId);
+    demo::mirrorPersonnel(vorta(), tab(), o.seed);
+    std::vector<int> again;
+    for (const Employee &e : dir.load({Filter::Mode::None, 0, true, 0, Selection::All}))
+        if (e.vip || e.outPerim)
+            again.push_back(e.userId);
+    EXPECT_EQ(vips, again);
 }
 
 TEST(PersonnelSearch, FindAndFindNext)
