@@ -43,6 +43,18 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("delete from TABU_PARAMS where {rowid} <> (select min({rowid}) from TABU_PARAMS)"),
              QStringLiteral("create unique index TABU_PARAMS_ONE_ROW on TABU_PARAMS ((1))"),
          }},
+        {4, QStringLiteral("employees mirrored from the access-control database, with their own attributes"),
+         {
+             QStringLiteral(
+                 "create table TABU_PERSONNEL ("
+                 " USER_ID integer not null primary key, CLI_N integer, CLI_KIND integer,"
+                 " TABN {varchar:32}, TABN_REAL {varchar:32},"
+                 " F_NAME {varchar:64}, S_NAME {varchar:64}, M_NAME {varchar:64},"
+                 " DEPARTMENT_ID integer, PROFESSION_ID integer,"
+                 " POL smallint, ITR smallint, VIP {flag}, OUT_PERIM smallint)"),
+             QStringLiteral("create index TABU_PERSONNEL_DEP on TABU_PERSONNEL (DEPARTMENT_ID)"),
+             QStringLiteral("create index TABU_PERSONNEL_TABN on TABU_PERSONNEL (TABN_REAL)"),
+          }},
         {5, QStringLiteral("schedule templates, their shifts and the days of each shift's cycle"),
          {
              QStringLiteral("create table TABU_SHABL (CODE integer not null primary key, NAIM_K {varchar:50}, Continual {flag})"),

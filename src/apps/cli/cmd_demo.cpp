@@ -6,6 +6,7 @@
 #include "demo/demo.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
+#include "demo/demo_personnel.h"
 
 #include <QElapsedTimer>
 
@@ -61,6 +62,7 @@ int runDemo(CommandContext &ctx)
             ctx.err.flush();
         });
         db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
+        const long long mirrored = demo::mirrorPersonnel(*dbs->vorta, *dbs->timesheet, o.seed);
         const long long shiftDays = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
         const double secs = double(timer.elapsed()) / 1000.0;
         ctx.out << "Демонстрационное предприятие записано в " << dbs->vorta->description() << '\n';
@@ -70,6 +72,8 @@ int runDemo(CommandContext &ctx)
             ctx.out << "  " << table.leftJustified(16) << ' ' << n << '\n';
             total += n;
         }
+        ctx.out << "  " << QStringLiteral("TABU_PERSONNEL").leftJustified(16) << ' ' << mirrored << '\n';
+        total += mirrored;
         if (shiftDays > 0)
             ctx.out << "Шаблоны рабочих графиков записаны в " << dbs->timesheet->description()
                     << " (дней смен: " << shiftDays << ")\n";

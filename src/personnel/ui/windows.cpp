@@ -5,6 +5,7 @@ namespace tabu::ui {
 void registerPersonnelWindows()
 {
     registerStructureWindows();
+    registerPeopleWindows();
 }
 
 } // namespace tabu::ui

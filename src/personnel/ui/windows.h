@@ -8,5 +8,6 @@ void registerPersonnelWindows();
 // The structure, the directories of departments and positions, the department defaults
 // and the input contours.
 void registerStructureWindows();
+void registerPeopleWindows();
 
 } // namespace tabu::ui
