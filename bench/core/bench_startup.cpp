@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "start-up failed: %s\n", qPrintable(ui.texts().join("; ")));
             return 1;
         }
-        ui::TFMain w(p.session);
+        ui::TFMain w(p.session, ui);
         w.setRights();
         mark("main window");
     }
