@@ -1,5 +1,6 @@
 #include "demo/demo.h"
 
+#include "access/doormask.h"
 #include "base/errors.h"
 
 #include <QByteArray>
@@ -277,20 +278,6 @@ bool isHoliday(Moment day)
 bool isWorkingWeekday(Moment day)
 {
     return day.dayOfWeek() <= 5 && !isHoliday(day);
-}
-
-QByteArray doorMask(const QList<int> &doorNs, int n0)
-{
-    QByteArray mask;
-    for (int n : doorNs) {
-        const int bit = n - n0;
-        if (bit < 0)
-            continue;
-        if (mask.size() <= bit / 8)
-            mask.resize(bit / 8 + 1, '\0');
-        mask[bit / 8] = char(mask[bit / 8] | (1 << (bit % 8)));
-    }
-    return mask;
 }
 
 struct Plan {
@@ -649,7 +636,7 @@ private:
                     for (const Door &d : doors_)
                         if (d.snsn == s)
                             ns.append(d.n);
-            return doorMask(ns, n0);
+            return access::encodeDoorMask(ns, n0);
         };
         const QByteArray perimeterMask = maskOf(kontPerimeter_);
         const QByteArray adminMask = maskOf(kontAdmin_);

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "core/protocol.h"
 #include "db/database.h"
-#include "personnel/doormask.h"
+#include "access/doormask.h"
 #include "personnel/structure.h"
 
 namespace tabu::personnel {
@@ -39,7 +39,7 @@ DepartmentDefaults DepartmentDefaultsService::load(int dep)
     q.finish();
     const int n0 = smallestDoor(*s_.vorta);
     for (const Door &door : doorDirectory(*s_.vorta))
-        if (doorInMask(mask, n0, door.n))
+        if (access::doorInMask(mask, n0, door.n))
             d.doors.insert(door.n);
     d.contour = contour;
     d.lateArrival = pIn.value_or(d.lateArrival);
@@ -52,7 +52,7 @@ void DepartmentDefaultsService::write(int dep, const DepartmentDefaults &d, int 
 {
     db::Database &v = *s_.vorta;
     db::Query(v, QStringLiteral("update DEPARTMENT set DOORS=:pDoors where CODE=:pcod"))
-        .bind(QStringLiteral(":pDoors"), encodeDoorMask(d.doors.values(), n0, kStoredDoorMaskLength))
+        .bind(QStringLiteral(":pDoors"), access::encodeDoorMask(d.doors.values(), n0, access::kStoredDoorMaskLength))
         .bind(QStringLiteral(":pcod"), dep)
         .exec();
     db::Query(v, QStringLiteral("update DEPARTMENT set\n  COD_KONT=:pKont,\n  P_IN=:pPin,\n  R_OUT=:pRout,\n  "

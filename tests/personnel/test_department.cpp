@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "personnel/departmentdefaults.h"
 #include "personnel/departmentdirectory.h"
-#include "personnel/doormask.h"
+#include "access/doormask.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST_P(Departments, DefaultsRoundTripAndApplyToTheRealSubtree)
     svc.save(12, d);
     EXPECT_EQ(svc.load(12), d);
     const QByteArray stored = db::Query(v(), "select DOORS from DEPARTMENT where CODE = 12").scalar().toByteArray();
-    EXPECT_EQ(stored, encodeDoorMask({5, 6, 20}, 1, 32));
+    EXPECT_EQ(stored, access::encodeDoorMask({5, 6, 20}, 1, 32));
     EXPECT_EQ(protocolCount(1), 1);
 
     // Children: 14, 15 and 19 below 12; 12 itself and the other root stay.

@@ -8,7 +8,7 @@
 #include "core/ui/tfmain.h"
 #include "core/ui/windowregistry.h"
 #include "demo/demo.h"
-#include "personnel/doormask.h"
+#include "access/doormask.h"
 #include "personnel/ui/contourwindow.h"
 #include "personnel/ui/departmentwindow.h"
 #include "personnel/ui/structurewindow.h"
@@ -90,7 +90,7 @@ TEST(StructureWindows, OpenFromTheMainMenuOnTheDemoEnterprise)
     int ticked = 0;
     for (QCheckBox *b : defaults.doorBoxes())
         ticked += b->isChecked();
-    EXPECT_EQ(ticked, personnel::decodeDoorMask(mask, n0).size());
+    EXPECT_EQ(ticked, access::decodeDoorMask(mask, n0).size());
     EXPECT_GT(ticked, 0);
     EXPECT_FALSE(defaults.contourBox()->currentText().isEmpty());
     EXPECT_FALSE(defaults.dirty());

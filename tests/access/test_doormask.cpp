@@ -1,10 +1,10 @@
 // Door masks: bit N - N0 of the smallest door, least significant bit first; short and
 // empty stored masks read without error.
-#include "personnel/doormask.h"
+#include "access/doormask.h"
 
 #include <gtest/gtest.h>
 
-using namespace tabu::personnel;
+using namespace tabu::access;
 
 TEST(DoorMask, BytesOfDoorsFiveSixTwenty)
 {

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QSet>
 
-namespace tabu::personnel {
+namespace tabu::access {
 
 // A set of doors of the access-control system stored as raw bytes. With n0 the smallest
 // door number N of DOORSTAB, door N is bit N - n0, held in byte (N - n0) / 8 as bit
@@ -24,4 +24,4 @@ bool doorInMask(const QByteArray &mask, int n0, int n);
 
 inline constexpr int kStoredDoorMaskLength = 32;
 
-} // namespace tabu::personnel
+} // namespace tabu::access

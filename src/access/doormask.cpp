@@ -1,6 +1,6 @@
-#include "personnel/doormask.h"
+#include "access/doormask.h"
 
-namespace tabu::personnel {
+namespace tabu::access {
 
 QByteArray encodeDoorMask(const QList<int> &doors, int n0, int length)
 {
@@ -38,4 +38,4 @@ QSet<int> decodeDoorMask(const QByteArray &mask, int n0)
     return out;
 }
 
-} // namespace tabu::personnel
+} // namespace tabu::access
