@@ -83,6 +83,20 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create table TABU_CALMARK (DAT {datetime} not null primary key, KIND {flag} not null)"),
              QStringLiteral("create table TABU_TIPGRAPH (MON {datetime} not null primary key, d1 smallint, d2 smallint, d3 smallint, d4 smallint, d5 smallint, d6 smallint, d7 smallint, d8 smallint, d9 smallint, d10 smallint, d11 smallint, d12 smallint, d13 smallint, d14 smallint, d15 smallint, d16 smallint, d17 smallint, d18 smallint, d19 smallint, d20 smallint, d21 smallint, d22 smallint, d23 smallint, d24 smallint, d25 smallint, d26 smallint, d27 smallint, d28 smallint, d29 smallint, d30 smallint, d31 smallint)"),
          }},
+        {7, QStringLiteral("stored schedules: one header per employee and month, and its planned days"),
+         {
+             QStringLiteral("create table TABU_GRAPHS (CODE integer not null primary key, USER_ID integer, MON {datetime}, COD_SHABL integer)"),
+             QStringLiteral("create unique index TABU_GRAPHS_USER_MON on TABU_GRAPHS (USER_ID, MON)"),
+             QStringLiteral(
+                 "create table TABU_TIMETABLE ("
+                 " CODE {identity}, COD_GRAF integer, DAT {datetime},"
+                 " TIME_I {datetime}, TIME_OUT {datetime}, TIME_ALL {datetime},"
+                 " TIME_DIN1 {datetime}, TIME_DIN2 {datetime}, TIME_DIN3 {datetime}, TIME_DIN4 {datetime},"
+                 " COD_SMEN integer, COD_SHABL integer)"),
+             QStringLiteral("create index TABU_TIMETABLE_GRAF_DAT on TABU_TIMETABLE (COD_GRAF, DAT)"),
+             // The bulk operations of the calendar select all days of one date.
+             QStringLiteral("create index TABU_TIMETABLE_DAT on TABU_TIMETABLE (DAT)"),
+         }},
     };
     return steps;
 }

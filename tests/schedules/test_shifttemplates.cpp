@@ -295,9 +295,6 @@ TEST_P(ShiftStore, TemplatesThatStoredSchedulesUseAreKept)
               0);
     EXPECT_TRUE(protocol().contains("13 Удаление шаблона рабочего графика: Пятидневка"));
 
-    db().exec("create table TABU_GRAPHS (CODE integer, USER_ID integer, MON " + db().dialect().expandDdl("{datetime}")
-              + ", COD_SHABL integer)");
-    db().exec("create table TABU_TIMETABLE (CODE integer, COD_GRAF integer, COD_SMEN integer, COD_SHABL integer)");
     struct Case {
         const char *what, *row;
         int value;

@@ -8,6 +8,7 @@
 #include "schedules/calendar.h"
 #include "schedules/typical.h"
 #include "core/ui/timefields.h"
+#include "schedules/ui/calendaropswindows.h"
 #include "schedules/ui/calendarwindows.h"
 #include "schedules/ui/typicalwindow.h"
 
@@ -154,6 +155,8 @@ TEST(CalendarWindows, EveryWindowHasItsHelpPage)
     windows.push_back(std::make_unique<TFNewWeekend>(p.session, ui));
     windows.push_back(std::make_unique<TFSummerTime>(p.session, ui));
     windows.push_back(std::make_unique<TFTipGraph>(p.session, ui));
+    windows.push_back(std::make_unique<TFPerenos>(p.session, ui));
+    windows.push_back(std::make_unique<TFSokr>(p.session, ui));
     QFile index(help + "/index.html");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     const QString contents = QString::fromUtf8(index.readAll());

@@ -146,7 +146,6 @@ TEST(TemplateEditor, ReadOnlyWithoutTheRightAndRefusesToDeleteATemplateInUse)
     p.session.keeper = kAdmin;
     schedules::ShiftTemplateService svc(p.session);
     const int used = svc.saveTemplate({0, "Пятидневка", false});
-    p.tab.db().exec("create table TABU_GRAPHS (CODE integer, COD_SHABL integer)");
     db::Query(p.tab.db(), "insert into TABU_GRAPHS (CODE, COD_SHABL) values (1, :t)").bind(":t", used).exec();
 
     ScriptedInteraction ui;

@@ -1,4 +1,5 @@
 #include "core/ui/windowregistry.h"
+#include "schedules/ui/calendaropswindows.h"
 #include "schedules/ui/calendarwindows.h"
 #include "schedules/ui/typicalwindow.h"
 #include "schedules/ui/windows.h"
@@ -21,6 +22,14 @@ void registerCalendarWindows()
     });
     registerWindow(core::Cmd::TypicalSchedule, [](core::Session &s, Interaction &ui, QWidget *parent) {
         TFTipGraph w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::MovedDaysOff, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFPerenos w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::PreHolidayShortening, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFSokr w(s, ui, parent);
         w.exec();
     });
 }
