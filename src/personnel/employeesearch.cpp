@@ -43,4 +43,26 @@ int EmployeeSearch::findNext(const EmployeeRows &rows, EmployeeSearchMode mode, 
     return findNext(rows, current);
 }
 
+int EmployeeSearch::apply(const EmployeeRows &rows, const EmployeeSearchRequest &request, int current, Interaction &ui)
+{
+    if (!request.next) {
+        const int at = find(rows, request.mode, request.text);
+        return at >= 0 ? at : current;
+    }
+    mode_ = request.mode;
+    text_ = request.text.toUpper();
+    return again(rows, current, ui);
+}
+
+int EmployeeSearch::again(const EmployeeRows &rows, int current, Interaction &ui)
+{
+    if (!searched())
+        return current;
+    const int at = findNext(rows, current);
+    if (at >= 0)
+        return at;
+    ui.inform(kSearchOver);
+    return current;
+}
+
 } // namespace tabu::personnel

@@ -3,6 +3,8 @@
 // The search over an employee list shared by the group, brigade and picker windows:
 // by the beginning of the surname or of the personnel number, ignoring case.
 
+#include "base/interaction.h"
+
 #include <QString>
 
 #include <functional>
@@ -40,6 +42,12 @@ public:
     int findNext(const EmployeeRows &rows, int current) const;
     int findNext(const EmployeeRows &rows, EmployeeSearchMode mode, const QString &text, int current);
     bool searched() const { return !text_.isEmpty(); }
+
+    // What a window does with the dialog's answer: the row to stand on. "Найти" without a
+    // match stays silently; "Найти далее" past the end stays on current and says so.
+    int apply(const EmployeeRows &rows, const EmployeeSearchRequest &request, int current, Interaction &ui);
+    // F3 once a search was made.
+    int again(const EmployeeRows &rows, int current, Interaction &ui);
 
 private:
     bool matches(const EmployeeRows &rows, int row) const;

@@ -43,6 +43,16 @@ TEST(EmployeeListSearch, FirstAndNextIgnoringCase)
                 at = n;
         }
     }
+    // As a window runs it: "Найти далее" past the last match stays and says so.
+    EmployeeSearch search;
+    ScriptedInteraction ui;
+    EXPECT_EQ(search.apply(rows, {EmployeeSearchMode::Surname, "ков", false}, 3, ui), 3);
+    EXPECT_EQ(search.apply(rows, {EmployeeSearchMode::Surname, "андр", false}, 3, ui), 0);
+    EXPECT_EQ(search.again(rows, 0, ui), 2);
+    EXPECT_EQ(search.apply(rows, {EmployeeSearchMode::Surname, "андр", true}, 2, ui), 4);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(search.again(rows, 4, ui), 4);
+    EXPECT_EQ(ui.texts(), QStringList{"Поиск окончен!"});
     EXPECT_EQ(emptySearchText(EmployeeSearchMode::Surname), "Укажите фамилию!");
     EXPECT_EQ(emptySearchText(EmployeeSearchMode::TabNumber), "Укажите табельный номер!");
 }
