@@ -2,6 +2,7 @@
 // the gathered list after the move question.
 #include "../core/corefixture.h"
 
+#include "core/help.h"
 #include "core/ui/windowregistry.h"
 #include "personnel/group.h"
 #include "personnel/ui/employeesearchdialog.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,4 +158,23 @@ TEST(GroupWindow, AddDialogWritesTheListAfterTheMoveQuestion)
     editor.findChild<QPushButton *>("ok")->click();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(g.members(g.a), (QList<int>{2, 3}));
+}
+
+TEST(GroupWindow, EveryWindowHasItsHelpPage)
+{
+    GroupProgram g;
+    ScriptedInteraction ui;
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    TFGroups groups(g.p.session, ui);
+    TFPickEmployees add(g.p.session, ui, {}, personnel::EmployeeGroup{g.a, "Сменные"});
+    TFPickEmployees editor(g.p.session, ui, {});
+    for (const QWidget *w : std::initializer_list<const QWidget *>{&groups, &add, &editor}) {
+        const int context = w->property("helpContext").toInt();
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty()) << context;
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+    }
+    EXPECT_NE(add.property("helpContext"), editor.property("helpContext"));
 }
