@@ -2,6 +2,9 @@
 #include "../core/corefixture.h"
 
 #include "base/errors.h"
+#include "demo/demo.h"
+#include "demo/demo_groups.h"
+#include "demo/demo_personnel.h"
 #include "personnel/employeesearch.h"
 #include "personnel/group.h"
 #include "personnel/picker.h"
@@ -273,6 +276,38 @@ TEST_P(Groups, PickerSources)
     same.tabnReal = "101";
     EXPECT_FALSE(addPicked(list, same));
     EXPECT_EQ(ids(list), (QList<int>{1, 2}));
+}
+
+TEST_P(Groups, DemoGroupsAreRepeatableAndBelievable)
+{
+    demo::Options o;
+    o.employees = 60;
+    o.today = p_->clock.today();
+    o.replace = true;
+    demo::generate(p_->vorta.db(), o);
+    const long long mirrored = demo::mirrorPersonnel(p_->vorta.db(), t(), o.seed);
+    const auto membership = [&] {
+        QList<QPair<int, QString>> out; // user, group name
+        db::Query q(t(), "select i.USER_ID, g.NAIM from TABU_CLIINGR i inner join TABU_CLIGROUP g on i.COD_GR = g.CODE "
+                         "order by i.USER_ID");
+        q.exec();
+        while (q.next())
+            out.append({int(q.integer(0)), q.text(1)});
+        return out;
+    };
+    const long long n = demo::writeEmployeeGroups(t(), o.seed);
+    const auto first = membership();
+    EXPECT_EQ(first.size(), n); // no membership in a group that is not there
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, mirrored);
+    QSet<QString> used;
+    for (const auto &m : first)
+        used.insert(m.second);
+    EXPECT_GT(used.size(), 1);
+    // Written again with the same seed: the same groups hold the same people, none twice.
+    EXPECT_EQ(demo::writeEmployeeGroups(t(), o.seed), n);
+    EXPECT_EQ(membership(), first);
+    EXPECT_EQ(GroupService(s()).groups().size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Groups, ::testing::ValuesIn(tabu::test::testEngines()),
