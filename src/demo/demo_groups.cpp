@@ -10,8 +10,7 @@ namespace tabu::demo {
 long long writeEmployeeGroups(db::Database &timesheet, quint64 seed)
 {
     static const char16_t *const names[] = {u"Пятидневка 8:00-17:00", u"Сменный график А (день/ночь)",
-                                            u"Сменный график Б (день/ночь)", u"Сутки через трое",
-                                            u"Сокращённый день"};
+                                            u"Сменный график Б (день/ночь)", u"Сутки через трое", u"Сокращённый день"};
     Random rnd(seed ^ 0x62f1ULL);
     db::Transaction t(timesheet);
     db::Query(timesheet, QStringLiteral("delete from TABU_CLIINGR")).exec();
@@ -37,12 +36,14 @@ long long writeEmployeeGroups(db::Database &timesheet, quint64 seed)
             people.push_back({int(q.integer(0)), int(q.integer(1))});
     }
     long long written = 0;
-    db::BulkInsert ins(timesheet, QStringLiteral("TABU_CLIINGR"), {QStringLiteral("COD_GR"), QStringLiteral("USER_ID")});
+    db::BulkInsert ins(timesheet, QStringLiteral("TABU_CLIINGR"),
+                       {QStringLiteral("COD_GR"), QStringLiteral("USER_ID")});
     for (const Person &p : people) {
         if (!rnd.chance(550))
             continue;
         // A department mostly works by one schedule; a few of its people by another.
-        const size_t group = rnd.chance(850) ? size_t(p.department) % codes.size() : size_t(rnd.below(int(codes.size())));
+        const size_t group = rnd.chance(850) ? size_t(p.department) % codes.size()
+                                             : size_t(rnd.below(int(codes.size())));
         ins.add(codes[group]).add(p.userId).endRow();
         ++written;
     }

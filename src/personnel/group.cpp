@@ -85,7 +85,9 @@ bool GroupService::removeGroup(int code, Interaction &ui)
     // group while no window shows them, so they go with it.
     db::Database &db = *s_.timesheet;
     db::Transaction t(db);
-    db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr")).bind(QStringLiteral(":pGr"), code).exec();
+    db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr"))
+        .bind(QStringLiteral(":pGr"), code)
+        .exec();
     db::Query(db, QStringLiteral("delete from TABU_CLIGROUP where CODE=:c")).bind(QStringLiteral(":c"), code).exec();
     t.commit();
     return true;
@@ -135,7 +137,9 @@ void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list
                 moved.insert(e.userId);
         }
         db::Transaction t(db);
-        db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr")).bind(QStringLiteral(":pGr"), group).exec();
+        db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr"))
+            .bind(QStringLiteral(":pGr"), group)
+            .exec();
         for (const PickedEmployee &e : list) {
             const auto cur = currentGroup(db, e.userId);
             if (!cur || cur->first == group) {

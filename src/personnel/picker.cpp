@@ -56,7 +56,9 @@ std::vector<PickedEmployee> EmployeePicker::ofDepartment(int department, PickOrd
                                "  and (h.DEPARTMENT_ID in (select DEPARTMENT_ID from DepCh where U_ID=:pUID))\n")
                     + (order == PickOrder::TabNumber ? QStringLiteral("order by p.TABN_REAL")
                                                      : QStringLiteral("order by p.F_NAME, p.S_NAME")));
-    q.bind(QStringLiteral(":pde"), today).bind(QStringLiteral(":pdb"), today).bind(QStringLiteral(":pUID"), s_.sessionId);
+    q.bind(QStringLiteral(":pde"), today)
+        .bind(QStringLiteral(":pdb"), today)
+        .bind(QStringLiteral(":pUID"), s_.sessionId);
     q.exec();
     std::vector<PickedEmployee> out;
     while (q.next())

@@ -84,9 +84,9 @@ std::optional<personnel::EmployeeSearchRequest> TFFindEmployee::ask()
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     const bool bySurname = bySurname_->isChecked();
-    return personnel::EmployeeSearchRequest{
-        bySurname ? personnel::EmployeeSearchMode::Surname : personnel::EmployeeSearchMode::TabNumber,
-        (bySurname ? surname_ : number_)->text(), next_};
+    return personnel::EmployeeSearchRequest{bySurname ? personnel::EmployeeSearchMode::Surname
+                                                      : personnel::EmployeeSearchMode::TabNumber,
+                                            (bySurname ? surname_ : number_)->text(), next_};
 }
 
 } // namespace tabu::ui

@@ -38,7 +38,8 @@ TFGroups::TFGroups(core::Session &s, Interaction &ui, QWidget *parent)
     auto *searchMenu = menu->addMenu(QStringLiteral("Поиск "));
     auto *findAction = searchMenu->addAction(QStringLiteral("Найти сотрудника"), this, &TFGroups::findMember);
     findAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    auto *againAction = searchMenu->addAction(QStringLiteral("Найти сотрудника далее"), this, &TFGroups::findMemberAgain);
+    auto *againAction = searchMenu->addAction(QStringLiteral("Найти сотрудника далее"), this,
+                                              &TFGroups::findMemberAgain);
     againAction->setShortcut(QKeySequence(Qt::Key_F3));
     menu->addAction(QStringLiteral(" Выход "), this, &QDialog::accept);
 
@@ -146,7 +147,8 @@ void TFGroups::showMembers()
     memberBox_->setTitle(rows_.empty() ? QStringLiteral("  Сотрудники")
                                        : QStringLiteral("  Сотрудники (") + QString::number(rows_.size())
                                              + QStringLiteral(" чел)"));
-    header_->setText(QStringLiteral("  Группа: ") + (groups_->currentItem() ? groups_->currentItem()->text() : QString()));
+    header_->setText(QStringLiteral("  Группа: ")
+                     + (groups_->currentItem() ? groups_->currentItem()->text() : QString()));
 }
 
 void TFGroups::addGroup()

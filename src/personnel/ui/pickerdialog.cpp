@@ -25,7 +25,12 @@ using personnel::PickedEmployee;
 
 TFPickEmployees::TFPickEmployees(core::Session &s, Interaction &ui, std::vector<PickedEmployee> list,
                                  std::optional<personnel::EmployeeGroup> group, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), picker_(s), group_(std::move(group)), list_(std::move(list)),
+    : QDialog(parent),
+      s_(s),
+      ui_(ui),
+      picker_(s),
+      group_(std::move(group)),
+      list_(std::move(list)),
       find_(new TFFindEmployee(ui, this))
 {
     setObjectName(QStringLiteral("TFPickEmployees"));
