@@ -96,6 +96,14 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create index TABU_TIMETABLE_GRAF_DAT on TABU_TIMETABLE (COD_GRAF, DAT)"),
              // The bulk operations of the calendar select all days of one date.
              QStringLiteral("create index TABU_TIMETABLE_DAT on TABU_TIMETABLE (DAT)"),
+          }},
+        {8, QStringLiteral("employee groups with the same schedules and their members"),
+         {
+             QStringLiteral("create table TABU_CLIGROUP (CODE integer not null primary key, NAIM {varchar:120})"),
+             // An employee belongs to one group at most.
+             QStringLiteral("create table TABU_CLIINGR (COD_GR integer not null, USER_ID integer not null)"),
+             QStringLiteral("create unique index TABU_CLIINGR_USER on TABU_CLIINGR (USER_ID)"),
+             QStringLiteral("create index TABU_CLIINGR_GR on TABU_CLIINGR (COD_GR)"),
          }},
     };
     return steps;

@@ -6,6 +6,7 @@
 #include "demo/demo.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
+#include "demo/demo_groups.h"
 #include "demo/demo_personnel.h"
 
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ int runDemo(CommandContext &ctx)
                     << " (дней смен: " << shiftDays << ")\n";
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
+        ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

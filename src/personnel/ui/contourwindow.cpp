@@ -16,6 +16,7 @@ TFKontur::TFKontur(core::Session &s, Interaction &ui, QWidget *parent) : QDialog
 {
     setObjectName(QStringLiteral("TFKontur"));
     setWindowTitle(QStringLiteral("Входные контуры"));
+    setProperty("helpContext", 105);
     resize(700, 460);
     const bool edit = svc_.canEdit();
     auto *top = new QHBoxLayout(this);

@@ -87,7 +87,7 @@ TFFireDT::TFFireDT(Interaction &ui, Moment today, QWidget *parent) : QDialog(par
 {
     setObjectName(QStringLiteral("TFFireDT"));
     setWindowTitle(QStringLiteral("Увольнение сотрудника"));
-    setProperty("helpContext", 112);
+    setProperty("helpContext", 145);
     auto *top = new QVBoxLayout(this);
     top->addWidget(new QLabel(QStringLiteral("Укажите дату увольнения:"), this));
     date_ = dateEdit(this, true);
@@ -122,7 +122,7 @@ TFHistory::TFHistory(core::Session &s, Interaction &ui, access::Procedures &proc
 {
     setObjectName(QStringLiteral("TFHistory"));
     setWindowTitle(QStringLiteral("Перемещения по службе (история)"));
-    setProperty("helpContext", 112);
+    setProperty("helpContext", 145);
     resize(900, 480);
     auto *top = new QVBoxLayout(this);
     top->addWidget(new QLabel(e.fullName(), this));

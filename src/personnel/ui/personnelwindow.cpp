@@ -348,7 +348,7 @@ TFEdSotr::TFEdSotr(personnel::PersonnelDirectory &dir, Interaction &ui, const Em
 {
     setObjectName(QStringLiteral("TFEdSotr"));
     setWindowTitle(QStringLiteral("Редактирование данных о сотруднике"));
-    setProperty("helpContext", 113);
+    setProperty("helpContext", 111);
     auto *top = new QVBoxLayout(this);
     top->addWidget(new QLabel(e.fullName(), this));
     top->addWidget(new QLabel(e.departmentName, this));

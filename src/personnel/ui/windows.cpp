@@ -6,6 +6,7 @@ void registerPersonnelWindows()
 {
     registerStructureWindows();
     registerPeopleWindows();
+    registerGroupWindows();
 }
 
 } // namespace tabu::ui

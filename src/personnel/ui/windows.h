@@ -9,5 +9,7 @@ void registerPersonnelWindows();
 // and the input contours.
 void registerStructureWindows();
 void registerPeopleWindows();
+// The employee groups.
+void registerGroupWindows();
 
 } // namespace tabu::ui

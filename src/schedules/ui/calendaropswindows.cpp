@@ -57,7 +57,7 @@ TFPerenos::TFPerenos(core::Session &session, Interaction &ui, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFPerenos"));
     setWindowTitle(QStringLiteral("Перенос выходных"));
-    tfproto::setHelpContext(this, 144);
+    tfproto::setHelpContext(this, 125);
     first_ = new DateField(this, true);
     second_ = new DateField(this, true);
     only_ = new QCheckBox(QStringLiteral("менять только прерывные графики"), this);
@@ -101,7 +101,7 @@ TFSokr::TFSokr(core::Session &session, Interaction &ui, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFSokr"));
     setWindowTitle(QStringLiteral("Сокращение графика в предпраздничные дни"));
-    tfproto::setHelpContext(this, 145);
+    tfproto::setHelpContext(this, 126);
     date_ = new DateField(this, true);
     date_->setDate(session.clock->today().toQDate());
     reduction_ = new TimeField(this);

@@ -72,7 +72,7 @@ TFHldTab::TFHldTab(core::Session &session, Interaction &ui, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFHldTab"));
     setWindowTitle(QStringLiteral("Праздники"));
-    tfproto::setHelpContext(this, 140);
+    tfproto::setHelpContext(this, 124);
     grid_ = makeGrid(this, {QStringLiteral("День"), QStringLiteral("Месяц"), QStringLiteral("Описание")});
     day_ = new QSpinBox(this);
     day_->setRange(1, 31);
@@ -163,7 +163,7 @@ TFNewWeekend::TFNewWeekend(core::Session &session, Interaction &ui, QWidget *par
 {
     setObjectName(QStringLiteral("TFNewWeekend"));
     setWindowTitle(QStringLiteral("Дополнительные выходные"));
-    tfproto::setHelpContext(this, 141);
+    tfproto::setHelpContext(this, 125);
     grid_ = makeGrid(this, {QStringLiteral("Дата нового выходного дня"), QStringLiteral("Перенесён с")});
     date_ = new DateField(this);
     from_ = new DateField(this, true);
@@ -230,7 +230,7 @@ TFSummerTime::TFSummerTime(core::Session &session, Interaction &ui, QWidget *par
 {
     setObjectName(QStringLiteral("TFSummerTime"));
     setWindowTitle(QStringLiteral("Переход на летнее/зимнее  время"));
-    tfproto::setHelpContext(this, 142);
+    tfproto::setHelpContext(this, 127);
     grid_ = makeGrid(this, {QStringLiteral("Дата"), QStringLiteral("Отработка")});
     date_ = new DateField(this);
     upDown_ = new QComboBox(this);

@@ -19,7 +19,7 @@ namespace tabu::ui {
 
 namespace {
 
-constexpr int kHelpContext = 143;
+constexpr int kHelpContext = 144;
 constexpr int kFirstDay = 1;                    // column of day 1
 constexpr int kTotals = kFirstDay + 31;         // first totals column
 const QColor kWeekendBack(0, 128, 128);         // teal
