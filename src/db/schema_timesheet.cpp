@@ -83,6 +83,17 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create table TABU_CALMARK (DAT {datetime} not null primary key, KIND {flag} not null)"),
              QStringLiteral("create table TABU_TIPGRAPH (MON {datetime} not null primary key, d1 smallint, d2 smallint, d3 smallint, d4 smallint, d5 smallint, d6 smallint, d7 smallint, d8 smallint, d9 smallint, d10 smallint, d11 smallint, d12 smallint, d13 smallint, d14 smallint, d15 smallint, d16 smallint, d17 smallint, d18 smallint, d19 smallint, d20 smallint, d21 smallint, d22 smallint, d23 smallint, d24 smallint, d25 smallint, d26 smallint, d27 smallint, d28 smallint, d29 smallint, d30 smallint, d31 smallint)"),
          }},
+        {9, QStringLiteral("brigades and the periods their members belong to them"),
+         {
+             QStringLiteral("create table TABU_BRIGTAB (CODE integer not null primary key, KOD {varchar:8}, NAIM {varchar:50},"
+                            " DEPARTMENT_ID integer)"),
+             QStringLiteral("create index TABU_BRIGTAB_DEP on TABU_BRIGTAB (DEPARTMENT_ID)"),
+             // DATE_END empty: the membership lasts.
+             QStringLiteral("create table TABU_CLIINBRIG (CODE {identity}, COD_BRIG integer not null, USER_ID integer not null,"
+                            " DATE_START {datetime} not null, DATE_END {datetime})"),
+             QStringLiteral("create index TABU_CLIINBRIG_USER on TABU_CLIINBRIG (USER_ID, DATE_START)"),
+             QStringLiteral("create index TABU_CLIINBRIG_BRIG on TABU_CLIINBRIG (COD_BRIG)"),
+         }},
     };
     return steps;
 }
