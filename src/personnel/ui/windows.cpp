@@ -6,6 +6,7 @@ void registerPersonnelWindows()
 {
     registerStructureWindows();
     registerPeopleWindows();
+    registerBrigadeWindows();
 }
 
 } // namespace tabu::ui

@@ -9,5 +9,7 @@ void registerPersonnelWindows();
 // and the input contours.
 void registerStructureWindows();
 void registerPeopleWindows();
+// Brigades and their membership editor.
+void registerBrigadeWindows();
 
 } // namespace tabu::ui
