@@ -389,3 +389,41 @@ TEST_P(Brigades, ListsOfAPeriodAndOfToday)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Brigades, ::testing::ValuesIn(tabu::test::testEngines()));
+
+#include "demo/demo.h"
+#include "demo/demo_brigades.h"
+#include "demo/demo_personnel.h"
+
+TEST(DemoBrigades, BelievableAndRepeatable)
+{
+    CoreProgram p(db::Engine::SQLite);
+    demo::Options o;
+    o.employees = 80;
+    o.today = p.clock.today();
+    o.replace = true;
+    demo::generate(p.vorta.db(), o);
+    demo::mirrorPersonnel(p.vorta.db(), p.tab.db(), o.seed);
+    db::Database &t = p.tab.db();
+    auto snapshot = [&] {
+        QStringList out;
+        db::Query q(t, "select b.KOD, b.NAIM, b.DEPARTMENT_ID, c.USER_ID, c.DATE_START, c.DATE_END from TABU_CLIINBRIG c"
+                       " join TABU_BRIGTAB b on b.CODE = c.COD_BRIG order by c.USER_ID, c.DATE_START");
+        q.exec();
+        while (q.next())
+            out << QStringList{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)}.join(u'|');
+        return out;
+    };
+    const long long n = demo::writeBrigades(p.vorta.db(), t, o.seed, o.today, false);
+    EXPECT_GT(n, 10);
+    const QStringList first = snapshot();
+    EXPECT_EQ(first.size(), n);
+    // No employee is in two brigades on any day.
+    EXPECT_EQ(db::Query(t, "select count(*) from TABU_CLIINBRIG a, TABU_CLIINBRIG b where a.USER_ID = b.USER_ID"
+                           " and a.CODE <> b.CODE and a.DATE_START <= coalesce(b.DATE_END, '9999-12-31')"
+                           " and b.DATE_START <= coalesce(a.DATE_END, '9999-12-31')")
+                  .scalar().toInt(), 0);
+    // Kept unless replaced; replaced with the same seed, the same brigades.
+    EXPECT_EQ(demo::writeBrigades(p.vorta.db(), t, o.seed, o.today, false), 0);
+    EXPECT_EQ(demo::writeBrigades(p.vorta.db(), t, o.seed, o.today, true), n);
+    EXPECT_EQ(snapshot(), first);
+}

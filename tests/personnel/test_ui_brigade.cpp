@@ -2,10 +2,17 @@
 // joining through the membership editor, a refused period edit, and the rights.
 #include "../core/corefixture.h"
 
+#include "core/help.h"
 #include "core/ui/deptree.h"
+#include "core/ui/helpviewer.h"
+#include "core/ui/tfmain.h"
+#include "core/ui/windowregistry.h"
+#include "personnel/ui/windows.h"
 #include "personnel/brigade.h"
 #include "personnel/ui/brigadewindow.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -88,4 +95,32 @@ TEST(BrigadeWindows, WithoutRightMTheListIsReadOnly)
         ASSERT_TRUE(b) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
     }
+}
+
+TEST(BrigadeWindows, HelpPageExistsAndIsLinked)
+{
+    Program g;
+    ScriptedInteraction ui;
+    TFBrig w(g.p.session, g.tree, ui);
+    TFBrigEdit e(g.p.session, 15, 0, ui);
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    for (QWidget *x : std::initializer_list<QWidget *>{&w, &e}) {
+        const int context = HelpKey::contextOf(x);
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty()) << context;
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+    }
+}
+
+TEST(BrigadeWindows, TheMainMenuOpensThem)
+{
+    Program g;
+    registerPersonnelWindows();
+    ScriptedInteraction ui;
+    TFMain main(g.p.session, ui);
+    main.setRights();
+    EXPECT_TRUE(main.action(core::Cmd::Brigades)->isEnabled());
+    EXPECT_TRUE(registeredWindow(core::Cmd::Brigades));
 }
