@@ -74,6 +74,16 @@ TEST(BrigadeWindows, MembersJoinThroughTheEditorAndShowInThePeriod)
         EXPECT_TRUE(ui.messages[0].text.endsWith("Изменения не принимаются!"));
         EXPECT_EQ(e.memberships()->item(0, 2)->text(), "01.03.2024");
     }
+    // A brigade of another department: the tree and the list follow it.
+    const int c = svc.create(19, "C3", "Сварщики").code;
+    EXPECT_TRUE(w.findBrigade(personnel::BrigadeSearchMode::ByName, "сварщики"));
+    EXPECT_EQ(DepTreeWidget::codeOf(w.tree()->selectedNode()), 19);
+    EXPECT_EQ(w.currentBrigade(), c);
+    EXPECT_FALSE(w.findBrigade(personnel::BrigadeSearchMode::ByCode, "нет"));
+    EXPECT_EQ(ui.messages.back().text, "Бригада не найдена.");
+    EXPECT_TRUE(w.findBrigade(personnel::BrigadeSearchMode::ByCode, "A1"));
+    EXPECT_EQ(w.currentBrigade(), a);
+
     // Slesari ended on 29 February: not a member in March, a member in January.
     w.setPeriod(3, 2024, 3, 2024);
     EXPECT_EQ(w.members()->rowCount(), 0);

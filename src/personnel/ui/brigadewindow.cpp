@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -108,6 +110,9 @@ TFBrig::TFBrig(core::Session &s, const std::vector<core::DepartmentNode> &tree, 
     connect(button(this, mb, QStringLiteral("Удалить бригаду"), edit), &QPushButton::clicked, this,
             &TFBrig::deleteBrigade);
     mid->addLayout(mb);
+    auto *find = button(this, mid, QStringLiteral("Найти бригаду"), true);
+    find->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    connect(find, &QPushButton::clicked, this, &TFBrig::askFindBrigade);
     connect(button(this, mid, QStringLiteral("Изменить состав бригады"), edit), &QPushButton::clicked, this,
             &TFBrig::editMembers);
     body->addLayout(mid, 1);
@@ -255,6 +260,70 @@ void TFBrig::showMembers()
             }
         });
     count_->setText(QString::number(n) + QStringLiteral(" чел.   "));
+}
+
+bool TFBrig::findBrigade(personnel::BrigadeSearchMode mode, const QString &text)
+{
+    bool found = false;
+    guarded(ui_, QStringLiteral("поиске бригады"), [&] {
+        const std::optional<personnel::Brigade> b = svc_.find(mode, text, currentDepartment());
+        if (!b) {
+            ui_.inform(QStringLiteral("Бригада не найдена."));
+            return;
+        }
+        found = true;
+        // A department outside the timekeeper's tree selects nothing.
+        if (b->department != currentDepartment()) {
+            QTreeWidgetItem *node = tree_->findCode(b->department);
+            if (!node)
+                return;
+            tree_->selectNode(node);
+        }
+        for (int row = 0; row < brigades_->rowCount(); ++row)
+            if (brigades_->item(row, 0)->data(Qt::UserRole).toInt() == b->code)
+                brigades_->setCurrentCell(row, 0);
+    });
+    return found;
+}
+
+void TFBrig::askFindBrigade()
+{
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Поиск бригады"));
+    auto *l = new QVBoxLayout(&d);
+    auto *byCode = new QRadioButton(QStringLiteral("По коду"), &d);
+    auto *code = new QLineEdit(&d);
+    auto *byName = new QRadioButton(QStringLiteral("По наименованию"), &d);
+    auto *name = new QLineEdit(&d);
+    byCode->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{byCode, code, byName, name})
+        l->addWidget(w);
+    // Typing into one field selects its mode and empties the other.
+    connect(code, &QLineEdit::textEdited, &d, [=] {
+        byCode->setChecked(true);
+        name->clear();
+    });
+    connect(name, &QLineEdit::textEdited, &d, [=] {
+        byName->setChecked(true);
+        code->clear();
+    });
+    auto *buttons = new QHBoxLayout;
+    auto *go = button(&d, buttons, QStringLiteral("Найти - Ctrl+F"), true);
+    go->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    auto *cancel = button(&d, buttons, QStringLiteral("Отмена - Esc"), true);
+    l->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    connect(go, &QPushButton::clicked, &d, [&] {
+        const bool c = byCode->isChecked();
+        const QString text = (c ? code : name)->text();
+        if (text.isEmpty()) {
+            ui_.error(c ? QStringLiteral("Укажите код бригады") : QStringLiteral("Укажите наименование бригады"));
+            return;
+        }
+        d.accept();
+        findBrigade(c ? personnel::BrigadeSearchMode::ByCode : personnel::BrigadeSearchMode::ByName, text);
+    });
+    d.exec();
 }
 
 void TFBrig::addBrigade()

@@ -35,7 +35,12 @@ public:
     // The viewing period: first day of the first month, last day of the second.
     void setPeriod(int month1, int year1, int month2, int year2);
 
+    // "Найти бригаду": in the department shown first, then everywhere; positions the tree
+    // and the list on what it finds. False when nothing was found.
+    bool findBrigade(personnel::BrigadeSearchMode mode, const QString &text);
+
 public slots:
+    void askFindBrigade();
     void addBrigade();
     void deleteBrigade();
     void editMembers();
