@@ -1,7 +1,7 @@
 #include "demo/demo_brigades.h"
 
-#include "demo/demo.h"
 #include "db/generator.h"
+#include "demo/demo.h"
 
 #include <map>
 #include <set>
@@ -23,9 +23,11 @@ struct Member {
 
 long long writeBrigades(db::Database &vorta, db::Database &timesheet, quint64 seed, Moment today, bool replace)
 {
-    if (!timesheet.tableExists(QStringLiteral("TABU_BRIGTAB")) || !timesheet.tableExists(QStringLiteral("TABU_CLIINBRIG")))
+    if (!timesheet.tableExists(QStringLiteral("TABU_BRIGTAB"))
+        || !timesheet.tableExists(QStringLiteral("TABU_CLIINBRIG")))
         return 0;
-    const bool present = db::Query(timesheet, QStringLiteral("select count(*) from TABU_BRIGTAB")).scalar().toLongLong() > 0;
+    const bool present = db::Query(timesheet, QStringLiteral("select count(*) from TABU_BRIGTAB")).scalar().toLongLong()
+                         > 0;
     if (present && !replace)
         return 0;
     const Moment day = today.startOfDay();
@@ -33,9 +35,10 @@ long long writeBrigades(db::Database &vorta, db::Database &timesheet, quint64 se
     // Who works where on the day.
     std::map<int, std::vector<Member>> byDepartment;
     {
-        db::Query q(vorta, QStringLiteral("select h.DEPARTMENT_ID, h.USER_ID, h.DATE_START from PERS_HISTORY h\n"
-                                          "where (h.DATE_START <= :pD) and ((h.DATE_END is null) or (h.DATE_END >= :pD))\n"
-                                          "order by h.DEPARTMENT_ID, h.USER_ID"));
+        db::Query q(vorta,
+                    QStringLiteral("select h.DEPARTMENT_ID, h.USER_ID, h.DATE_START from PERS_HISTORY h\n"
+                                   "where (h.DATE_START <= :pD) and ((h.DATE_END is null) or (h.DATE_END >= :pD))\n"
+                                   "order by h.DEPARTMENT_ID, h.USER_ID"));
         q.bind(QStringLiteral(":pD"), day).exec();
         std::set<int> seen; // one brigade department per employee, even with overlapping positions
         while (q.next())
@@ -63,7 +66,8 @@ long long writeBrigades(db::Database &vorta, db::Database &timesheet, quint64 se
             ++made;
             brigade.bind(QStringLiteral(":pBr"), codes[i])
                 .bind(QStringLiteral(":pKod"), QStringLiteral("Б-%1").arg(made, 2, 10, QLatin1Char('0')))
-                .bind(QStringLiteral(":pNaim"), QString::fromUtf16(kNames[rnd.below(6)]) + QStringLiteral(" №%1").arg(i + 1))
+                .bind(QStringLiteral(":pNaim"),
+                      QString::fromUtf16(kNames[rnd.below(6)]) + QStringLiteral(" №%1").arg(i + 1))
                 .bind(QStringLiteral(":pDep"), dep)
                 .exec();
         }

@@ -197,7 +197,9 @@ bool BrigadeService::remove(int code, Interaction &ui)
     db::Query(tab, QStringLiteral("delete from TABU_CLIINBRIG where COD_BRIG = :pBr"))
         .bind(QStringLiteral(":pBr"), code)
         .exec();
-    db::Query(tab, QStringLiteral("delete from TABU_BRIGTAB where CODE = :pBr")).bind(QStringLiteral(":pBr"), code).exec();
+    db::Query(tab, QStringLiteral("delete from TABU_BRIGTAB where CODE = :pBr"))
+        .bind(QStringLiteral(":pBr"), code)
+        .exec();
     t.commit();
     return true;
 }
@@ -275,11 +277,10 @@ std::vector<Membership> BrigadeService::memberships(int brigade, Moment from, Mo
 std::vector<BrigadeEmployee> BrigadeService::departmentEmployees(int department, MemberOrder order)
 {
     const Moment today = s_.clock->today();
-    db::Query q(*s_.vorta,
-                QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.TABN_REAL, p.M_NAME\n"
-                               "from PERS_HISTORY h inner join PERSONNEL p on h.USER_ID=p.USER_ID\n"
-                               "where (h.DEPARTMENT_ID=:pDep)\n  and ((h.DATE_START<=:pdt)\n"
-                               "  and ((h.DATE_END is null) or (h.DATE_END>=:pdt)))"));
+    db::Query q(*s_.vorta, QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.TABN_REAL, p.M_NAME\n"
+                                          "from PERS_HISTORY h inner join PERSONNEL p on h.USER_ID=p.USER_ID\n"
+                                          "where (h.DEPARTMENT_ID=:pDep)\n  and ((h.DATE_START<=:pdt)\n"
+                                          "  and ((h.DATE_END is null) or (h.DATE_END>=:pdt)))"));
     q.bind(QStringLiteral(":pDep"), department).bind(QStringLiteral(":pdt"), today).exec();
     std::vector<BrigadeEmployee> out;
     std::map<int, std::pair<QString, QString>> names;
@@ -311,7 +312,8 @@ std::optional<Brigade> BrigadeService::find(BrigadeSearchMode mode, const QStrin
 {
     const bool byCode = mode == BrigadeSearchMode::ByCode;
     if (text.isEmpty())
-        throw UserError(byCode ? QStringLiteral("Укажите код бригады") : QStringLiteral("Укажите наименование бригады"));
+        throw UserError(byCode ? QStringLiteral("Укажите код бригады")
+                               : QStringLiteral("Укажите наименование бригады"));
     const QString upper = text.toUpper();
     for (const Brigade &b : brigades(currentDepartment))
         if (byCode ? b.kod.toUpper() == upper : b.naim.toUpper().startsWith(upper))

@@ -44,9 +44,15 @@ struct BrigadeEmployee {
     QString brigadeToday; // KOD + " " + NAIM of today's brigade; empty when none
 };
 
-enum class MemberOrder { Name, Number };
+enum class MemberOrder {
+    Name,
+    Number
+};
 
-enum class BrigadeSearchMode { ByCode, ByName };
+enum class BrigadeSearchMode {
+    ByCode,
+    ByName
+};
 
 // Brigades and their members. Reading is open to every timekeeper; changes need
 // right "M". Every change of several rows is one transaction on the timesheet

@@ -12,8 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -160,6 +160,11 @@ TFBrig::TFBrig(core::Session &s, const std::vector<core::DepartmentNode> &tree, 
         if (!filling_)
             it->setData(Qt::UserRole + 1, true); // pending edit
     });
+    // Clicking a title orders the members by number or by name.
+    connect(members_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        order_ = column == 0 ? personnel::MemberOrder::Number : personnel::MemberOrder::Name;
+        showMembers();
+    });
     for (QComboBox *m : {month1_, month2_})
         connect(m, &QComboBox::currentIndexChanged, this, [this] { showMembers(); });
     for (QSpinBox *y : {year1_, year2_})
@@ -252,7 +257,7 @@ void TFBrig::showMembers()
         guarded(ui_, QStringLiteral("чтении состава бригады"), [&] {
             const Moment from = Moment::date(year1_->value(), month1_->currentIndex() + 1, 1);
             const Moment to = Moment::date(year2_->value(), month2_->currentIndex() + 1, 1).addMonths(1).addDays(-1);
-            for (const personnel::BrigadeEmployee &e : svc_.members(b, from, to, personnel::MemberOrder::Name)) {
+            for (const personnel::BrigadeEmployee &e : svc_.members(b, from, to, order_)) {
                 members_->insertRow(n);
                 members_->setItem(n, 0, cell(e.tabn, false, e.userId));
                 members_->setItem(n, 1, cell(e.fullName, false));
@@ -429,6 +434,12 @@ TFBrigEdit::TFBrigEdit(core::Session &s, int department, int brigade, Interactio
     right->addLayout(rb);
     body->addLayout(right, 1);
 
+    connect(employees_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column > 1)
+            return;
+        order_ = column == 0 ? personnel::MemberOrder::Number : personnel::MemberOrder::Name;
+        showEmployees();
+    });
     connect(brigade_, &QComboBox::currentIndexChanged, this, [this] { showRows(); });
     connect(today_, &QCheckBox::toggled, this, [this] { showRows(); });
     rememberPlacement(this, *s_.ini);
@@ -449,7 +460,7 @@ void TFBrigEdit::showEmployees()
     employees_->setRowCount(0);
     guarded(ui_, QStringLiteral("чтении сотрудников"), [&] {
         int row = 0;
-        for (const personnel::BrigadeEmployee &e : svc_.departmentEmployees(department_, personnel::MemberOrder::Name)) {
+        for (const personnel::BrigadeEmployee &e : svc_.departmentEmployees(department_, order_)) {
             employees_->insertRow(row);
             employees_->setItem(row, 0, cell(e.tabn, false, e.userId));
             employees_->setItem(row, 1, cell(e.fullName, false));

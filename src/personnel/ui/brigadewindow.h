@@ -59,6 +59,7 @@ private:
     QLabel *header_, *count_;
     QComboBox *month1_, *month2_;
     QSpinBox *year1_, *year2_;
+    personnel::MemberOrder order_ = personnel::MemberOrder::Name;
     bool filling_ = false;
 };
 
@@ -95,7 +96,7 @@ private:
     QComboBox *brigade_;
     QTableWidget *employees_, *rows_;
     QCheckBox *today_;
-    bool filling_ = false;
+    personnel::MemberOrder order_ = personnel::MemberOrder::Name;
 };
 
 } // namespace tabu::ui
