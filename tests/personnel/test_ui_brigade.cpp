@@ -56,12 +56,18 @@ TEST(BrigadeWindows, MembersJoinThroughTheEditorAndShowInThePeriod)
     w.brigades()->setCurrentCell(1, 0);
     EXPECT_EQ(w.header()->text(), "  Подразделение: Бригада  Бригада: (A1) Слесари");
     EXPECT_EQ(w.members()->rowCount(), 1); // March 2024, the open membership
+    // An edited name is kept when the department changes.
+    w.brigades()->item(1, 1)->setText("Слесари-ремонтники");
+    w.selectDepartment(19);
+    EXPECT_EQ(svc.brigade(a)->naim, "Слесари-ремонтники");
+    w.selectDepartment(15);
+    w.brigades()->setCurrentCell(1, 0);
     EXPECT_EQ(w.countLabel()->text(), "1 чел.   ");
 
     {
         TFBrigEdit e(g.p.session, 15, b, ui);
         ASSERT_EQ(e.employees()->rowCount(), 1);
-        EXPECT_EQ(e.employees()->item(0, 2)->text(), "A1 Слесари");
+        EXPECT_EQ(e.employees()->item(0, 2)->text(), "A1 Слесари-ремонтники");
         e.employees()->setCurrentCell(0, 0);
         e.addCurrent(Moment::date(2024, 3, 1));
         ASSERT_EQ(e.memberships()->rowCount(), 1);

@@ -150,7 +150,10 @@ TFBrig::TFBrig(core::Session &s, const std::vector<core::DepartmentNode> &tree, 
     bottom->addStretch(1);
     top->addLayout(bottom);
 
-    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { showBrigades(0); });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        saveRow(brigades_->currentRow()); // a pending edit is kept when the department changes
+        showBrigades(0);
+    });
     connect(brigades_, &QTableWidget::currentCellChanged, this, [this](int row, int, int before, int) {
         if (before >= 0 && before != row)
             saveRow(before); // leaving a row keeps its edit
@@ -185,6 +188,12 @@ int TFBrig::currentBrigade() const
     if (row < 0 || !brigades_->item(row, 0))
         return 0;
     return brigades_->item(row, 0)->data(Qt::UserRole).toInt();
+}
+
+void TFBrig::done(int result)
+{
+    saveRow(brigades_->currentRow());
+    QDialog::done(result);
 }
 
 void TFBrig::selectDepartment(int code)

@@ -39,6 +39,9 @@ public:
     // and the list on what it finds. False when nothing was found.
     bool findBrigade(personnel::BrigadeSearchMode mode, const QString &text);
 
+    // Closing keeps a pending edit of the brigade list.
+    void done(int result) override;
+
 public slots:
     void askFindBrigade();
     void addBrigade();
