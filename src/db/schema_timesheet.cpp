@@ -104,6 +104,17 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create table TABU_CLIINGR (COD_GR integer not null, USER_ID integer not null)"),
              QStringLiteral("create unique index TABU_CLIINGR_USER on TABU_CLIINGR (USER_ID)"),
              QStringLiteral("create index TABU_CLIINGR_GR on TABU_CLIINGR (COD_GR)"),
+          }},
+        {9, QStringLiteral("brigades and the periods their members belong to them"),
+         {
+             QStringLiteral("create table TABU_BRIGTAB (CODE integer not null primary key, KOD {varchar:8}, NAIM {varchar:50},"
+                            " DEPARTMENT_ID integer)"),
+             QStringLiteral("create index TABU_BRIGTAB_DEP on TABU_BRIGTAB (DEPARTMENT_ID)"),
+             // DATE_END empty: the membership lasts.
+             QStringLiteral("create table TABU_CLIINBRIG (CODE {identity}, COD_BRIG integer not null, USER_ID integer not null,"
+                            " DATE_START {datetime} not null, DATE_END {datetime})"),
+             QStringLiteral("create index TABU_CLIINBRIG_USER on TABU_CLIINBRIG (USER_ID, DATE_START)"),
+             QStringLiteral("create index TABU_CLIINBRIG_BRIG on TABU_CLIINBRIG (COD_BRIG)"),
          }},
     };
     return steps;

@@ -52,8 +52,6 @@ protected:
         db::Query(v, "update PERS_HISTORY set DATE_END = null, PROFESSION_ID = 7").exec();
         // Timesheet tables of later parts, in the shape the dismissal cleans.
         t.exec(t.dialect().expandDdl("create table TABU_TSHEETDAYS (USER_ID integer, DAT {datetime})"));
-        t.exec(t.dialect().expandDdl(
-            "create table TABU_CLIINBRIG (CODE {identity}, COD_BRIG integer, USER_ID integer, DATE_START {datetime}, DATE_END {datetime})"));
     }
 
     db::Database &vorta() { return p_->vorta.db(); }

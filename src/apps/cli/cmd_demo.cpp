@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_brigades.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
 #include "demo/demo_groups.h"
@@ -81,6 +82,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Всего строк: " << total << ", время: " << QString::number(secs, 'f', 1) << " с\n";
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
+        ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

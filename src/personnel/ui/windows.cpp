@@ -7,6 +7,7 @@ void registerPersonnelWindows()
     registerStructureWindows();
     registerPeopleWindows();
     registerGroupWindows();
+    registerBrigadeWindows();
 }
 
 } // namespace tabu::ui

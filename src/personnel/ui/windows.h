@@ -11,5 +11,7 @@ void registerStructureWindows();
 void registerPeopleWindows();
 // The employee groups.
 void registerGroupWindows();
+// Brigades and their membership editor.
+void registerBrigadeWindows();
 
 } // namespace tabu::ui
