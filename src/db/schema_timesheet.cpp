@@ -83,6 +83,13 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create table TABU_CALMARK (DAT {datetime} not null primary key, KIND {flag} not null)"),
              QStringLiteral("create table TABU_TIPGRAPH (MON {datetime} not null primary key, d1 smallint, d2 smallint, d3 smallint, d4 smallint, d5 smallint, d6 smallint, d7 smallint, d8 smallint, d9 smallint, d10 smallint, d11 smallint, d12 smallint, d13 smallint, d14 smallint, d15 smallint, d16 smallint, d17 smallint, d18 smallint, d19 smallint, d20 smallint, d21 smallint, d22 smallint, d23 smallint, d24 smallint, d25 smallint, d26 smallint, d27 smallint, d28 smallint, d29 smallint, d30 smallint, d31 smallint)"),
          }},
+        {10, QStringLiteral("non-synchronised groups"),
+         {
+             QStringLiteral("create table TABU_NSGROUP (CODE integer not null primary key, NAME {varchar:120}, DOORS {blob})"),
+             QStringLiteral("create table TABU_NSCLI (COD_GR integer not null, USER_ID integer not null)"),
+             QStringLiteral("create index TABU_NSCLI_GR on TABU_NSCLI (COD_GR)"),
+             QStringLiteral("create index TABU_NSCLI_USER on TABU_NSCLI (USER_ID)"),
+         }},
     };
     return steps;
 }
