@@ -119,6 +119,16 @@ std::vector<NonSyncMember> NonSyncService::members(int code)
     return out;
 }
 
+std::vector<std::pair<int, QString>> NonSyncService::personnelNumbers()
+{
+    std::vector<std::pair<int, QString>> out;
+    db::Query q(*s_.timesheet, QStringLiteral("select USER_ID, TABN_REAL from TABU_PERSONNEL order by TABN_REAL"));
+    q.exec();
+    while (q.next())
+        out.emplace_back(int(q.integer(0)), q.text(1));
+    return out;
+}
+
 int NonSyncService::saveGroup(int code, const QString &name, const QSet<int> &doors)
 {
     requireEdit();

@@ -51,6 +51,8 @@ public:
     // The doors ticked for a group: none when its mask is empty.
     QSet<int> groupDoors(int code);
     std::vector<NonSyncMember> members(int code);
+    // USER_ID and TABN_REAL of TABU_PERSONNEL, by number, for choosing a member.
+    std::vector<std::pair<int, QString>> personnelNumbers();
 
     // Stores a group (code 0: a new one) with a 16-byte mask built from the doors;
     // returns its code.

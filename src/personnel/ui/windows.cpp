@@ -6,6 +6,7 @@ void registerPersonnelWindows()
 {
     registerStructureWindows();
     registerPeopleWindows();
+    registerSyncWindows();
 }
 
 } // namespace tabu::ui

@@ -9,5 +9,7 @@ void registerPersonnelWindows();
 // and the input contours.
 void registerStructureWindows();
 void registerPeopleWindows();
+// The synchronisation program, the non-synchronised groups and the staff defaults.
+void registerSyncWindows();
 
 } // namespace tabu::ui
