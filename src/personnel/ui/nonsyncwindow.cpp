@@ -22,6 +22,7 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
 {
     setObjectName(QStringLiteral("TFNSGroup"));
     setWindowTitle(QStringLiteral("Несинхронизируемые группы"));
+    setProperty("helpContext", 117);
     resize(900, 600);
     const bool edit = svc_.canEdit();
     auto *outer = new QVBoxLayout(this);
@@ -263,6 +264,7 @@ TFLoadTxt::TFLoadTxt(core::Session &s, Interaction &ui, int group, const QString
     : QDialog(parent), s_(s), ui_(ui), group_(group)
 {
     setObjectName(QStringLiteral("TFLoadTxt"));
+    setProperty("helpContext", 117);
     setWindowTitle(QStringLiteral("Загрузка списка табельных номеров из текстового файла в группу") +
                    QStringLiteral(" \"") + groupName + u'"');
     auto *l = new QVBoxLayout(this);
