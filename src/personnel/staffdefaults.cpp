@@ -53,6 +53,16 @@ QString StaffDefaultsService::professionName(int job)
         .toString();
 }
 
+std::vector<std::pair<int, QString>> StaffDefaultsService::professions()
+{
+    std::vector<std::pair<int, QString>> out;
+    db::Query q(*s_.vorta, QStringLiteral("select PROFESSION_ID, FULL_NAME, NAME\nfrom PROFESSION\norder by FULL_NAME"));
+    q.exec();
+    while (q.next())
+        out.emplace_back(int(q.integer(0)), q.text(1).trimmed().isEmpty() ? q.text(2) : q.text(1));
+    return out;
+}
+
 std::optional<QSet<int>> StaffDefaultsService::scope()
 {
     const QString deps = s_.keeper.departments.trimmed();

@@ -46,6 +46,9 @@ public:
 
     std::vector<Door> doors() { return doorDirectory(*s_.vorta); }
     std::vector<StaffPosition> positions(int dep);
+    // PROFESSION_ID and the name shown (FULL_NAME, else NAME), by full name.
+    std::vector<std::pair<int, QString>> professions();
+    QString professionName(int job);
 
     // Stores a position (a 32-byte mask) with a protocol record. With checkContour a
     // position without a contour is refused ("Выберите контур").
@@ -68,7 +71,6 @@ private:
     void requireEdit() const;
     int smallestDoor();
     QString departmentName(int dep);
-    QString professionName(int job);
     // Writes one department's defaults to its positions; false when it has none usable.
     bool writeDepartment(int dep);
     // Departments the timekeeper may work with; nullopt for all.

@@ -2,7 +2,9 @@
 #include "core/ui/widgetinteraction.h"
 #include "core/ui/windowregistry.h"
 #include "personnel/sync.h"
+#include "personnel/structure.h"
 #include "personnel/ui/nonsyncwindow.h"
+#include "personnel/ui/staffdefaultswindow.h"
 #include "personnel/ui/windows.h"
 
 namespace tabu::ui {
@@ -22,6 +24,14 @@ void registerSyncWindows()
     registerWindow(core::Cmd::BtnSynchronisation, sync);
     registerWindow(core::Cmd::NonSyncGroups, [](core::Session &s, Interaction &ui, QWidget *parent) {
         TFNSGroup w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::StaffDefaults, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        // The main window's tree when it opens us, the whole structure otherwise.
+        auto *main = qobject_cast<TFMain *>(parent);
+        const std::vector<core::DepartmentNode> tree =
+            main ? main->departments() : personnel::BuildTree(*s.vorta, true, {}, s.fullDepartmentNames);
+        TFStaffDefaults w(s, tree, ui, parent);
         w.exec();
     });
 }
