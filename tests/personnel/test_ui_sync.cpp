@@ -4,12 +4,15 @@
 
 #include "access/doormask.h"
 #include "core/help.h"
+#include "core/ui/deptree.h"
 #include "core/ui/helpviewer.h"
 #include "core/ui/tfmain.h"
 #include "personnel/ui/nonsyncwindow.h"
+#include "personnel/ui/staffdefaultswindow.h"
 #include "personnel/ui/windows.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
 #include <QTableWidget>
@@ -64,4 +67,38 @@ TEST(NonSyncWindow, TicksFollowTheGroupAndTheUpdateWritesThem)
     EXPECT_EQ(context, 117);
     EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(index.readAll()).contains("href=\"117.html\""));
+}
+
+TEST(StaffDefaultsWindow, LeavingAChangedPositionStoresIt)
+{
+    CoreProgram p(db::Engine::SQLite);
+    p.logInAsAdmin();
+    db::Database &v = p.vorta.db();
+    for (int n : {5, 6, 20})
+        db::Query(v, "insert into DOORSTAB (N, SNSN, OPIS) values (:n, :n, 'Дверь')").bind(":n", n).exec();
+    v.exec("insert into PROFESSION (PROFESSION_ID, NAME) values (7, 'Слесарь'), (8, 'Мастер')");
+    v.exec("insert into STATE (COD_DEP, PROFESSION_ID, LEVEL_KD) values (12, 7, 1), (12, 8, 1)");
+
+    registerPersonnelWindows();
+    ScriptedInteraction ui;
+    TFMain main(p.session, ui);
+    main.setRights();
+    EXPECT_TRUE(main.action(core::Cmd::StaffDefaults)->isEnabled());
+
+    TFStaffDefaults w(p.session, main.departments(), ui);
+    ASSERT_EQ(w.department(), 12);
+    ASSERT_EQ(w.positions()->rowCount(), 2);
+    EXPECT_EQ(w.positions()->item(0, 0)->text(), "Слесарь");
+    w.doorBoxes()[2]->setChecked(true); // door 20, no contour chosen
+    EXPECT_TRUE(w.dirty());
+    w.save();
+    EXPECT_EQ(ui.texts().size(), 1); // the contour is required by the button
+    EXPECT_TRUE(db::Query(v, "select DOORS from STATE where PROFESSION_ID = 7").scalar().toByteArray().isEmpty());
+    w.positions()->setCurrentCell(1, 0);
+    EXPECT_EQ(db::Query(v, "select DOORS from STATE where PROFESSION_ID = 7").scalar().toByteArray(),
+              access::encodeDoorMask({20}, 5, 32));
+    for (QCheckBox *b : w.doorBoxes())
+        EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(HelpKey::contextOf(&w), 107);
+    EXPECT_FALSE(core::findHelpPage(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help"), 107).path.isEmpty());
 }
