@@ -163,16 +163,12 @@ void NonSyncService::writeCard(int card, const QByteArray &mask)
         .bind(QStringLiteral(":pN"), card)
         .bind(QStringLiteral(":pDoors"), mask)
         .exec();
-    // The reload command is a courtesy to the server: if it cannot be queued the new
-    // access row still stands, so its failure is rolled back on its own.
-    try {
-        db::Transaction reload(v);
-        db::Query(v, QStringLiteral("insert into DBCMDS (TABN, RECN, ACT)\nvalues (3, :pN, 2)"))
-            .bind(QStringLiteral(":pN"), card)
-            .exec();
-        reload.commit();
-    } catch (const std::exception &) {
-    }
+    // The server reloads the card on this command. Its failure fails the whole change:
+    // a card whose new row the server never picks up would report an update that did
+    // not happen.
+    db::Query(v, QStringLiteral("insert into DBCMDS (TABN, RECN, ACT)\nvalues (3, :pN, 2)"))
+        .bind(QStringLiteral(":pN"), card)
+        .exec();
 }
 
 void NonSyncService::restorePositionMask(int userId)

@@ -68,8 +68,9 @@ public:
     bool removeMember(int code, int userId, Interaction &ui);
 
     // Writes the mask built from `doors` to the card of every member, replacing each
-    // card's access row in one transaction, and asks the server to reload the card.
-    // Asks first; informs "Обновление завершено!" only after the change is stored.
+    // card's access row and queuing the server's reload of the card, all in one
+    // transaction. Asks first; informs "Обновление завершено!" only after the change is
+    // stored: any failure, the reload command's included, leaves every card as it was.
     // Returns the number of cards written, or -1 when the user said No.
     int applyMask(int code, const QSet<int> &doors, Interaction &ui);
 

@@ -134,7 +134,7 @@ TEST_P(NonSync, GroupMaskAppliedAndRestored)
     EXPECT_EQ(db::Query(t(), "select count(*) from TABU_NSGROUP where CODE = :c").bind(":c", g).scalar().toInt(), 0);
 }
 
-TEST_P(NonSync, FailuresOfTheCardWrite)
+TEST_P(NonSync, FailedReloadChangesNothing)
 {
     NonSyncService svc(s());
     ScriptedInteraction ui;
@@ -142,19 +142,21 @@ TEST_P(NonSync, FailuresOfTheCardWrite)
     svc.addMember(g, 1);
     svc.addMember(g, 2);
 
-    // The server's reload queue missing: the access rows are still written.
-    v().exec("drop table DBCMDS");
     ui.confirmAnswers = {true};
     EXPECT_EQ(svc.applyMask(g, {20}, ui), 2);
-    EXPECT_EQ(cardRows(2), (QList<QByteArray>{access::encodeDoorMask({20}, 5, 16)}));
-
-    // The access rows cannot be written: the error reaches the caller
-    // and no success is reported.
-    v().exec("drop table CLIDOORACCESS");
     ui.messages.clear();
+
+    // The server's reload command cannot be queued: the error reaches the caller, every
+    // card keeps its access row, and no success is reported.
+    v().exec("drop table DBCMDS");
     ui.confirmAnswers = {true};
     EXPECT_ANY_THROW(svc.applyMask(g, {5}, ui));
     EXPECT_TRUE(ui.messages.empty());
+    for (int card : {1, 2})
+        EXPECT_EQ(cardRows(card), (QList<QByteArray>{access::encodeDoorMask({20}, 5, 16)})) << card;
+    ui.confirmAnswers = {true};
+    EXPECT_ANY_THROW(svc.removeMember(g, 1, ui));
+    EXPECT_EQ(memberIds(g), (QSet<int>{1, 2}));
 
     // Without right "N" nothing changes.
     s().keeper.rights = "P";
