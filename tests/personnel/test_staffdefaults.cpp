@@ -119,6 +119,14 @@ TEST_P(StaffDefaults, DepartmentRuns)
     ui.confirmAnswers = {true};
     EXPECT_EQ(svc.applyAllDepartments(ui), 2);
     EXPECT_EQ(position(19, 7).contour, 5);
+
+    // A run that fails at its end (here the protocol record) leaves every position as it was.
+    v().exec("update STATE set COD_KONT = 1");
+    p_->tab.db().exec("drop table TABU_TKeeping");
+    ui.confirmAnswers = {true};
+    EXPECT_ANY_THROW(svc.applyAllDepartments(ui));
+    for (int dep : {15, 19})
+        EXPECT_EQ(position(dep, 7).contour, 1) << dep;
 }
 
 TEST_P(StaffDefaults, ProfessionRunAndPositionSave)
