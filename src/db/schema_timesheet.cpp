@@ -115,6 +115,13 @@ const std::vector<Migration> &timesheetMigrations()
                             " DATE_START {datetime} not null, DATE_END {datetime})"),
              QStringLiteral("create index TABU_CLIINBRIG_USER on TABU_CLIINBRIG (USER_ID, DATE_START)"),
              QStringLiteral("create index TABU_CLIINBRIG_BRIG on TABU_CLIINBRIG (COD_BRIG)"),
+          }},
+        {10, QStringLiteral("non-synchronised groups"),
+         {
+             QStringLiteral("create table TABU_NSGROUP (CODE integer not null primary key, NAME {varchar:120}, DOORS {blob})"),
+             QStringLiteral("create table TABU_NSCLI (COD_GR integer not null, USER_ID integer not null)"),
+             QStringLiteral("create index TABU_NSCLI_GR on TABU_NSCLI (COD_GR)"),
+             QStringLiteral("create index TABU_NSCLI_USER on TABU_NSCLI (USER_ID)"),
          }},
     };
     return steps;

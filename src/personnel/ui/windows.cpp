@@ -8,6 +8,7 @@ void registerPersonnelWindows()
     registerPeopleWindows();
     registerGroupWindows();
     registerBrigadeWindows();
+    registerSyncWindows();
 }
 
 } // namespace tabu::ui

@@ -13,5 +13,7 @@ void registerPeopleWindows();
 void registerGroupWindows();
 // Brigades and their membership editor.
 void registerBrigadeWindows();
+// The synchronisation program, the non-synchronised groups and the staff defaults.
+void registerSyncWindows();
 
 } // namespace tabu::ui
