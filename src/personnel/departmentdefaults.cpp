@@ -33,18 +33,19 @@ DepartmentDefaults DepartmentDefaultsService::load(int dep)
         return d;
     const QByteArray mask = q.value(0).toByteArray();
     const std::optional<int> contour = q.isNull(6) ? std::nullopt : std::optional<int>(int(q.integer(6)));
-    const std::optional<int> pIn = q.isNull(2) ? std::nullopt : std::optional<int>(int(q.integer(2)));
-    const std::optional<int> rOut = q.isNull(3) ? std::nullopt : std::optional<int>(int(q.integer(3)));
-    const std::optional<int> maxAb = q.isNull(5) ? std::nullopt : std::optional<int>(int(q.integer(5)));
+    // Tolerances left empty keep the defaults.
+    if (!q.isNull(2))
+        d.lateArrival = int(q.integer(2));
+    if (!q.isNull(3))
+        d.earlyDeparture = int(q.integer(3));
+    if (!q.isNull(5))
+        d.maxAbsence = int(q.integer(5));
     q.finish();
     const int n0 = smallestDoor(*s_.vorta);
     for (const Door &door : doorDirectory(*s_.vorta))
         if (access::doorInMask(mask, n0, door.n))
             d.doors.insert(door.n);
     d.contour = contour;
-    d.lateArrival = pIn.value_or(d.lateArrival);
-    d.earlyDeparture = rOut.value_or(d.earlyDeparture);
-    d.maxAbsence = maxAb.value_or(d.maxAbsence);
     return d;
 }
 

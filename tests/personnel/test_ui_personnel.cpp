@@ -157,12 +157,16 @@ TEST_F(PersonnelWindows, ViewingOnlyGivesNoEditingCommands)
     TFState w(p_->session, ui_);
     w.cancelFilter();
     ASSERT_GT(w.model()->rowCount(), 0);
-    for (QPushButton *b : w.findChildren<QPushButton *>())
-        if (b->text() == "Редактировать данные")
+    for (QPushButton *b : w.findChildren<QPushButton *>()) {
+        if (b->text() == "Редактировать данные") {
             EXPECT_FALSE(b->isEnabled());
-    for (QAction *a : w.actions())
-        if (a->text().contains("VIP"))
+        }
+    }
+    for (QAction *a : w.actions()) {
+        if (a->text().contains("VIP")) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
     access::SqlProcedures procs(p_->vorta.db());
     TFHistory h(p_->session, ui_, procs, w.model()->rows().front());
     EXPECT_FALSE(h.dismissButton()->isEnabled());
