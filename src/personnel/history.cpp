@@ -1,7 +1,11 @@
 #include "personnel/personnel.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 
+#include <QCollator>
+
+#include <algorithm>
 #include <exception>
 
 namespace tabu::personnel {
@@ -350,6 +354,43 @@ void ServiceHistory::assignDismissedType(const Employee &e)
         throw UserError(QStringLiteral("Тип пользователя изменен в базе данных ") + kAccessName
                         + QStringLiteral(", но не в базе данных табельного учета: ") + errorText(ex));
     }
+}
+
+QString ServiceHistory::dismissedTypeName() const
+{
+    return db::Query(*s_.vorta, QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
+        .bind(QStringLiteral(":pTp"), s_.params.dismissedUserType)
+        .scalar()
+        .toString();
+}
+
+namespace {
+
+std::vector<std::pair<int, QString>> sortedChoices(db::Database &db, const QString &sql)
+{
+    std::vector<std::pair<int, QString>> items;
+    db::Query q(db, sql);
+    q.exec();
+    while (q.next())
+        items.emplace_back(int(q.integer(0)), q.text(1));
+    const QCollator coll = russianCollator();
+    std::sort(items.begin(), items.end(),
+              [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
+    return items;
+}
+
+} // namespace
+
+std::vector<std::pair<int, QString>> ServiceHistory::departmentChoices() const
+{
+    return sortedChoices(*s_.vorta, s_.fullDepartmentNames
+                                        ? QStringLiteral("select CODE, coalesce(FULL_NAME, NAME) from DEPARTMENT")
+                                        : QStringLiteral("select CODE, NAME from DEPARTMENT"));
+}
+
+std::vector<std::pair<int, QString>> ServiceHistory::professionChoices() const
+{
+    return sortedChoices(*s_.vorta, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
 }
 
 } // namespace tabu::personnel

@@ -160,6 +160,13 @@ public:
     void applyPosition(const Employee &e, const HistoryRow &last);
     bool shouldAssignDismissedType(const Employee &e, const std::vector<HistoryRow> &rows) const;
     void assignDismissedType(const Employee &e);
+    // The name of the user type a dismissed employee gets.
+    QString dismissedTypeName() const;
+
+    // The departments (full names when the program shows them) and professions a history
+    // row can name, as code and name in Russian order.
+    std::vector<std::pair<int, QString>> departmentChoices() const;
+    std::vector<std::pair<int, QString>> professionChoices() const;
 
 private:
     void requireEdit() const;

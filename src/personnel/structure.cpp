@@ -394,4 +394,16 @@ void StructureService::save(const StructureView &opened, const std::vector<core:
     t.commit();
 }
 
+std::vector<core::DepartmentNode> StructureService::allDepartments()
+{
+    std::vector<core::DepartmentNode> out;
+    db::Query q(*s_.vorta, QStringLiteral("select CODE, NAME, FULL_NAME from DEPARTMENT order by CODE"));
+    q.exec();
+    while (q.next()) {
+        const QString text = s_.fullDepartmentNames && !q.text(2).trimmed().isEmpty() ? q.text(2) : q.text(1);
+        out.push_back({int(q.integer(0)), text, {}});
+    }
+    return out;
+}
+
 } // namespace tabu::personnel

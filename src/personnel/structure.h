@@ -113,6 +113,10 @@ public:
     // The whole structure as the structure window opens it.
     StructureView open();
 
+    // Every department, in code order, named as the program shows names (the picker of
+    // the structure window lists them all, not only those in the tree).
+    std::vector<core::DepartmentNode> allDepartments();
+
     // Replaces STRUCTURE with the edited tree in display order (POS from 0), followed by
     // the rows the window did not show whose parent is still in the structure. Refuses
     // when the structure changed since `opened` was read. All or nothing.

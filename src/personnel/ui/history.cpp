@@ -58,16 +58,8 @@ QString dateText(const std::optional<Moment> &m)
     return m ? m->toString(u"dd.MM.yyyy") : QString();
 }
 
-void fillCodes(db::Database &db, const QString &sql, QComboBox *box)
+void fillCodes(const std::vector<std::pair<int, QString>> &items, QComboBox *box)
 {
-    QList<std::pair<int, QString>> items;
-    db::Query q(db, sql);
-    q.exec();
-    while (q.next())
-        items.append({int(q.integer(0)), q.text(1)});
-    const QCollator coll = russianCollator();
-    std::sort(items.begin(), items.end(),
-              [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
     box->addItem(QString(), 0);
     for (const auto &[code, name] : items)
         box->addItem(name, code);
@@ -142,11 +134,8 @@ TFHistory::TFHistory(core::Session &s, Interaction &ui, access::Procedures &proc
     auto *form = new QFormLayout;
     dep_ = new QComboBox(this);
     job_ = new QComboBox(this);
-    fillCodes(*s_.vorta,
-              s_.fullDepartmentNames ? QStringLiteral("select CODE, coalesce(FULL_NAME, NAME) from DEPARTMENT")
-                                     : QStringLiteral("select CODE, NAME from DEPARTMENT"),
-              dep_);
-    fillCodes(*s_.vorta, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"), job_);
+    fillCodes(hist_.departmentChoices(), dep_);
+    fillCodes(hist_.professionChoices(), job_);
     start_ = dateEdit(this, false);
     end_ = dateEdit(this, true);
     reason_ = new QSpinBox(this);
@@ -362,11 +351,7 @@ void TFHistory::done(int r)
             emp_.professionId = rows_.back().profession.value_or(0);
         }
         if (hist_.canEdit() && hist_.shouldAssignDismissedType(emp_, rows_)) {
-            const QString type = db::Query(*s_.vorta,
-                                           QStringLiteral("select KIND_OPIS\nfrom CLITYPES\nwhere CLI_KIND=:pTp"))
-                                     .bind(QStringLiteral(":pTp"), s_.params.dismissedUserType)
-                                     .scalar()
-                                     .toString();
+            const QString type = hist_.dismissedTypeName();
             if (ui_.confirm(QStringLiteral("Сотрудник уволен. Присвоить ему тип пользователя \"") + type
                             + QStringLiteral("\" ?"))) {
                 changed_ = true;

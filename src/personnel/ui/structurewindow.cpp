@@ -97,13 +97,7 @@ TFStructure::TFStructure(core::Session &s, Interaction &ui, QWidget *parent) : Q
         BusyCursor busy;
         opened_ = svc_.open();
         editor_ = personnel::StructureEditor(opened_.roots);
-        // The picker lists every department, not only those in the tree.
-        db::Query q(*s_.vorta, QStringLiteral("select CODE, NAME, FULL_NAME from DEPARTMENT order by CODE"));
-        q.exec();
-        while (q.next()) {
-            const QString text = s_.fullDepartmentNames && !q.text(2).trimmed().isEmpty() ? q.text(2) : q.text(1);
-            allDepartments_.push_back({int(q.integer(0)), text, {}});
-        }
+        allDepartments_ = svc_.allDepartments();
     });
     show({});
 }
