@@ -1,9 +1,12 @@
 #include "personnel/group.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 #include "db/generator.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -45,11 +48,14 @@ void GroupService::requireEdit() const
 
 std::vector<EmployeeGroup> GroupService::groups()
 {
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_CLIGROUP order by NAIM, CODE"));
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_CLIGROUP order by CODE"));
     q.exec();
     std::vector<EmployeeGroup> out;
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1)});
+    const QCollator c = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const EmployeeGroup &a, const EmployeeGroup &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }
 
@@ -99,13 +105,12 @@ std::vector<PickedEmployee> GroupService::members(int group, PickOrder order)
                 QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME\n"
                                "from  TABU_CLIINGR c, TABU_PERSONNEL p\n"
                                "where c.USER_ID=p.USER_ID\n"
-                               "  and c.COD_GR=:pGr\n")
-                    + (order == PickOrder::TabNumber ? QStringLiteral("order by p.TABN_REAL")
-                                                     : QStringLiteral("order by p.F_NAME, p.S_NAME, p.M_NAME")));
+                               "  and c.COD_GR=:pGr"));
     q.bind(QStringLiteral(":pGr"), group).exec();
     std::vector<PickedEmployee> out;
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1), q.text(2), q.text(3), q.text(4)});
+    sortPicked(out, order);
     return out;
 }
 

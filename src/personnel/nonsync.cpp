@@ -1,6 +1,7 @@
 #include "personnel/nonsync.h"
 
 #include "access/doormask.h"
+#include "base/collator.h"
 #include "base/errors.h"
 #include "db/database.h"
 #include "db/generator.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 namespace tabu::personnel {
@@ -71,10 +73,13 @@ int NonSyncService::smallestDoor()
 std::vector<NonSyncGroup> NonSyncService::groups()
 {
     std::vector<NonSyncGroup> out;
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAME, DOORS\nfrom TABU_NSGROUP\norder by NAME"));
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAME, DOORS\nfrom TABU_NSGROUP\norder by CODE"));
     q.exec();
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1), q.value(2).toByteArray()});
+    const QCollator c = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const NonSyncGroup &a, const NonSyncGroup &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }
 

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,44 @@ TEST(GroupWindow, RightsMembersAndSearch)
     // Removing is refused even if a command were reached.
     w.removeMember();
     EXPECT_EQ(g.members(g.a), (QList<int>{2, 1}));
+}
+
+TEST(GroupWindow, TheNavigatorDropsOrKeepsAnEditedName)
+{
+    GroupProgram g;
+    ScriptedInteraction ui;
+    TFGroups w(g.p.session, ui);
+    auto click = [&](const char *tip) { w.findChild<QToolButton *>(QString::fromUtf8(tip))->click(); };
+    auto type = [&](const QString &text) { // as typing does: the field is marked changed
+        w.nameEdit()->setText(text);
+        w.nameEdit()->setModified(true);
+    };
+    auto stored = [&] {
+        QStringList names;
+        for (const auto &x : personnel::GroupService(g.p.session).groups())
+            names << x.name;
+        return names;
+    };
+    click("Последняя запись");
+    EXPECT_EQ(w.currentGroup(), g.a); // Дневные, Сменные
+    click("Первая запись");
+    EXPECT_EQ(w.currentGroup(), g.b);
+
+    type("Ночные");
+    click("Отменить изменения");
+    EXPECT_EQ(w.nameEdit()->text(), "Дневные");
+    w.groupList()->setCurrentRow(1); // moving on after the cancel stores nothing
+    EXPECT_EQ(stored(), (QStringList{"Дневные", "Сменные"}));
+
+    // Leaving the groups pane for the members keeps the edit.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.nameEdit()->setFocus();
+    type("Вечерние");
+    w.memberGrid()->setFocus();
+    EXPECT_EQ(stored(), (QStringList{"Вечерние", "Дневные"}));
+    EXPECT_EQ(w.currentGroup(), g.a);
+    EXPECT_EQ(w.header()->text(), "  Группа: Вечерние");
 }
 
 TEST(GroupWindow, AddDialogWritesTheListAfterTheMoveQuestion)
