@@ -239,6 +239,26 @@ void NonSyncService::addMember(int code, int userId)
         .exec();
 }
 
+void NonSyncService::replaceMember(int code, int userId, int newUserId)
+{
+    requireEdit();
+    if (newUserId == userId)
+        return;
+    // The employee who leaves the group gets his staff-position mask back, as on removal;
+    // otherwise his card would keep the group's doors with nothing to show it.
+    db::Transaction tv(*s_.vorta);
+    restorePositionMask(userId);
+    db::Transaction tt(*s_.timesheet);
+    db::Query(*s_.timesheet, QStringLiteral("update TABU_NSCLI set USER_ID = :pNew\n"
+                                            "where (COD_GR = :pGr) and (USER_ID = :pID)"))
+        .bind(QStringLiteral(":pNew"), newUserId)
+        .bind(QStringLiteral(":pGr"), code)
+        .bind(QStringLiteral(":pID"), userId)
+        .exec();
+    tv.commit();
+    tt.commit();
+}
+
 bool NonSyncService::removeMember(int code, int userId, Interaction &ui)
 {
     requireEdit();
@@ -256,7 +276,8 @@ bool NonSyncService::removeMember(int code, int userId, Interaction &ui)
     return true;
 }
 
-int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui)
+int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui,
+                              const std::function<void(int, int)> &progress)
 {
     requireEdit();
     if (code <= 0)
@@ -274,16 +295,21 @@ int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui)
     }
     db::Database &v = *s_.vorta;
     db::Query card(v, QStringLiteral("select CLI_N from PERSONNEL where USER_ID=:pID"));
-    int written = 0;
+    int written = 0, done = 0;
+    const int total = int(users.size());
+    if (progress)
+        progress(0, total);
     db::Transaction t(v);
     for (int u : users) {
         card.bind(QStringLiteral(":pID"), u).exec();
         const int n = card.next() ? card.value(0).toInt() : 0;
         card.finish();
-        if (n <= 0)
-            continue;
-        writeCard(n, mask);
-        ++written;
+        if (n > 0) {
+            writeCard(n, mask);
+            ++written;
+        }
+        if (progress)
+            progress(++done, total);
     }
     t.commit();
     ui.inform(kUpdateDone);

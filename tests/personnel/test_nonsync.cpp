@@ -134,6 +134,32 @@ TEST_P(NonSync, GroupMaskAppliedAndRestored)
     EXPECT_EQ(db::Query(t(), "select count(*) from TABU_NSGROUP where CODE = :c").bind(":c", g).scalar().toInt(), 0);
 }
 
+TEST_P(NonSync, ReplacedMemberGetsHisPositionMaskBackAndTheUpdateCountsMembers)
+{
+    NonSyncService svc(s());
+    ScriptedInteraction ui;
+    const int g = svc.saveGroup(0, "Охрана", {6});
+    for (int id : {1, 3})
+        svc.addMember(g, id);
+    QList<QPair<int, int>> heard;
+    ui.confirmAnswers = {true};
+    EXPECT_EQ(svc.applyMask(g, {6}, ui, [&](int done, int total) { heard.append({done, total}); }), 1);
+    // Every member is a step, the one without a card too.
+    EXPECT_EQ(heard, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(cardRows(1), (QList<QByteArray>{access::encodeDoorMask({6}, 5, 16)}));
+
+    // Employee 2 takes employee 1's place: 1 is out of the group with his position's
+    // doors, 2's card is not touched until the next update.
+    svc.replaceMember(g, 1, 2);
+    EXPECT_EQ(memberIds(g), (QSet<int>{2, 3}));
+    EXPECT_EQ(cardRows(1), (QList<QByteArray>{positionMask()}));
+    EXPECT_TRUE(cardRows(2).isEmpty());
+
+    p_->session.keeper.rights = "K";
+    EXPECT_THROW(svc.replaceMember(g, 2, 1), UserError);
+    EXPECT_EQ(memberIds(g), (QSet<int>{2, 3}));
+}
+
 TEST_P(NonSync, FailedReloadChangesNothing)
 {
     NonSyncService svc(s());
