@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -187,6 +188,24 @@ TEST(BrigadeWindows, MemberSearchAndTheBrigadeNavigator)
     click("Сохранить изменения");
     EXPECT_EQ(svc.brigade(a)->kod, "A7");
     EXPECT_EQ(w.header()->text(), "  Подразделение: Бригада  Бригада: (A7) Слесари");
+
+}
+
+TEST(BrigadeWindows, LeavingTheBrigadePaneKeepsAnEdit)
+{
+    Program g;
+    personnel::BrigadeService svc(g.p.session);
+    const int a = svc.create(15, "A1", "Слесари").code;
+    ScriptedInteraction ui;
+    TFBrig w(g.p.session, g.tree, ui);
+    w.selectDepartment(15);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.brigades()->setFocus();
+    w.brigades()->item(0, 1)->setText("Слесари-сантехники");
+    EXPECT_EQ(svc.brigade(a)->naim, "Слесари");
+    w.members()->setFocus();
+    EXPECT_EQ(svc.brigade(a)->naim, "Слесари-сантехники");
 }
 
 TEST(BrigadeWindows, TheEditorChoosesDepartmentsAndFindsNumbers)
@@ -242,6 +261,18 @@ TEST(BrigadeWindows, TheEditorChoosesDepartmentsAndFindsNumbers)
     e.rowNumberSearch()->setText("106");
     emit e.rowNumberSearch()->textEdited("106");
     EXPECT_EQ(e.memberships()->currentRow(), 1);
+
+    // A changed date is saved when the cursor leaves its row; the cursor stays where it went.
+    e.memberships()->item(1, 3)->setText("30.11.2024"); // Волков
+    e.memberships()->setCurrentCell(2, 0);
+    QCoreApplication::processEvents();
+    const auto stored = svc.memberships(a, Moment::date(2023, 1, 1), Moment::date(2025, 1, 1));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[1].tabn, "106");
+    EXPECT_EQ(stored[1].end, Moment::date(2024, 11, 30));
+    EXPECT_EQ(e.memberships()->currentRow(), 2);
+    EXPECT_EQ(column(3)[1], "30.11.2024");
+    EXPECT_TRUE(ui.messages.empty());
 
     // Another department: its brigades (the first by name chosen), no one working there today.
     e.departmentChoice()->setCurrentIndex(e.departmentChoice()->findData(19));

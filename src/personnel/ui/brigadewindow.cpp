@@ -8,6 +8,7 @@
 #include "personnel/picker.h"
 #include "personnel/ui/employeesearchdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -244,6 +245,12 @@ TFBrig::TFBrig(core::Session &s, const std::vector<core::DepartmentNode> &tree, 
         connect(m, &QComboBox::currentIndexChanged, this, [this] { showMembers(); });
     for (QSpinBox *y : {year1_, year2_})
         connect(y, &QSpinBox::valueChanged, this, [this] { showMembers(); });
+    // Leaving the brigade pane keeps a pending edit.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inGrid = [this](QWidget *w) { return w == brigades_ || brigades_->isAncestorOf(w); };
+        if (old && now && inGrid(old) && !inGrid(now))
+            saveRow(brigades_->currentRow());
+    });
     rememberPlacement(this, *s_.ini);
     showBrigades(0);
 }
@@ -647,6 +654,25 @@ TFBrigEdit::TFBrigEdit(core::Session &s, int department, int brigade, Interactio
         rowOrder_ = kOrders[std::clamp(column, 0, 3)];
         showRows();
     });
+    // A row whose dates were changed is saved when the cursor leaves it, after the move
+    // (saving reads the rows again).
+    connect(rows_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (QTableWidgetItem *key = rows_->item(it->row(), 0))
+            pending_ = key->data(Qt::UserRole).toInt();
+    });
+    connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row, int, int before, int) {
+        if (!pending_ || row == before)
+            return;
+        const int code = pending_;
+        pending_ = 0;
+        QMetaObject::invokeMethod(
+            this,
+            [this, code] {
+                if (const int at = rowOfCode(code); at >= 0)
+                    saveRow(at);
+            },
+            Qt::QueuedConnection);
+    });
     connect(employeeFind_, &QLineEdit::textEdited, this, [this](const QString &t) { seekNumber(employees_, t); });
     connect(rowFind_, &QLineEdit::textEdited, this, [this](const QString &t) { seekNumber(rows_, t); });
     connect(department_, &QComboBox::currentIndexChanged, this, [this] { showDepartment(); });
@@ -726,6 +752,7 @@ void TFBrigEdit::showEmployees()
 void TFBrigEdit::showRows(int userId, std::optional<Moment> start)
 {
     const QSignalBlocker block(rows_);
+    pending_ = 0;
     rows_->setRowCount(0);
     const int b = currentBrigade();
     if (!b)
@@ -801,11 +828,23 @@ void TFBrigEdit::addSelected(Moment day)
     }
 }
 
+int TFBrigEdit::rowOfCode(int code) const
+{
+    for (int r = 0; r < rows_->rowCount(); ++r)
+        if (rows_->item(r, 0) && rows_->item(r, 0)->data(Qt::UserRole).toInt() == code)
+            return r;
+    return -1;
+}
+
 void TFBrigEdit::saveRow(int row)
 {
     if (row < 0 || !rows_->item(row, 0))
         return;
     const int code = rows_->item(row, 0)->data(Qt::UserRole).toInt();
+    const int current = rows_->currentRow() >= 0 && rows_->item(rows_->currentRow(), 0)
+                            ? rows_->item(rows_->currentRow(), 0)->data(Qt::UserRole).toInt()
+                            : code;
+    pending_ = 0;
     guarded(ui_, QStringLiteral("сохранении записи"), [&] {
         const auto start = Moment::parseShortDate(rows_->item(row, 2)->text().trimmed());
         const QString endText = rows_->item(row, 3)->text().trimmed();
@@ -814,8 +853,10 @@ void TFBrigEdit::saveRow(int row)
             throw UserError(QStringLiteral("Неверная дата!"));
         svc_.changePeriod(code, *start, end);
     });
-    // Saved or refused, the grid shows what is stored.
+    // Saved or refused, the grid shows what is stored, standing where it stood.
     showRows();
+    if (const int at = rowOfCode(current); at >= 0)
+        rows_->setCurrentCell(at, 2);
     showEmployees();
 }
 

@@ -124,6 +124,7 @@ private:
     // Positions a grid on the first row whose personnel number (column 0) begins with
     // the text, case not counted; stays where it is when there is none.
     static void seekNumber(QTableWidget *grid, const QString &text);
+    int rowOfCode(int membership) const;
 
     core::Session &s_;
     Interaction &ui_;
@@ -134,6 +135,7 @@ private:
     QCheckBox *today_;
     personnel::MemberOrder order_ = personnel::MemberOrder::Name;
     personnel::MembershipOrder rowOrder_ = personnel::MembershipOrder::Name;
+    int pending_ = 0; // the membership row with changed dates not saved yet
 };
 
 } // namespace tabu::ui
