@@ -101,11 +101,10 @@ bool GroupService::removeGroup(int code, Interaction &ui)
 
 std::vector<PickedEmployee> GroupService::members(int group, PickOrder order)
 {
-    db::Query q(*s_.timesheet,
-                QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME\n"
-                               "from  TABU_CLIINGR c, TABU_PERSONNEL p\n"
-                               "where c.USER_ID=p.USER_ID\n"
-                               "  and c.COD_GR=:pGr"));
+    db::Query q(*s_.timesheet, QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME\n"
+                                              "from  TABU_CLIINGR c, TABU_PERSONNEL p\n"
+                                              "where c.USER_ID=p.USER_ID\n"
+                                              "  and c.COD_GR=:pGr"));
     q.bind(QStringLiteral(":pGr"), group).exec();
     std::vector<PickedEmployee> out;
     while (q.next())

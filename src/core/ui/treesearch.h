@@ -30,7 +30,10 @@ class TreeSearch : public QObject {
 public:
     // Asks for the text and the kind of search; TFFind::ask unless replaced.
     using Asker = std::function<TFFind::Answer(QWidget *parent, const QString &prefill)>;
-    enum class Match { Contains, Prefix };
+    enum class Match {
+        Contains,
+        Prefix
+    };
 
     TreeSearch(QTreeWidget *tree, Interaction &ui);
 

@@ -156,8 +156,8 @@ TFBrig::TFBrig(core::Session &s, const std::vector<core::DepartmentNode> &tree, 
     auto *nav = new QHBoxLayout;
     connect(navButton(this, nav, QStringLiteral("|◀"), QStringLiteral("Первая запись"), true), &QToolButton::clicked,
             this, [this] { moveTo(brigades_, [](int, int) { return 0; }); });
-    connect(navButton(this, nav, QStringLiteral("▶|"), QStringLiteral("Последняя запись"), true),
-            &QToolButton::clicked, this, [this] { moveTo(brigades_, [](int, int n) { return n - 1; }); });
+    connect(navButton(this, nav, QStringLiteral("▶|"), QStringLiteral("Последняя запись"), true), &QToolButton::clicked,
+            this, [this] { moveTo(brigades_, [](int, int n) { return n - 1; }); });
     connect(navButton(this, nav, QStringLiteral("+"), QStringLiteral("Добавить бригаду"), edit), &QToolButton::clicked,
             this, &TFBrig::addBrigade);
     connect(navButton(this, nav, QStringLiteral("−"), QStringLiteral("Удалить бригаду"), edit), &QToolButton::clicked,
@@ -573,12 +573,13 @@ TFBrigEdit::TFBrigEdit(core::Session &s, int department, int brigade, Interactio
             [this] { showEmployees(); });
     left->addLayout(lb);
     auto addOne = [this] {
-        if (const auto d = askDate(QStringLiteral("Укажите дату, начиная с которой сотрудник будет числиться в бригаде")))
+        if (const auto d = askDate(
+                QStringLiteral("Укажите дату, начиная с которой сотрудник будет числиться в бригаде")))
             addCurrent(*d);
     };
     auto addAll = [this] {
-        if (const auto d =
-                askDate(QStringLiteral("Укажите дату, начиная с которой сотрудники будут числиться в бригаде")))
+        if (const auto d = askDate(
+                QStringLiteral("Укажите дату, начиная с которой сотрудники будут числиться в бригаде")))
             addSelected(*d);
     };
     auto removeRow = [this] { deleteRow(rows_->currentRow()); };
@@ -605,12 +606,12 @@ TFBrigEdit::TFBrigEdit(core::Session &s, int department, int brigade, Interactio
     auto *nav = new QHBoxLayout;
     connect(navButton(this, nav, QStringLiteral("|◀"), QStringLiteral("Первая запись"), true), &QToolButton::clicked,
             this, [this] { moveTo(rows_, [](int, int) { return 0; }); });
-    connect(navButton(this, nav, QStringLiteral("◀"), QStringLiteral("Предыдущая запись"), true),
-            &QToolButton::clicked, this, [this] { moveTo(rows_, [](int r, int) { return r - 1; }); });
-    connect(navButton(this, nav, QStringLiteral("▶"), QStringLiteral("Следующая запись"), true),
-            &QToolButton::clicked, this, [this] { moveTo(rows_, [](int r, int) { return r + 1; }); });
-    connect(navButton(this, nav, QStringLiteral("▶|"), QStringLiteral("Последняя запись"), true),
-            &QToolButton::clicked, this, [this] { moveTo(rows_, [](int, int n) { return n - 1; }); });
+    connect(navButton(this, nav, QStringLiteral("◀"), QStringLiteral("Предыдущая запись"), true), &QToolButton::clicked,
+            this, [this] { moveTo(rows_, [](int r, int) { return r - 1; }); });
+    connect(navButton(this, nav, QStringLiteral("▶"), QStringLiteral("Следующая запись"), true), &QToolButton::clicked,
+            this, [this] { moveTo(rows_, [](int r, int) { return r + 1; }); });
+    connect(navButton(this, nav, QStringLiteral("▶|"), QStringLiteral("Последняя запись"), true), &QToolButton::clicked,
+            this, [this] { moveTo(rows_, [](int, int n) { return n - 1; }); });
     connect(navButton(this, nav, QStringLiteral("▲"), QStringLiteral("Изменить запись"), true), &QToolButton::clicked,
             this, [this] {
                 const int row = rows_->currentRow();
@@ -722,8 +723,9 @@ void TFBrigEdit::seekNumber(QTableWidget *grid, const QString &text)
     if (text.isEmpty())
         return;
     personnel::EmployeeSearch search;
-    const personnel::EmployeeRows rows{grid->rowCount(), [](int) { return QString(); },
-                                       [grid](int i) { return grid->item(i, 0) ? grid->item(i, 0)->text() : QString(); }};
+    const personnel::EmployeeRows rows{
+        grid->rowCount(), [](int) { return QString(); },
+        [grid](int i) { return grid->item(i, 0) ? grid->item(i, 0)->text() : QString(); }};
     const int at = search.find(rows, personnel::EmployeeSearchMode::TabNumber, text);
     if (at >= 0)
         grid->setCurrentCell(at, std::max(grid->currentColumn(), 0));

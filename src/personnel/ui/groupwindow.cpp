@@ -76,9 +76,10 @@ TFGroups::TFGroups(core::Session &s, Interaction &ui, QWidget *parent)
         nav->addWidget(b);
         connect(b, &QToolButton::clicked, this, slot);
     };
-    navButton(QStringLiteral("|◀"), QStringLiteral("Первая запись"), [this] { moveGroup(0); }, true);
-    navButton(QStringLiteral("▶|"), QStringLiteral("Последняя запись"), [this] { moveGroup(groups_->count() - 1); },
-              true);
+    navButton(
+        QStringLiteral("|◀"), QStringLiteral("Первая запись"), [this] { moveGroup(0); }, true);
+    navButton(
+        QStringLiteral("▶|"), QStringLiteral("Последняя запись"), [this] { moveGroup(groups_->count() - 1); }, true);
     button(nav, QStringLiteral("Добавить группу"), &TFGroups::addGroup, edit);
     button(nav, QStringLiteral("Удалить группу"), &TFGroups::deleteGroup, edit);
     navButton(QStringLiteral("▲"), QStringLiteral("Изменить запись"), &TFGroups::editGroup, edit);

@@ -85,10 +85,13 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
               moveGroup([](int, int n) { return n - 1; }), true);
     button(tb, QStringLiteral("Добавить новую группу"), &TFNSGroup::addGroup);
     button(tb, QStringLiteral("Удалить группу"), &TFNSGroup::deleteGroup);
-    navButton(tb, {}, QStringLiteral("▲"), QStringLiteral("Изменить запись"), [this] {
-        name_->setFocus();
-        name_->selectAll();
-    }, edit);
+    navButton(
+        tb, {}, QStringLiteral("▲"), QStringLiteral("Изменить запись"),
+        [this] {
+            name_->setFocus();
+            name_->selectAll();
+        },
+        edit);
     button(tb, QStringLiteral("Сохранить"), &TFNSGroup::saveGroup);
     navButton(tb, {}, QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFNSGroup::cancelGroup, edit);
     button(tb, QStringLiteral("Обновить всей группе маску проходов"), &TFNSGroup::applyMask);

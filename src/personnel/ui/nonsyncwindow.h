@@ -62,8 +62,8 @@ private:
     QTableWidget *members_;
     QLineEdit *name_;
     QComboBox *memberChoice_;
-    int shown_ = 0;         // the group whose name and ticks are on the screen
-    int editedMember_ = 0;  // the member being replaced by the navigator's edit
+    int shown_ = 0;        // the group whose name and ticks are on the screen
+    int editedMember_ = 0; // the member being replaced by the navigator's edit
     bool dirty_ = false;
     bool filling_ = false;
 };
