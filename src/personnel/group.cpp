@@ -125,7 +125,8 @@ bool GroupService::removeMember(const PickedEmployee &member, const QString &gro
     return true;
 }
 
-void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui)
+void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui,
+                              const std::function<void(int, int)> &progress)
 {
     requireEdit();
     db::Database &db = *s_.timesheet;
@@ -144,7 +145,14 @@ void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list
         db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr"))
             .bind(QStringLiteral(":pGr"), group)
             .exec();
+        const int total = int(list.size());
+        int done = 0;
+        if (progress)
+            progress(0, total);
         for (const PickedEmployee &e : list) {
+            if (progress && done > 0)
+                progress(done, total);
+            ++done;
             const auto cur = currentGroup(db, e.userId);
             if (!cur || cur->first == group) {
                 if (cur)
@@ -162,6 +170,8 @@ void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list
             // Otherwise he stays where he is: either the answer was No, or he joined
             // another group after the questions and nobody was asked about it.
         }
+        if (progress && total > 0)
+            progress(total, total);
         t.commit();
     } catch (const UserError &e) {
         throw UserError(failed + e.text());

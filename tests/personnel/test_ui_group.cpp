@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -177,6 +178,8 @@ TEST(GroupWindow, AddDialogWritesTheListAfterTheMoveQuestion)
         ASSERT_EQ(d.list().size(), 2u);
         d.findChild<QPushButton *>("ok")->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.progressBar()->maximum(), 2); // the list counted through
+        EXPECT_EQ(d.progressBar()->value(), 2);
         EXPECT_EQ(ui.questions,
                   QStringList{"Сотрудник Борисов Пётр  уже принадежит группе \"Дневные\". Переместить его в новую группу?"});
         EXPECT_EQ(g.members(g.a), (yes ? QList<int>{2, 3} : QList<int>{2}));
