@@ -222,6 +222,7 @@ std::vector<BrigadeEmployee> BrigadeService::members(int brigade, Moment from, M
         e.userId = int(q.integer(0));
         e.tabn = q.text(1);
         e.fullName = q.text(2) + u' ' + q.text(3) + u' ' + q.text(4);
+        e.surname = q.text(2);
         names[e.userId] = {q.text(2), q.text(3)};
         out.push_back(e);
     }
@@ -229,7 +230,7 @@ std::vector<BrigadeEmployee> BrigadeService::members(int brigade, Moment from, M
     return out;
 }
 
-std::vector<Membership> BrigadeService::memberships(int brigade, Moment from, Moment to)
+std::vector<Membership> BrigadeService::memberships(int brigade, Moment from, Moment to, MembershipOrder order)
 {
     db::Query q(*s_.timesheet,
                 QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME,\n"
@@ -262,11 +263,27 @@ std::vector<Membership> BrigadeService::memberships(int brigade, Moment from, Mo
     }
     const QCollator c = russianCollator();
     std::stable_sort(rows.begin(), rows.end(), [&](const Keyed &a, const Keyed &b) {
-        if (const int r = c.compare(a.f, b.f))
-            return r < 0;
-        if (const int r = c.compare(a.s, b.s))
-            return r < 0;
-        return a.m.start < b.m.start;
+        switch (order) {
+        case MembershipOrder::Name:
+            if (const int r = c.compare(a.f, b.f))
+                return r < 0;
+            if (const int r = c.compare(a.s, b.s))
+                return r < 0;
+            return a.m.start < b.m.start;
+        case MembershipOrder::Number:
+            if (const int r = c.compare(a.m.tabn, b.m.tabn))
+                return r < 0;
+            return a.m.start < b.m.start;
+        case MembershipOrder::Start:
+            if (a.m.start != b.m.start)
+                return a.m.start < b.m.start;
+            return c.compare(a.m.tabn, b.m.tabn) < 0;
+        case MembershipOrder::End:
+            if (a.m.end != b.m.end)
+                return a.m.end < b.m.end; // an empty end (lasting) comes first
+            return c.compare(a.m.tabn, b.m.tabn) < 0;
+        }
+        return false;
     });
     std::vector<Membership> out;
     for (const Keyed &k : rows)
@@ -289,6 +306,7 @@ std::vector<BrigadeEmployee> BrigadeService::departmentEmployees(int department,
         e.userId = int(q.integer(0));
         e.tabn = q.text(3);
         e.fullName = q.text(1) + u' ' + q.text(2) + u' ' + q.text(4);
+        e.surname = q.text(1);
         names[e.userId] = {q.text(1), q.text(2)};
         out.push_back(e);
     }

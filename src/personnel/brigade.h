@@ -41,12 +41,22 @@ struct BrigadeEmployee {
     int userId = 0;
     QString tabn;
     QString fullName;
+    QString surname;      // F_NAME, for the list search
     QString brigadeToday; // KOD + " " + NAIM of today's brigade; empty when none
 };
 
 enum class MemberOrder {
     Name,
     Number
+};
+
+// The orders of the membership editor's rows: by name, by number, by first day, by last
+// day (lasting memberships first); each then by the start, or the number.
+enum class MembershipOrder {
+    Name,
+    Number,
+    Start,
+    End
 };
 
 enum class BrigadeSearchMode {
@@ -75,8 +85,10 @@ public:
 
     // Employees who belong to the brigade on some day of [from, to], once each.
     std::vector<BrigadeEmployee> members(int brigade, Moment from, Moment to, MemberOrder order);
-    // The membership rows of the brigade that touch [from, to], by name and start.
-    std::vector<Membership> memberships(int brigade, Moment from, Moment to);
+    // The membership rows of the brigade that touch [from, to], by name and start unless
+    // another order is asked for.
+    std::vector<Membership> memberships(int brigade, Moment from, Moment to,
+                                        MembershipOrder order = MembershipOrder::Name);
     // Employees of the department (itself only) on today, with today's brigade.
     std::vector<BrigadeEmployee> departmentEmployees(int department, MemberOrder order);
 

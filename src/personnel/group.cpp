@@ -1,9 +1,12 @@
 #include "personnel/group.h"
 
+#include "base/collator.h"
 #include "base/errors.h"
 #include "db/generator.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -45,11 +48,14 @@ void GroupService::requireEdit() const
 
 std::vector<EmployeeGroup> GroupService::groups()
 {
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_CLIGROUP order by NAIM, CODE"));
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_CLIGROUP order by CODE"));
     q.exec();
     std::vector<EmployeeGroup> out;
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1)});
+    const QCollator c = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const EmployeeGroup &a, const EmployeeGroup &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }
 
@@ -95,17 +101,15 @@ bool GroupService::removeGroup(int code, Interaction &ui)
 
 std::vector<PickedEmployee> GroupService::members(int group, PickOrder order)
 {
-    db::Query q(*s_.timesheet,
-                QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME\n"
-                               "from  TABU_CLIINGR c, TABU_PERSONNEL p\n"
-                               "where c.USER_ID=p.USER_ID\n"
-                               "  and c.COD_GR=:pGr\n")
-                    + (order == PickOrder::TabNumber ? QStringLiteral("order by p.TABN_REAL")
-                                                     : QStringLiteral("order by p.F_NAME, p.S_NAME, p.M_NAME")));
+    db::Query q(*s_.timesheet, QStringLiteral("select c.USER_ID, p.TABN_REAL, p.F_NAME, p.S_NAME, p.M_NAME\n"
+                                              "from  TABU_CLIINGR c, TABU_PERSONNEL p\n"
+                                              "where c.USER_ID=p.USER_ID\n"
+                                              "  and c.COD_GR=:pGr"));
     q.bind(QStringLiteral(":pGr"), group).exec();
     std::vector<PickedEmployee> out;
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1), q.text(2), q.text(3), q.text(4)});
+    sortPicked(out, order);
     return out;
 }
 
@@ -121,7 +125,8 @@ bool GroupService::removeMember(const PickedEmployee &member, const QString &gro
     return true;
 }
 
-void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui)
+void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui,
+                              const std::function<void(int, int)> &progress)
 {
     requireEdit();
     db::Database &db = *s_.timesheet;
@@ -140,7 +145,14 @@ void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list
         db::Query(db, QStringLiteral("delete from TABU_CLIINGR\nwhere COD_GR=:pGr"))
             .bind(QStringLiteral(":pGr"), group)
             .exec();
+        const int total = int(list.size());
+        int done = 0;
+        if (progress)
+            progress(0, total);
         for (const PickedEmployee &e : list) {
+            if (progress && done > 0)
+                progress(done, total);
+            ++done;
             const auto cur = currentGroup(db, e.userId);
             if (!cur || cur->first == group) {
                 if (cur)
@@ -158,6 +170,8 @@ void GroupService::setMembers(int group, const std::vector<PickedEmployee> &list
             // Otherwise he stays where he is: either the answer was No, or he joined
             // another group after the questions and nobody was asked about it.
         }
+        if (progress && total > 0)
+            progress(total, total);
         t.commit();
     } catch (const UserError &e) {
         throw UserError(failed + e.text());

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tabu::personnel {
@@ -39,7 +40,10 @@ public:
     // group is asked about first ("Yes" moves him, "No" leaves him there and out of this
     // group); then all of it is written in one transaction. On a failure nothing is
     // written and the UserError carries the message for the dialog.
-    void setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui);
+    // progress, when given, hears (employees written, employees listed) as the list is
+    // written.
+    void setMembers(int group, const std::vector<PickedEmployee> &list, Interaction &ui,
+                    const std::function<void(int, int)> &progress = {});
 
 private:
     void requireEdit() const;

@@ -1,6 +1,7 @@
 #include "personnel/nonsync.h"
 
 #include "access/doormask.h"
+#include "base/collator.h"
 #include "base/errors.h"
 #include "db/database.h"
 #include "db/generator.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 namespace tabu::personnel {
@@ -71,10 +73,13 @@ int NonSyncService::smallestDoor()
 std::vector<NonSyncGroup> NonSyncService::groups()
 {
     std::vector<NonSyncGroup> out;
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAME, DOORS\nfrom TABU_NSGROUP\norder by NAME"));
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAME, DOORS\nfrom TABU_NSGROUP\norder by CODE"));
     q.exec();
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1), q.value(2).toByteArray()});
+    const QCollator c = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const NonSyncGroup &a, const NonSyncGroup &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }
 
@@ -234,6 +239,26 @@ void NonSyncService::addMember(int code, int userId)
         .exec();
 }
 
+void NonSyncService::replaceMember(int code, int userId, int newUserId)
+{
+    requireEdit();
+    if (newUserId == userId)
+        return;
+    // The employee who leaves the group gets his staff-position mask back, as on removal;
+    // otherwise his card would keep the group's doors with nothing to show it.
+    db::Transaction tv(*s_.vorta);
+    restorePositionMask(userId);
+    db::Transaction tt(*s_.timesheet);
+    db::Query(*s_.timesheet, QStringLiteral("update TABU_NSCLI set USER_ID = :pNew\n"
+                                            "where (COD_GR = :pGr) and (USER_ID = :pID)"))
+        .bind(QStringLiteral(":pNew"), newUserId)
+        .bind(QStringLiteral(":pGr"), code)
+        .bind(QStringLiteral(":pID"), userId)
+        .exec();
+    tv.commit();
+    tt.commit();
+}
+
 bool NonSyncService::removeMember(int code, int userId, Interaction &ui)
 {
     requireEdit();
@@ -251,7 +276,8 @@ bool NonSyncService::removeMember(int code, int userId, Interaction &ui)
     return true;
 }
 
-int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui)
+int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui,
+                              const std::function<void(int, int)> &progress)
 {
     requireEdit();
     if (code <= 0)
@@ -269,16 +295,21 @@ int NonSyncService::applyMask(int code, const QSet<int> &doors, Interaction &ui)
     }
     db::Database &v = *s_.vorta;
     db::Query card(v, QStringLiteral("select CLI_N from PERSONNEL where USER_ID=:pID"));
-    int written = 0;
+    int written = 0, done = 0;
+    const int total = int(users.size());
+    if (progress)
+        progress(0, total);
     db::Transaction t(v);
     for (int u : users) {
         card.bind(QStringLiteral(":pID"), u).exec();
         const int n = card.next() ? card.value(0).toInt() : 0;
         card.finish();
-        if (n <= 0)
-            continue;
-        writeCard(n, mask);
-        ++written;
+        if (n > 0) {
+            writeCard(n, mask);
+            ++written;
+        }
+        if (progress)
+            progress(++done, total);
     }
     t.commit();
     ui.inform(kUpdateDone);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tabu::personnel {
@@ -63,6 +64,10 @@ public:
 
     // Adds an employee by hand (no check for other groups, as in the grid).
     void addMember(int code, int userId);
+    // Another employee in a member's place, as an edit of the member row. The leaving
+    // employee's card gets his staff-position mask back; the new member's card is not
+    // written: the group mask reaches the cards only through applyMask.
+    void replaceMember(int code, int userId, int newUserId);
     // Asks "Удалить сотрудника из группы?"; on Yes restores the staff-position mask of
     // the member's card and removes the member.
     bool removeMember(int code, int userId, Interaction &ui);
@@ -72,7 +77,10 @@ public:
     // transaction. Asks first; informs "Обновление завершено!" only after the change is
     // stored: any failure, the reload command's included, leaves every card as it was.
     // Returns the number of cards written, or -1 when the user said No.
-    int applyMask(int code, const QSet<int> &doors, Interaction &ui);
+    // progress, when given, hears (members done, members in all) once before the first
+    // card and after each member.
+    int applyMask(int code, const QSet<int> &doors, Interaction &ui,
+                  const std::function<void(int, int)> &progress = {});
 
     // Reads personnel numbers, one a line (UTF-8, or Windows-1251 when the file is not
     // valid UTF-8; CR dropped; blank lines skipped), asks about employees that belong to

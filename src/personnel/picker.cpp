@@ -1,8 +1,11 @@
 #include "personnel/picker.h"
 
+#include "base/collator.h"
 #include "personnel/structure.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace tabu::personnel {
 
@@ -53,9 +56,7 @@ std::vector<PickedEmployee> EmployeePicker::ofDepartment(int department, PickOrd
                 QStringLiteral("select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL\n"
                                "from PERS_HISTORY h inner join PERSONNEL p on h.USER_ID = p.USER_ID\n"
                                "where (h.DATE_START <= :pde) and ((h.DATE_END is null) or (h.DATE_END >= :pdb))\n"
-                               "  and (h.DEPARTMENT_ID in (select DEPARTMENT_ID from DepCh where U_ID=:pUID))\n")
-                    + (order == PickOrder::TabNumber ? QStringLiteral("order by p.TABN_REAL")
-                                                     : QStringLiteral("order by p.F_NAME, p.S_NAME")));
+                               "  and (h.DEPARTMENT_ID in (select DEPARTMENT_ID from DepCh where U_ID=:pUID))"));
     q.bind(QStringLiteral(":pde"), today)
         .bind(QStringLiteral(":pdb"), today)
         .bind(QStringLiteral(":pUID"), s_.sessionId);
@@ -63,7 +64,22 @@ std::vector<PickedEmployee> EmployeePicker::ofDepartment(int department, PickOrd
     std::vector<PickedEmployee> out;
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(4), q.text(1), q.text(2), q.text(3)});
+    sortPicked(out, order);
     return out;
+}
+
+void sortPicked(std::vector<PickedEmployee> &list, PickOrder order)
+{
+    const QCollator c = russianCollator();
+    std::stable_sort(list.begin(), list.end(), [&](const PickedEmployee &a, const PickedEmployee &b) {
+        if (order == PickOrder::TabNumber)
+            return c.compare(a.tabnReal, b.tabnReal) < 0;
+        if (const int r = c.compare(a.fName, b.fName))
+            return r < 0;
+        if (const int r = c.compare(a.sName, b.sName))
+            return r < 0;
+        return c.compare(a.mName, b.mName) < 0;
+    });
 }
 
 bool addPicked(std::vector<PickedEmployee> &list, const PickedEmployee &e)

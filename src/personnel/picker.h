@@ -46,6 +46,9 @@ private:
     bool wroteSubtree_ = false;
 };
 
+// Orders employees in the Russian alphabet (surname, name, patronymic) or by number.
+void sortPicked(std::vector<PickedEmployee> &list, PickOrder order);
+
 // The list being gathered: an employee is added at the end, never twice (compared by
 // personnel number). Returns whether he was added.
 bool addPicked(std::vector<PickedEmployee> &list, const PickedEmployee &e);

@@ -278,6 +278,28 @@ TEST_P(Groups, PickerSources)
     EXPECT_EQ(ids(list), (QList<int>{1, 2}));
 }
 
+TEST_P(Groups, NamesAreInRussianOrderOnEveryEngine)
+{
+    // Ё counted as Е, case not counted: the databases order by code points (Ё before А,
+    // small letters after capitals) or by their own collation instead.
+    GroupService g(s());
+    ScriptedInteraction ui;
+    db::Query(t(), "update TABU_PERSONNEL set F_NAME = 'ельцов' where USER_ID = 3").exec();
+    ui.confirmAnswers = {true}; // he moves here from the other group
+    g.setMembers(a_, {picked(1), picked(2), picked(3), picked(4)}, ui);
+    QStringList surnames;
+    for (const auto &e : g.members(a_))
+        surnames << e.fName;
+    EXPECT_EQ(surnames, (QStringList{"Андреева", "Ёлкин", "ельцов", "Яковлев"}));
+    const int c = g.addGroup("ёлочные");
+    g.renameGroup(a_, "Жёлтые");
+    QStringList names;
+    for (const auto &x : g.groups())
+        names << x.name;
+    EXPECT_EQ(names, (QStringList{"Дневные", "ёлочные", "Жёлтые"}));
+    EXPECT_GT(c, 0);
+}
+
 TEST_P(Groups, DemoGroupsAreRepeatableAndBelievable)
 {
     demo::Options o;

@@ -4,9 +4,14 @@
 
 #include "access/doormask.h"
 #include "base/errors.h"
+#include "demo/demo.h"
+#include "demo/demo_nonsync.h"
+#include "demo/demo_personnel.h"
 #include "personnel/nonsync.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +139,32 @@ TEST_P(NonSync, GroupMaskAppliedAndRestored)
     EXPECT_EQ(db::Query(t(), "select count(*) from TABU_NSGROUP where CODE = :c").bind(":c", g).scalar().toInt(), 0);
 }
 
+TEST_P(NonSync, ReplacedMemberGetsHisPositionMaskBackAndTheUpdateCountsMembers)
+{
+    NonSyncService svc(s());
+    ScriptedInteraction ui;
+    const int g = svc.saveGroup(0, "Охрана", {6});
+    for (int id : {1, 3})
+        svc.addMember(g, id);
+    QList<QPair<int, int>> heard;
+    ui.confirmAnswers = {true};
+    EXPECT_EQ(svc.applyMask(g, {6}, ui, [&](int done, int total) { heard.append({done, total}); }), 1);
+    // Every member is a step, the one without a card too.
+    EXPECT_EQ(heard, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(cardRows(1), (QList<QByteArray>{access::encodeDoorMask({6}, 5, 16)}));
+
+    // Employee 2 takes employee 1's place: 1 is out of the group with his position's
+    // doors, 2's card is not touched until the next update.
+    svc.replaceMember(g, 1, 2);
+    EXPECT_EQ(memberIds(g), (QSet<int>{2, 3}));
+    EXPECT_EQ(cardRows(1), (QList<QByteArray>{positionMask()}));
+    EXPECT_TRUE(cardRows(2).isEmpty());
+
+    p_->session.keeper.rights = "K";
+    EXPECT_THROW(svc.replaceMember(g, 2, 1), UserError);
+    EXPECT_EQ(memberIds(g), (QSet<int>{2, 3}));
+}
+
 TEST_P(NonSync, FailedReloadChangesNothing)
 {
     NonSyncService svc(s());
@@ -198,6 +229,48 @@ TEST_P(NonSync, ImportOfPersonnelNumbers)
     } catch (const UserError &e) {
         EXPECT_EQ(e.text(), kFileNotFound);
     }
+}
+
+TEST_P(NonSync, DemoGroupsAreRepeatableAndBelievable)
+{
+    demo::Options o;
+    o.employees = 80;
+    o.today = p_->clock.today();
+    o.replace = true;
+    demo::generate(v(), o);
+    demo::mirrorPersonnel(v(), t(), o.seed);
+    // Everything the window shows, per group by name: doors ticked, members' numbers.
+    const auto snapshot = [&] {
+        NonSyncService svc(s());
+        QStringList out;
+        for (const NonSyncGroup &g : svc.groups()) {
+            EXPECT_EQ(g.doors.size(), kGroupDoorMaskLength) << g.name.toStdString();
+            QList<int> doors = svc.groupDoors(g.code).values();
+            std::sort(doors.begin(), doors.end());
+            QStringList numbers;
+            for (const NonSyncMember &m : svc.members(g.code)) {
+                EXPECT_FALSE(m.fio.isEmpty()) << m.userId; // a real employee of PERSONNEL
+                numbers << m.tabn;
+            }
+            EXPECT_FALSE(doors.isEmpty()) << g.name.toStdString();
+            EXPECT_GE(numbers.size(), 3) << g.name.toStdString();
+            out << g.name + u':' + QString::number(doors.size()) + u':' + numbers.join(u',');
+        }
+        return out;
+    };
+    const long long n = demo::writeNonSyncGroups(v(), t(), o.seed, false);
+    const QStringList first = snapshot();
+    EXPECT_EQ(first.size(), 2);
+    EXPECT_EQ(db::Query(t(), "select count(distinct USER_ID) from TABU_NSCLI").scalar().toLongLong(), n);
+    EXPECT_EQ(db::Query(t(), "select count(*) from TABU_NSCLI").scalar().toLongLong(), n); // nobody in both
+    // The guards pass every door, the duty engineers fewer.
+    const int doors = db::Query(v(), "select count(*) from DOORSTAB").scalar().toInt();
+    EXPECT_NE(first[0].section(u':', 1, 1).toInt(), first[1].section(u':', 1, 1).toInt());
+    EXPECT_TRUE(first.join(u'|').contains(QStringLiteral(":%1:").arg(doors)));
+    // Kept without --replace; the same again with it.
+    EXPECT_EQ(demo::writeNonSyncGroups(v(), t(), o.seed, false), 0);
+    EXPECT_EQ(demo::writeNonSyncGroups(v(), t(), o.seed, true), n);
+    EXPECT_EQ(snapshot(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NonSync, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -17,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,44 @@ TEST(GroupWindow, RightsMembersAndSearch)
     EXPECT_EQ(g.members(g.a), (QList<int>{2, 1}));
 }
 
+TEST(GroupWindow, TheNavigatorDropsOrKeepsAnEditedName)
+{
+    GroupProgram g;
+    ScriptedInteraction ui;
+    TFGroups w(g.p.session, ui);
+    auto click = [&](const char *tip) { w.findChild<QToolButton *>(QString::fromUtf8(tip))->click(); };
+    auto type = [&](const QString &text) { // as typing does: the field is marked changed
+        w.nameEdit()->setText(text);
+        w.nameEdit()->setModified(true);
+    };
+    auto stored = [&] {
+        QStringList names;
+        for (const auto &x : personnel::GroupService(g.p.session).groups())
+            names << x.name;
+        return names;
+    };
+    click("Последняя запись");
+    EXPECT_EQ(w.currentGroup(), g.a); // Дневные, Сменные
+    click("Первая запись");
+    EXPECT_EQ(w.currentGroup(), g.b);
+
+    type("Ночные");
+    click("Отменить изменения");
+    EXPECT_EQ(w.nameEdit()->text(), "Дневные");
+    w.groupList()->setCurrentRow(1); // moving on after the cancel stores nothing
+    EXPECT_EQ(stored(), (QStringList{"Дневные", "Сменные"}));
+
+    // Leaving the groups pane for the members keeps the edit.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.nameEdit()->setFocus();
+    type("Вечерние");
+    w.memberGrid()->setFocus();
+    EXPECT_EQ(stored(), (QStringList{"Вечерние", "Дневные"}));
+    EXPECT_EQ(w.currentGroup(), g.a);
+    EXPECT_EQ(w.header()->text(), "  Группа: Вечерние");
+}
+
 TEST(GroupWindow, AddDialogWritesTheListAfterTheMoveQuestion)
 {
     GroupProgram g;
@@ -137,6 +178,8 @@ TEST(GroupWindow, AddDialogWritesTheListAfterTheMoveQuestion)
         ASSERT_EQ(d.list().size(), 2u);
         d.findChild<QPushButton *>("ok")->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.progressBar()->maximum(), 2); // the list counted through
+        EXPECT_EQ(d.progressBar()->value(), 2);
         EXPECT_EQ(ui.questions,
                   QStringList{"Сотрудник Борисов Пётр  уже принадежит группе \"Дневные\". Переместить его в новую группу?"});
         EXPECT_EQ(g.members(g.a), (yes ? QList<int>{2, 3} : QList<int>{2}));

@@ -8,6 +8,7 @@
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
 #include "demo/demo_groups.h"
+#include "demo/demo_nonsync.h"
 #include "demo/demo_personnel.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,8 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
+        ctx.out << "Сотрудников в несинхронизируемых группах: "
+                << demo::writeNonSyncGroups(*dbs->vorta, *dbs->timesheet, o.seed, o.replace) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

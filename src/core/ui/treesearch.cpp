@@ -57,7 +57,7 @@ bool TreeSearch::findFirst(const QString &text)
     text_ = text.toUpper();
     const QList<QTreeWidgetItem *> nodes = nodesOf(tree_);
     for (QTreeWidgetItem *n : nodes)
-        if (n->text(0).toUpper().contains(text_)) {
+        if (matches(n)) {
             selectTreeItem(tree_, n);
             return true;
         }
@@ -72,12 +72,18 @@ bool TreeSearch::findNext()
     const QList<QTreeWidgetItem *> selected = tree_->selectedItems();
     const qsizetype from = selected.isEmpty() ? 0 : nodes.indexOf(selected.first()) + 1;
     for (qsizetype i = from; i < nodes.size(); ++i)
-        if (nodes[i]->text(0).toUpper().contains(text_)) {
+        if (matches(nodes[i])) {
             selectTreeItem(tree_, nodes[i]);
             return true;
         }
     ui_.inform(QStringLiteral("Поиск закончен!"));
     return false;
+}
+
+bool TreeSearch::matches(const QTreeWidgetItem *node) const
+{
+    const QString name = node->text(0).toUpper();
+    return match_ == Match::Prefix ? name.startsWith(text_) : name.contains(text_);
 }
 
 void TreeSearch::findNextOrAsk()

@@ -16,7 +16,8 @@ namespace tabu::ui {
 
 // The search in a department tree, one per window (each window remembers its own text).
 // Nodes are numbered depth first as displayed, collapsed branches included, and a node
-// matches when its text contains the remembered text, ignoring case.
+// matches when its text contains the remembered text, ignoring case (or, with
+// Match::Prefix, when its text begins with it).
 // - find(): the dialog "Найти", prefilled with the remembered text;
 // - findFirst(): selects the first match from node 0; without a match nothing changes
 //   and nothing is said;
@@ -29,6 +30,10 @@ class TreeSearch : public QObject {
 public:
     // Asks for the text and the kind of search; TFFind::ask unless replaced.
     using Asker = std::function<TFFind::Answer(QWidget *parent, const QString &prefill)>;
+    enum class Match {
+        Contains,
+        Prefix
+    };
 
     TreeSearch(QTreeWidget *tree, Interaction &ui);
 
@@ -39,6 +44,7 @@ public:
     QAction *findNextAction() const { return findNextAction_; }
 
     void setAsker(Asker asker) { asker_ = std::move(asker); }
+    void setMatch(Match match) { match_ = match; }
 
 public slots:
     void find();
@@ -50,11 +56,13 @@ public slots:
 
 private:
     void findNextOrAsk();
+    bool matches(const QTreeWidgetItem *node) const;
 
     QTreeWidget *tree_;
     QString text_;
     QAction *findAction_, *findNextAction_;
     Asker asker_;
+    Match match_ = Match::Contains;
     Interaction &ui_;
 };
 

@@ -4,18 +4,25 @@
 #include "core/departmenttree.h"
 #include "core/session.h"
 #include "personnel/brigade.h"
+#include "personnel/employeesearch.h"
 
 #include <QDialog>
 
+#include <vector>
+
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 class QTableWidget;
 
 namespace tabu::ui {
 
 class DepTreeWidget;
+class TFFindEmployee;
+class TreeSearch;
 
 // "Бригады": the department tree, the brigades of the selected department and their
 // members over a period of whole months. Without right "M" the brigades are read-only and
@@ -30,6 +37,9 @@ public:
     QTableWidget *members() const { return members_; }
     QLabel *countLabel() const { return count_; }
     QLabel *header() const { return header_; }
+    TreeSearch *departmentSearch() const { return depSearch_; }
+    // The commands of the menus, by their texts.
+    QAction *action(const QString &text) const;
     void selectDepartment(int code);
     int currentBrigade() const;
     // The viewing period: first day of the first month, last day of the second.
@@ -47,12 +57,21 @@ public slots:
     void addBrigade();
     void deleteBrigade();
     void editMembers();
+    // The member search: the dialog "Поиск сотрудника", then F3 for the next match.
+    void findMember();
+    void findMemberAgain();
+    // The brigade navigator: editing the current row, keeping it, or dropping the edit.
+    void editBrigade();
+    void saveBrigade();
+    void cancelBrigade();
 
 private:
     int currentDepartment() const;
     void showBrigades(int select);
     void showMembers();
+    void showHeader();
     void saveRow(int row);
+    personnel::EmployeeRows memberRows() const;
 
     core::Session &s_;
     Interaction &ui_;
@@ -63,6 +82,10 @@ private:
     QComboBox *month1_, *month2_;
     QSpinBox *year1_, *year2_;
     personnel::MemberOrder order_ = personnel::MemberOrder::Name;
+    std::vector<personnel::BrigadeEmployee> memberRows_;
+    personnel::EmployeeSearch memberSearch_;
+    TFFindEmployee *findEmployee_;
+    TreeSearch *depSearch_;
     bool filling_ = false;
 };
 
@@ -73,7 +96,10 @@ class TFBrigEdit : public QDialog {
 public:
     TFBrigEdit(core::Session &s, int department, int brigade, Interaction &ui, QWidget *parent = nullptr);
 
+    QComboBox *departmentChoice() const { return department_; }
     QComboBox *brigadeChoice() const { return brigade_; }
+    QLineEdit *employeeNumberSearch() const { return employeeFind_; }
+    QLineEdit *rowNumberSearch() const { return rowFind_; }
     QTableWidget *employees() const { return employees_; }
     QTableWidget *memberships() const { return rows_; }
     QCheckBox *todayOnly() const { return today_; }
@@ -86,20 +112,30 @@ public:
     // empty).
     void saveRow(int row);
     void deleteRow(int row);
+    // Another department: its brigades (the first one chosen) and its employees.
+    void showDepartment();
 
 private:
+    int currentDepartment() const;
+    void showBrigades(int select);
     void showEmployees();
     void showRows(int userId = 0, std::optional<Moment> start = {});
     std::optional<Moment> askDate(const QString &label);
+    // Positions a grid on the first row whose personnel number (column 0) begins with
+    // the text, case not counted; stays where it is when there is none.
+    static void seekNumber(QTableWidget *grid, const QString &text);
+    int rowOfCode(int membership) const;
 
     core::Session &s_;
     Interaction &ui_;
     personnel::BrigadeService svc_;
-    int department_;
-    QComboBox *brigade_;
+    QComboBox *department_, *brigade_;
     QTableWidget *employees_, *rows_;
+    QLineEdit *employeeFind_, *rowFind_;
     QCheckBox *today_;
     personnel::MemberOrder order_ = personnel::MemberOrder::Name;
+    personnel::MembershipOrder rowOrder_ = personnel::MembershipOrder::Name;
+    int pending_ = 0; // the membership row with changed dates not saved yet
 };
 
 } // namespace tabu::ui

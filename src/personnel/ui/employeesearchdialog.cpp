@@ -75,7 +75,9 @@ void TFFindEmployee::submit(bool next)
                                                        : personnel::EmployeeSearchMode::TabNumber));
         return;
     }
-    next_ = next;
+    // Taken now: closing the dialog moves the focus, and leaving a field clears the other one.
+    request_ = personnel::EmployeeSearchRequest{
+        bySurname ? personnel::EmployeeSearchMode::Surname : personnel::EmployeeSearchMode::TabNumber, text, next};
     accept();
 }
 
@@ -83,10 +85,7 @@ std::optional<personnel::EmployeeSearchRequest> TFFindEmployee::ask()
 {
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    const bool bySurname = bySurname_->isChecked();
-    return personnel::EmployeeSearchRequest{bySurname ? personnel::EmployeeSearchMode::Surname
-                                                      : personnel::EmployeeSearchMode::TabNumber,
-                                            (bySurname ? surname_ : number_)->text(), next_};
+    return request_;
 }
 
 } // namespace tabu::ui

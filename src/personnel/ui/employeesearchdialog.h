@@ -36,7 +36,7 @@ private:
     Interaction &ui_;
     QLineEdit *surname_, *number_;
     QRadioButton *bySurname_, *byNumber_;
-    bool next_ = false;
+    personnel::EmployeeSearchRequest request_;
 };
 
 } // namespace tabu::ui

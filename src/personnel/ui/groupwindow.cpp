@@ -6,6 +6,7 @@
 #include "personnel/ui/pickerdialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +16,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tabu::ui {
 
@@ -63,9 +67,24 @@ TFGroups::TFGroups(core::Session &s, Interaction &ui, QWidget *parent)
         l->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
     };
+    auto navButton = [&](const QString &glyph, const QString &tip, auto slot, bool enabled) {
+        auto *b = new QToolButton(groupBox);
+        b->setText(glyph);
+        b->setToolTip(tip);
+        b->setObjectName(tip);
+        b->setEnabled(enabled);
+        nav->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+    };
+    navButton(
+        QStringLiteral("|◀"), QStringLiteral("Первая запись"), [this] { moveGroup(0); }, true);
+    navButton(
+        QStringLiteral("▶|"), QStringLiteral("Последняя запись"), [this] { moveGroup(groups_->count() - 1); }, true);
     button(nav, QStringLiteral("Добавить группу"), &TFGroups::addGroup, edit);
-    button(nav, QStringLiteral("Сохранить"), &TFGroups::saveGroup, edit);
     button(nav, QStringLiteral("Удалить группу"), &TFGroups::deleteGroup, edit);
+    navButton(QStringLiteral("▲"), QStringLiteral("Изменить запись"), &TFGroups::editGroup, edit);
+    button(nav, QStringLiteral("Сохранить"), &TFGroups::saveGroup, edit);
+    navButton(QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFGroups::cancelGroup, edit);
     left->addLayout(nav);
     top->addWidget(groupBox, 1);
 
@@ -103,6 +122,11 @@ TFGroups::TFGroups(core::Session &s, Interaction &ui, QWidget *parent)
         name_->setModified(false);
         name_->setText(groups_->currentItem() ? groups_->currentItem()->text() : QString());
         showMembers();
+    });
+    // Leaving the groups pane keeps a pending edit of the name.
+    connect(qApp, &QApplication::focusChanged, this, [this, groupBox](QWidget *old, QWidget *now) {
+        if (old && now && groupBox->isAncestorOf(old) && !groupBox->isAncestorOf(now))
+            saveGroup();
     });
     guarded(ui_, QStringLiteral("чтении групп"), [&] { reload(0); });
     if (s_.ini)
@@ -167,6 +191,26 @@ void TFGroups::saveGroup()
         return;
     if (guarded(ui_, QStringLiteral("сохранении группы"), [&] { svc_.renameGroup(code, name_->text()); }))
         reload(code);
+}
+
+void TFGroups::moveGroup(int row)
+{
+    if (groups_->count())
+        groups_->setCurrentRow(std::clamp(row, 0, groups_->count() - 1));
+}
+
+void TFGroups::editGroup()
+{
+    if (!currentGroup() || !svc_.canEdit())
+        return;
+    name_->setFocus();
+    name_->selectAll();
+}
+
+void TFGroups::cancelGroup()
+{
+    name_->setText(groups_->currentItem() ? groups_->currentItem()->text() : QString());
+    name_->setModified(false);
 }
 
 void TFGroups::deleteGroup()

@@ -42,6 +42,10 @@ public slots:
     void addGroup();
     void saveGroup();
     void deleteGroup();
+    // The group navigator: first and last group, editing the name, dropping the edit.
+    void moveGroup(int row);
+    void editGroup();
+    void cancelGroup();
     void addMembers();
     void removeMember();
     void findMember();

@@ -1,6 +1,7 @@
 #include "personnel/ui/nonsyncwindow.h"
 
 #include "core/ui/tferrlist.h"
+#include "core/ui/tfprogress.h"
 #include "core/ui/widgetinteraction.h"
 
 #include <QComboBox>
@@ -14,7 +15,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace tabu::ui {
 
@@ -36,6 +41,29 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
+    // Navigator buttons: a glyph, the command as its tip; moving is open to everyone.
+    auto navButton = [&](QLayout *l, const QString &prefix, const QString &glyph, const QString &tip, auto slot,
+                         bool enabled) {
+        auto *b = new QToolButton(this);
+        b->setText(glyph);
+        b->setToolTip(tip);
+        b->setObjectName(prefix + tip);
+        b->setEnabled(enabled);
+        l->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+    };
+    auto moveGroup = [this](auto pick) {
+        return [this, pick] {
+            if (const int n = groups_->count())
+                groups_->setCurrentRow(std::clamp(pick(groups_->currentRow(), n), 0, n - 1));
+        };
+    };
+    auto moveMember = [this](auto pick) {
+        return [this, pick] {
+            if (const int n = members_->rowCount())
+                members_->setCurrentCell(std::clamp(pick(members_->currentRow(), n), 0, n - 1), 0);
+        };
+    };
 
     auto *top = new QGroupBox(QStringLiteral("  Группы"), this);
     auto *tl = new QVBoxLayout(top);
@@ -47,9 +75,25 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
     tl->addWidget(new QLabel(QStringLiteral("Наименование"), top));
     tl->addWidget(name_);
     auto *tb = new QHBoxLayout;
+    navButton(tb, {}, QStringLiteral("|◀"), QStringLiteral("Первая запись"), moveGroup([](int, int) { return 0; }),
+              true);
+    navButton(tb, {}, QStringLiteral("◀"), QStringLiteral("Предыдущая запись"),
+              moveGroup([](int r, int) { return r - 1; }), true);
+    navButton(tb, {}, QStringLiteral("▶"), QStringLiteral("Следующая запись"),
+              moveGroup([](int r, int) { return r + 1; }), true);
+    navButton(tb, {}, QStringLiteral("▶|"), QStringLiteral("Последняя запись"),
+              moveGroup([](int, int n) { return n - 1; }), true);
     button(tb, QStringLiteral("Добавить новую группу"), &TFNSGroup::addGroup);
-    button(tb, QStringLiteral("Сохранить"), &TFNSGroup::saveGroup);
     button(tb, QStringLiteral("Удалить группу"), &TFNSGroup::deleteGroup);
+    navButton(
+        tb, {}, QStringLiteral("▲"), QStringLiteral("Изменить запись"),
+        [this] {
+            name_->setFocus();
+            name_->selectAll();
+        },
+        edit);
+    button(tb, QStringLiteral("Сохранить"), &TFNSGroup::saveGroup);
+    navButton(tb, {}, QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFNSGroup::cancelGroup, edit);
     button(tb, QStringLiteral("Обновить всей группе маску проходов"), &TFNSGroup::applyMask);
     tl->addLayout(tb);
     outer->addWidget(top, 1);
@@ -71,9 +115,17 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
         for (const auto &[id, tabn] : svc_.personnelNumbers())
             memberChoice_->addItem(tabn, id);
     });
+    const QString m = QStringLiteral("members/");
+    navButton(ml, m, QStringLiteral("|◀"), QStringLiteral("Первая запись"), moveMember([](int, int) { return 0; }),
+              true);
+    navButton(ml, m, QStringLiteral("▶|"), QStringLiteral("Последняя запись"),
+              moveMember([](int, int n) { return n - 1; }), true);
     ml->addWidget(memberChoice_, 1);
     button(ml, QStringLiteral("Добавить"), &TFNSGroup::addMember);
     button(ml, QStringLiteral("Удалить"), &TFNSGroup::deleteMember);
+    navButton(ml, m, QStringLiteral("▲"), QStringLiteral("Изменить запись"), &TFNSGroup::editMember, edit);
+    navButton(ml, m, QStringLiteral("✓"), QStringLiteral("Сохранить изменения"), &TFNSGroup::postMember, edit);
+    navButton(ml, m, QStringLiteral("✗"), QStringLiteral("Отменить изменения"), &TFNSGroup::cancelMember, edit);
     ll->addLayout(ml);
     button(ll, QStringLiteral("Загрузить список табельных номеров из текстового файла"), &TFNSGroup::importNumbers);
     bottom->addWidget(left, 1);
@@ -109,7 +161,16 @@ TFNSGroup::TFNSGroup(core::Session &s, Interaction &ui, QWidget *parent) : QDial
     actions->addAction(QStringLiteral("Обновить всей группе маску проходов"), this, &TFNSGroup::applyMask);
     menu->addAction(QStringLiteral("Выход "), this, &QDialog::reject);
 
-    connect(groups_, &QListWidget::currentRowChanged, this, [this] { showGroup(); });
+    connect(groups_, &QListWidget::currentRowChanged, this, [this] {
+        keepPending(); // moving to another group stores the changes of the one left
+        showGroup();
+    });
+    // Typing a name or ticking a door puts the group into editing.
+    connect(name_, &QLineEdit::textEdited, this, [this] { dirty_ = svc_.canEdit() && shown_ > 0; });
+    connect(doors_, &QListWidget::itemChanged, this, [this] {
+        if (!filling_)
+            dirty_ = svc_.canEdit() && shown_ > 0;
+    });
     guarded(ui_, QStringLiteral("чтении групп"), [&] { reload(0); });
 }
 
@@ -133,6 +194,27 @@ void TFNSGroup::tickAll(bool on)
         doors_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+bool TFNSGroup::keepPending()
+{
+    if (!dirty_ || shown_ <= 0)
+        return true;
+    const int code = shown_;
+    const QString name = name_->text().trimmed();
+    if (!guarded(ui_, QStringLiteral("сохранении группы"), [&] { svc_.saveGroup(code, name, tickedDoors()); }))
+        return false;
+    dirty_ = false;
+    for (int i = 0; i < groups_->count(); ++i)
+        if (groups_->item(i)->data(Qt::UserRole).toInt() == code)
+            groups_->item(i)->setText(name);
+    return true;
+}
+
+void TFNSGroup::cancelGroup()
+{
+    dirty_ = false;
+    showGroup();
+}
+
 void TFNSGroup::reload(int select)
 {
     QSignalBlocker block(groups_);
@@ -153,7 +235,11 @@ void TFNSGroup::reload(int select)
 void TFNSGroup::showGroup()
 {
     const int g = currentGroup();
+    shown_ = g;
+    dirty_ = false;
+    editedMember_ = 0;
     name_->setText(groups_->currentItem() ? groups_->currentItem()->text() : QString());
+    filling_ = true;
     guarded(ui_, QStringLiteral("чтении группы"), [&] {
         // A group without a mask shows no doors ticked.
         const QSet<int> on = g > 0 ? svc_.groupDoors(g) : QSet<int>();
@@ -161,6 +247,7 @@ void TFNSGroup::showGroup()
             doors_->item(i)->setCheckState(on.contains(doors_->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked
                                                                                                     : Qt::Unchecked);
     });
+    filling_ = false;
     showMembers();
 }
 
@@ -184,6 +271,8 @@ void TFNSGroup::showMembers()
 
 void TFNSGroup::addGroup()
 {
+    if (!keepPending())
+        return;
     int code = 0;
     if (guarded(ui_, QStringLiteral("добавлении группы"),
                 [&] { code = svc_.saveGroup(0, QStringLiteral("Новая группа"), {}); }))
@@ -221,7 +310,18 @@ void TFNSGroup::applyMask()
         ui_.error(personnel::kChooseGroup);
         return;
     }
-    guarded(ui_, QStringLiteral("обновлении маски проходов"), [&] { svc_.applyMask(g, tickedDoors(), ui_); });
+    std::unique_ptr<TFProgress> progress;
+    guarded(ui_, QStringLiteral("обновлении маски проходов"), [&] {
+        svc_.applyMask(g, tickedDoors(), ui_, [&](int done, int total) {
+            if (!progress) {
+                progress = std::make_unique<TFProgress>(QStringLiteral("Идет обновление маски турникетов ..."),
+                                                        std::max(total, 1), this);
+                progress->showNow();
+            }
+            progress->setValue(done);
+        });
+        progress.reset(); // gone before "Обновление завершено!" is shown
+    });
 }
 
 void TFNSGroup::addMember()
@@ -235,6 +335,41 @@ void TFNSGroup::addMember()
     const int user = memberChoice_->itemData(idx).toInt();
     guarded(ui_, QStringLiteral("добавлении сотрудника"), [&] { svc_.addMember(g, user); });
     showMembers();
+}
+
+void TFNSGroup::editMember()
+{
+    const int row = members_->currentRow();
+    if (currentGroup() <= 0 || row < 0 || !svc_.canEdit())
+        return;
+    editedMember_ = members_->item(row, 0)->data(Qt::UserRole).toInt();
+    memberChoice_->setCurrentText(members_->item(row, 0)->text());
+    memberChoice_->setFocus();
+}
+
+void TFNSGroup::postMember()
+{
+    if (!editedMember_) {
+        addMember();
+        return;
+    }
+    const int g = currentGroup();
+    const int idx = memberChoice_->findText(memberChoice_->currentText().trimmed());
+    if (idx < 0) {
+        ui_.error(QStringLiteral("Сотрудник не найден!"));
+        return;
+    }
+    const int was = editedMember_, now = memberChoice_->itemData(idx).toInt();
+    if (guarded(ui_, QStringLiteral("сохранении сотрудника"), [&] { svc_.replaceMember(g, was, now); })) {
+        editedMember_ = 0;
+        showMembers();
+    }
+}
+
+void TFNSGroup::cancelMember()
+{
+    editedMember_ = 0;
+    memberChoice_->setCurrentText(QString());
 }
 
 void TFNSGroup::deleteMember()

@@ -28,13 +28,23 @@ public:
     int currentGroup() const;
     QSet<int> tickedDoors() const;
 
+    // Whether the current group has changes not stored yet (its name, or a door ticked).
+    bool editing() const { return dirty_; }
+
 public slots:
     void addGroup();
     void saveGroup();
     void deleteGroup();
+    // Drops the changes of the current group: its name and ticks as stored.
+    void cancelGroup();
     void applyMask();
     void addMember();
     void deleteMember();
+    // The member navigator's edit: the chosen number takes the current member's place on
+    // "post" (postMember); cancelMember drops it.
+    void editMember();
+    void postMember();
+    void cancelMember();
     void importNumbers();
     void tickAll(bool on);
 
@@ -42,6 +52,8 @@ private:
     void reload(int select);
     void showGroup();
     void showMembers();
+    // Stores the shown group when it has changes; false when that failed.
+    bool keepPending();
 
     core::Session &s_;
     Interaction &ui_;
@@ -50,6 +62,10 @@ private:
     QTableWidget *members_;
     QLineEdit *name_;
     QComboBox *memberChoice_;
+    int shown_ = 0;        // the group whose name and ticks are on the screen
+    int editedMember_ = 0; // the member being replaced by the navigator's edit
+    bool dirty_ = false;
+    bool filling_ = false;
 };
 
 // "Загрузка списка табельных номеров из текстового файла в группу": a file and "Выполнить".

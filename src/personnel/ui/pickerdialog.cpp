@@ -12,11 +12,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace tabu::ui {
@@ -125,6 +127,11 @@ TFPickEmployees::TFPickEmployees(core::Session &s, Interaction &ui, std::vector<
     remove->setAutoDefault(false);
     connect(remove, &QPushButton::clicked, this, &TFPickEmployees::removeSelected);
     right->addWidget(remove);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setVisible(group_.has_value()); // counts the list as it is written
+    right->addWidget(progress_);
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(group_ ? QStringLiteral("Добавить") : QStringLiteral("Сохранить"), this);
     ok->setObjectName(QStringLiteral("ok"));
@@ -262,7 +269,10 @@ void TFPickEmployees::save()
         return;
     }
     try {
-        personnel::GroupService(s_).setMembers(group_->code, list_, ui_);
+        personnel::GroupService(s_).setMembers(group_->code, list_, ui_, [this](int done, int total) {
+            progress_->setRange(0, std::max(total, 1));
+            progress_->setValue(done);
+        });
     } catch (const std::exception &e) {
         ui_.error(failureText(e, QStringLiteral("добавлении сотрудников в группу")));
         return;

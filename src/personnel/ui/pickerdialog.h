@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QListWidget;
+class QProgressBar;
 class QRadioButton;
 class QTableWidget;
 
@@ -40,6 +41,7 @@ public:
     QListWidget *listWidget() const { return listWidget_; }
     QRadioButton *fromAlphabetMark() const { return fromAlpha_; }
     QRadioButton *fromDepartmentMark() const { return fromDep_; }
+    QProgressBar *progressBar() const { return progress_; }
 
 public slots:
     void addFromAlphabet();
@@ -68,6 +70,7 @@ private:
     QComboBox *depChoice_;
     QTableWidget *depGrid_;
     QRadioButton *fromAlpha_, *fromDep_;
+    QProgressBar *progress_;
 };
 
 } // namespace tabu::ui
