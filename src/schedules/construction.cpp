@@ -174,8 +174,89 @@ std::vector<NamedItem> ConstructionService::activeEmployees()
 
 QString ConstructionService::departmentName(int department)
 {
-    db::Query q(*s_.vorta, QStringLiteral("select NAME from DEPARTMENT where DEPARTMENT_ID = :pDep"));
+    db::Query q(*s_.vorta, QStringLiteral("select NAME from DEPARTMENT where CODE = :pDep"));
     return q.bind(QStringLiteral(":pDep"), department).scalar().toString();
+}
+
+QString ConstructionService::employeeName(int userId)
+{
+    // The directory's copy, else the access-control database's own record.
+    for (db::Database *db : {s_.timesheet, s_.vorta}) {
+        if (!db)
+            continue;
+        db::Query q(*db, db == s_.timesheet
+                             ? QStringLiteral("select F_NAME, S_NAME, M_NAME from TABU_PERSONNEL where USER_ID = :pU")
+                             : QStringLiteral("select F_NAME, S_NAME, M_NAME from PERSONNEL where USER_ID = :pU"));
+        q.bind(QStringLiteral(":pU"), userId).exec();
+        if (q.next())
+            return QStringList{q.text(0), q.text(1), q.text(2)}.join(u' ').simplified();
+    }
+    return QString::number(userId);
+}
+
+QString ConstructionService::groupName(int group)
+{
+    return db::Query(*s_.timesheet, QStringLiteral("select NAIM from TABU_CLIGROUP where CODE = :pG"))
+        .bind(QStringLiteral(":pG"), group)
+        .scalar()
+        .toString();
+}
+
+std::optional<std::pair<NamedItem, int>> ConstructionService::brigade(int code)
+{
+    db::Query q(*s_.timesheet, QStringLiteral("select KOD, NAIM, DEPARTMENT_ID from TABU_BRIGTAB where CODE = :pC"));
+    q.bind(QStringLiteral(":pC"), code).exec();
+    if (!q.next())
+        return std::nullopt;
+    return std::pair{NamedItem{code, q.text(0) + QStringLiteral("  ") + q.text(1)}, int(q.integer(2))};
+}
+
+QString ConstructionService::defaultCaption()
+{
+    const ConstructionTarget &t = setup_.target;
+    QString name, brigadeName;
+    switch (t.kind) {
+    case ConstructionTarget::Kind::Employee:
+        name = employeeName(t.id);
+        break;
+    case ConstructionTarget::Kind::Group:
+        name = groupName(t.id);
+        break;
+    case ConstructionTarget::Kind::Brigade:
+        if (const auto b = brigade(t.brigade))
+            brigadeName = b->first.name;
+        [[fallthrough]];
+    case ConstructionTarget::Kind::Department:
+        name = departmentName(t.id);
+        break;
+    }
+    return constructionCaption(setup_, name, brigadeName);
+}
+
+std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment month)
+{
+    if (!s.keeper.hasRight(u'G') && !s.keeper.hasRight(u'E'))
+        throw UserError(QStringLiteral("Недостаточно прав для просмотра рабочих графиков!"));
+    db::Query h(*s.timesheet, QStringLiteral("select g.CODE, g.COD_SHABL, t.NAIM_K from TABU_GRAPHS g"
+                                             " left join TABU_SHABL t on t.CODE = g.COD_SHABL"
+                                             " where g.USER_ID = :pU and g.MON = :pMon"));
+    h.bind(QStringLiteral(":pU"), userId).bind(QStringLiteral(":pMon"), month.startOfMonth()).exec();
+    if (!h.next())
+        return std::nullopt;
+    StoredMonth m;
+    m.header = int(h.integer(0));
+    m.templateCode = int(h.integer(1));
+    m.templateName = h.text(2);
+    db::Query q(*s.timesheet, QStringLiteral("select ") + kBufColumns
+                                  + QStringLiteral(", (select NAIM_K from TABU_SMENA where CODE = COD_SMEN)"
+                                                   " from TABU_TIMETABLE where COD_GRAF = :pGr order by DAT"));
+    q.bind(QStringLiteral(":pGr"), m.header).exec();
+    while (q.next()) {
+        m.days.push_back(readDay(q, 0));
+        if (!q.isNull(10))
+            m.shiftNames[m.days.back().shiftCode] = q.text(10);
+    }
+    return m;
 }
 
 bool ConstructionService::zeroOnHolidaysRemembered() const

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,13 @@ public:
     std::vector<NamedItem> activeEmployees();         // "surname name patronymic", by name
     QString departmentName(int department);
 
+    QString employeeName(int userId);                 // "surname name patronymic"
+    QString groupName(int group);
+    // A brigade's display text and its department; nullopt for an unknown brigade.
+    std::optional<std::pair<NamedItem, int>> brigade(int code);
+    // The caption of this construction from the names of its target.
+    QString defaultCaption();
+
     // "Нулевой график в праздник" as last remembered (section "Графики" of the INI file).
     bool zeroOnHolidaysRemembered() const;
 
@@ -124,6 +132,17 @@ private:
     core::Session &s_;
     ConstructionSetup setup_;
 };
+
+// An employee's stored month: its header and days in date order, with the names of
+// the template and of the shifts the days came from. Reading needs right "G" or "E".
+struct StoredMonth {
+    int header = 0;
+    int templateCode = 0;
+    QString templateName;
+    std::vector<ScheduleDay> days;
+    std::map<int, QString> shiftNames;
+};
+std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment month);
 
 // Draws `count` consecutive numbers of a generator in one statement; returns the first.
 int drawGenValues(db::Database &db, const QString &key, int count);
