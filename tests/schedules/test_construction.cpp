@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace tabu;
 using namespace tabu::schedules;
 using tabu::test::CoreProgram;
@@ -342,6 +345,61 @@ TEST_P(Construction, AFailedSaveKeepsTheStoredMonthAndThePreparedDays)
     const DaySequence kept = both.rows();
     EXPECT_EQ(kept.size(), 31u);
     EXPECT_EQ(kept.begin()->second.shiftCode, 11);
+}
+
+TEST_P(Construction, ASaveWaitsForAnotherSaveOfTheSameMonthAndThenReplacesIt)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    const ConstructionSetup st = monthFor({Kind::Employee, 1}, 2024, 1);
+    {
+        ConstructionService svc(p_->session, st);
+        ScriptedInteraction ui;
+        ASSERT_TRUE(svc.fill(oneShift(svc, 11), ui));
+    }
+    // Another program is in the middle of its save of the same month: it holds the save
+    // lock and has written its header, not yet committed.
+    auto other = p_->tab.connectAgain();
+    std::optional<db::Transaction> theirs(std::in_place, *other);
+    other->exec(other->dialect().exclusiveLock(kScheduleSaveLock));
+    db::Query(*other, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (900, 1, :m, 1)")
+        .bind(":m", Moment::date(2024, 1, 1)).exec();
+    db::Query(*other, "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL, COD_SMEN, COD_SHABL)"
+                      " values (900, :d, :d, :d, :z, 12, 1)")
+        .bind(":d", Moment::date(2024, 1, 1)).bind(":z", Moment::zero()).exec();
+
+    // This program saves on a connection of its own meanwhile.
+    const ConnectionParams params = p_->tab.params();
+    core::Session mine = p_->session;
+    std::string failure;
+    SaveOutcome outcome = SaveOutcome::Cancelled;
+    std::thread saver([&] {
+        try {
+            auto conn = db::Database::open(params);
+            mine.timesheet = conn.get();
+            mine.ini = nullptr;
+            ScriptedInteraction ui;
+            ui.confirmAnswers = {true};
+            outcome = ConstructionService(mine, st).save(1, ui);
+        } catch (const std::exception &e) {
+            failure = e.what();
+        }
+    });
+    // Wait until the save stands waiting for a lock the other program holds.
+    auto watcher = p_->tab.connectAgain();
+    for (int i = 0; i < 6000; ++i) {
+        if (db::Query(*watcher, "select count(*) from pg_locks where not granted").scalar().toInt() > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    theirs->commit();
+    theirs.reset();
+    saver.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(outcome, SaveOutcome::Saved);
+    EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-01", 31}}));
+    EXPECT_EQ(count("select count(*) from TABU_TIMETABLE where COD_GRAF = 900"), 0);
+    EXPECT_EQ(storedDay(1, Moment::date(2024, 1, 1)).shiftCode, 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Construction, ::testing::ValuesIn(tabu::test::testEngines()),
