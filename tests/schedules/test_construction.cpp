@@ -5,6 +5,9 @@
 #include "../core/corefixture.h"
 
 #include "base/errors.h"
+#include "demo/demo.h"
+#include "demo/demo_schedules.h"
+#include "demo/demo_shifts.h"
 #include "schedules/construction.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +403,45 @@ TEST_P(Construction, ASaveWaitsForAnotherSaveOfTheSameMonthAndThenReplacesIt)
     EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-01", 31}}));
     EXPECT_EQ(count("select count(*) from TABU_TIMETABLE where COD_GRAF = 900"), 0);
     EXPECT_EQ(storedDay(1, Moment::date(2024, 1, 1)).shiftCode, 11);
+}
+
+TEST_P(Construction, DemoSchedulesAreCompleteStoredMonthsForTheEventMonths)
+{
+    demo::Options o;
+    o.employees = 40;
+    o.today = Moment::date(2024, 3, 14);
+    o.replace = true;
+    const demo::Result r = demo::generate(p_->vorta.db(), o);
+    demo::writeShiftTemplates(db(), true); // the demo templates in place of the fixture's
+    const long long headers = demo::writeSchedules(p_->vorta.db(), db(), r, o.today);
+    EXPECT_GT(headers, 2 * 30);
+    // Run again: the two months are replaced, not doubled.
+    EXPECT_EQ(demo::writeSchedules(p_->vorta.db(), db(), r, o.today), headers);
+    EXPECT_EQ(count("select count(*) from TABU_GRAPHS"), headers);
+    EXPECT_EQ(count("select count(*) from TABU_TIMETABLE"), (headers / 2) * (29 + 31));
+
+    bool night = false;
+    for (const auto &[user, pattern] : r.patterns) {
+        for (Moment month : {Moment::date(2024, 2, 1), Moment::date(2024, 3, 1)}) {
+            const auto m = readStoredMonth(p_->session, user, month);
+            if (!m)
+                continue;
+            DaySequence seq;
+            for (const ScheduleDay &d : m->days) {
+                seq[d.date.dayNumber()] = d;
+                EXPECT_EQ(normalisedRow(d), d) << user << " " << d.date.toShortDate().toStdString();
+                night = night || (!d.isDayOff() && d.end.dayNumber() > d.date.dayNumber());
+                // What the door events were made from.
+                const auto plan = demo::plannedDay(pattern, d.date);
+                EXPECT_EQ(plan.has_value(), !d.isDayOff());
+                if (plan)
+                    EXPECT_EQ(d.start, d.date + plan->start);
+            }
+            EXPECT_TRUE(checkComplete(seq, monthPeriod(month.year(), month.month())).complete()) << user;
+            EXPECT_NE(m->templateCode, 0);
+        }
+    }
+    EXPECT_TRUE(night);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Construction, ::testing::ValuesIn(tabu::test::testEngines()),
