@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "core/departmenttree.h"
 #include "core/protocol.h"
+#include "core/timekeepers.h"
 #include "schedules/calendar.h"
 
 #include <algorithm>
@@ -257,6 +258,13 @@ std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment 
             m.shiftNames[m.days.back().shiftCode] = q.text(10);
     }
     return m;
+}
+
+std::vector<core::DepartmentNode> ConstructionService::departmentTree()
+{
+    const bool all = s_.keeper.workDepartments.isEmpty() || s_.keeper.workDepartments == u"ALL";
+    return core::buildDepartmentTree(*s_.vorta, all, all ? QList<int>{} : core::scopeCodes(s_.keeper.workDepartments),
+                                     s_.fullDepartmentNames);
 }
 
 bool ConstructionService::zeroOnHolidaysRemembered() const

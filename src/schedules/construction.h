@@ -7,6 +7,7 @@
 // group. Every change needs right "E"; the rules of the days are those of builder.h.
 
 #include "base/interaction.h"
+#include "core/departmenttree.h"
 #include "core/session.h"
 #include "schedules/builder.h"
 
@@ -88,6 +89,8 @@ public:
     std::vector<NamedItem> groups();                  // by name
     std::vector<NamedItem> activeEmployees();         // "surname name patronymic", by name
     QString departmentName(int department);
+    // The departments the timekeeper works with, as a tree in structure order.
+    std::vector<core::DepartmentNode> departmentTree();
 
     QString employeeName(int userId);                 // "surname name patronymic"
     QString groupName(int group);
