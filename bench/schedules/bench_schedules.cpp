@@ -47,7 +47,8 @@ void runOn(db::Engine engine, int employees, int rounds)
     demo::writeShiftTemplates(tab, true);
 
     // One department and its people, some of whom leave during the year.
-    db::Query(vorta, QStringLiteral("insert into DEPARTMENT (CODE, NAME, FULL_NAME) values (500, 'Цех', 'Цех')")).exec();
+    db::Query(vorta, QStringLiteral("insert into DEPARTMENT (CODE, NAME, FULL_NAME) values (500, 'Цех', 'Цех')"))
+        .exec();
     db::Query(vorta, QStringLiteral("insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (500, 0, 1)")).exec();
     {
         db::Transaction t(vorta);
@@ -124,10 +125,20 @@ void runOn(db::Engine engine, int employees, int rounds)
                     const int header = code++;
                     headers.add(header).add(u).add(mon).add(templateCode);
                     headers.endRow();
-                    for (auto it = seq.lower_bound(mon.dayNumber()); it != seq.end() && it->second.date < mon.addMonths(1); ++it) {
+                    for (auto it = seq.lower_bound(mon.dayNumber());
+                         it != seq.end() && it->second.date < mon.addMonths(1); ++it) {
                         const schedules::ScheduleDay &d = it->second;
-                        rows.add(header).add(d.date).add(d.start).add(d.all).add(d.end).add(d.din1).add(d.din2)
-                            .add(d.din3).add(d.din4).add(d.shiftCode).add(d.templateCode);
+                        rows.add(header)
+                            .add(d.date)
+                            .add(d.start)
+                            .add(d.all)
+                            .add(d.end)
+                            .add(d.din1)
+                            .add(d.din2)
+                            .add(d.din3)
+                            .add(d.din4)
+                            .add(d.shiftCode)
+                            .add(d.templateCode);
                         rows.endRow();
                     }
                 }

@@ -83,13 +83,14 @@ long long writeSchedules(db::Database &vorta, db::Database &tab, const Result &e
                                       "on conflict (NGEN) do update set VGEN = TABU_GEN.VGEN + :pN returning VGEN"));
     int code = gen.bind(QStringLiteral(":pN"), headerCount).scalar().toInt() - headerCount + 1;
 
-    db::BulkInsert headers(tab, QStringLiteral("TABU_GRAPHS"),
-                           {QStringLiteral("CODE"), QStringLiteral("USER_ID"), QStringLiteral("MON"), QStringLiteral("COD_SHABL")});
+    db::BulkInsert headers(
+        tab, QStringLiteral("TABU_GRAPHS"),
+        {QStringLiteral("CODE"), QStringLiteral("USER_ID"), QStringLiteral("MON"), QStringLiteral("COD_SHABL")});
     db::BulkInsert days(tab, QStringLiteral("TABU_TIMETABLE"),
-                        {QStringLiteral("COD_GRAF"), QStringLiteral("DAT"), QStringLiteral("TIME_I"), QStringLiteral("TIME_OUT"),
-                         QStringLiteral("TIME_ALL"), QStringLiteral("TIME_DIN1"), QStringLiteral("TIME_DIN2"),
-                         QStringLiteral("TIME_DIN3"), QStringLiteral("TIME_DIN4"), QStringLiteral("COD_SMEN"),
-                         QStringLiteral("COD_SHABL")});
+                        {QStringLiteral("COD_GRAF"), QStringLiteral("DAT"), QStringLiteral("TIME_I"),
+                         QStringLiteral("TIME_OUT"), QStringLiteral("TIME_ALL"), QStringLiteral("TIME_DIN1"),
+                         QStringLiteral("TIME_DIN2"), QStringLiteral("TIME_DIN3"), QStringLiteral("TIME_DIN4"),
+                         QStringLiteral("COD_SMEN"), QStringLiteral("COD_SHABL")});
     for (const auto &[user, pattern] : people) {
         for (Moment month : {first, current}) {
             const Origin base = pattern.pattern == WorkPattern::Office     ? office
@@ -102,8 +103,17 @@ long long writeSchedules(db::Database &vorta, db::Database &tab, const Result &e
                 const auto plan = plannedDay(pattern, d);
                 Origin from = base;
                 if (!plan) {
-                    days.add(header).add(d).add(d).add(d).add(Moment::zero()).add(d).add(d).add(d).add(d)
-                        .add(from.shiftCode).add(from.templateCode);
+                    days.add(header)
+                        .add(d)
+                        .add(d)
+                        .add(d)
+                        .add(Moment::zero())
+                        .add(d)
+                        .add(d)
+                        .add(d)
+                        .add(d)
+                        .add(from.shiftCode)
+                        .add(from.templateCode);
                     days.endRow();
                     continue;
                 }
@@ -118,8 +128,17 @@ long long writeSchedules(db::Database &vorta, db::Database &tab, const Result &e
                     b1 = b1.addDays(1);
                     b2 = b2.addDays(1);
                 }
-                days.add(header).add(d).add(start).add(end).add(Moment::onZeroDate(end - start)).add(b1).add(b2)
-                    .add(d).add(d).add(from.shiftCode).add(from.templateCode);
+                days.add(header)
+                    .add(d)
+                    .add(start)
+                    .add(end)
+                    .add(Moment::onZeroDate(end - start))
+                    .add(b1)
+                    .add(b2)
+                    .add(d)
+                    .add(d)
+                    .add(from.shiftCode)
+                    .add(from.templateCode);
                 days.endRow();
             }
         }

@@ -285,8 +285,8 @@ void multiplyRow(DaySequence &seq, const Period &period, Moment date, int count)
 
 CopiedRow copyRow(const ScheduleDay &row)
 {
-    return {row.templateCode,     row.shiftCode,          row.start.timeOfDay(), row.all.timeOfDay(),
-            row.din1.timeOfDay(), row.din2.timeOfDay(), row.din3.timeOfDay(), row.din4.timeOfDay()};
+    return {row.templateCode,     row.shiftCode,        row.start.timeOfDay(), row.all.timeOfDay(),
+            row.din1.timeOfDay(), row.din2.timeOfDay(), row.din3.timeOfDay(),  row.din4.timeOfDay()};
 }
 
 ScheduleDay pasteRow(const ScheduleDay &row, const CopiedRow &c)

@@ -15,8 +15,9 @@ namespace tabu::schedules {
 
 namespace {
 
-const QString kBufColumns = QStringLiteral("DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4, "
-                                           "COD_SMEN, COD_SHABL");
+const QString kBufColumns = QStringLiteral(
+    "DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4, "
+    "COD_SMEN, COD_SHABL");
 
 const QString kGenitive[12] = {QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
                                QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
@@ -276,8 +277,8 @@ bool ConstructionService::zeroOnHolidaysRemembered() const
 
 DaySequence ConstructionService::rows()
 {
-    db::Query q(*s_.timesheet,
-                QStringLiteral("select ") + kBufColumns + QStringLiteral(" from TABU_BUFER where U_ID = :pUID order by DAT"));
+    db::Query q(*s_.timesheet, QStringLiteral("select ") + kBufColumns
+                                   + QStringLiteral(" from TABU_BUFER where U_ID = :pUID order by DAT"));
     q.bind(QStringLiteral(":pUID"), s_.sessionId).exec();
     DaySequence seq;
     while (q.next()) {
@@ -291,15 +292,26 @@ void ConstructionService::store(const DaySequence &seq)
 {
     db::Database &db = *s_.timesheet;
     db::Transaction t(db);
-    db::Query(db, QStringLiteral("delete from TABU_BUFER where U_ID = :pUID")).bind(QStringLiteral(":pUID"), s_.sessionId).exec();
+    db::Query(db, QStringLiteral("delete from TABU_BUFER where U_ID = :pUID"))
+        .bind(QStringLiteral(":pUID"), s_.sessionId)
+        .exec();
     db::BulkInsert ins(db, QStringLiteral("TABU_BUFER"),
-                       {QStringLiteral("U_ID"), QStringLiteral("DAT"), QStringLiteral("TIME_I"), QStringLiteral("TIME_OUT"),
-                        QStringLiteral("TIME_ALL"), QStringLiteral("TIME_DIN1"), QStringLiteral("TIME_DIN2"),
-                        QStringLiteral("TIME_DIN3"), QStringLiteral("TIME_DIN4"), QStringLiteral("COD_SMEN"),
-                        QStringLiteral("COD_SHABL")});
+                       {QStringLiteral("U_ID"), QStringLiteral("DAT"), QStringLiteral("TIME_I"),
+                        QStringLiteral("TIME_OUT"), QStringLiteral("TIME_ALL"), QStringLiteral("TIME_DIN1"),
+                        QStringLiteral("TIME_DIN2"), QStringLiteral("TIME_DIN3"), QStringLiteral("TIME_DIN4"),
+                        QStringLiteral("COD_SMEN"), QStringLiteral("COD_SHABL")});
     for (const auto &[key, d] : seq) {
-        ins.add(s_.sessionId).add(d.date).add(d.start).add(d.end).add(d.all).add(d.din1).add(d.din2).add(d.din3)
-            .add(d.din4).add(d.shiftCode).add(d.templateCode);
+        ins.add(s_.sessionId)
+            .add(d.date)
+            .add(d.start)
+            .add(d.end)
+            .add(d.all)
+            .add(d.din1)
+            .add(d.din2)
+            .add(d.din3)
+            .add(d.din4)
+            .add(d.shiftCode)
+            .add(d.templateCode);
         ins.endRow();
     }
     ins.flush();
@@ -418,15 +430,17 @@ std::vector<int> ConstructionService::targetEmployees()
         out.push_back(t.id);
         break;
     case ConstructionTarget::Kind::Group: {
-        db::Query q(*s_.timesheet, QStringLiteral("select USER_ID from TABU_CLIINGR where COD_GR = :pGr order by USER_ID"));
+        db::Query q(*s_.timesheet,
+                    QStringLiteral("select USER_ID from TABU_CLIINGR where COD_GR = :pGr order by USER_ID"));
         q.bind(QStringLiteral(":pGr"), t.id).exec();
         take(q);
         break;
     }
     case ConstructionTarget::Kind::Brigade: {
-        db::Query q(*s_.timesheet, QStringLiteral("select USER_ID from TABU_CLIINBRIG where COD_BRIG = :pBr"
-                                                  " and DATE_START <= :pLast and (DATE_END is null or DATE_END >= :pFirst)"
-                                                  " order by DATE_START, CODE"));
+        db::Query q(*s_.timesheet,
+                    QStringLiteral("select USER_ID from TABU_CLIINBRIG where COD_BRIG = :pBr"
+                                   " and DATE_START <= :pLast and (DATE_END is null or DATE_END >= :pFirst)"
+                                   " order by DATE_START, CODE"));
         q.bind(QStringLiteral(":pBr"), t.brigade)
             .bind(QStringLiteral(":pFirst"), p.first)
             .bind(QStringLiteral(":pLast"), p.last)
@@ -444,11 +458,15 @@ std::vector<int> ConstructionService::targetEmployees()
         if (departments.empty())
             departments.push_back(t.id);
         // Everyone who belonged to the department on some day of the period, leavers too.
-        db::Query q(*s_.vorta, QStringLiteral("select USER_ID, min(DATE_START) from PERS_HISTORY where DEPARTMENT_ID = :pDep"
-                                              " and DATE_START <= :pLast and (DATE_END is null or DATE_END >= :pFirst)"
-                                              " group by USER_ID order by 2, 1"));
+        db::Query q(*s_.vorta,
+                    QStringLiteral("select USER_ID, min(DATE_START) from PERS_HISTORY where DEPARTMENT_ID = :pDep"
+                                   " and DATE_START <= :pLast and (DATE_END is null or DATE_END >= :pFirst)"
+                                   " group by USER_ID order by 2, 1"));
         for (int dep : departments) {
-            q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pFirst"), p.first).bind(QStringLiteral(":pLast"), p.last).exec();
+            q.bind(QStringLiteral(":pDep"), dep)
+                .bind(QStringLiteral(":pFirst"), p.first)
+                .bind(QStringLiteral(":pLast"), p.last)
+                .exec();
             take(q);
         }
         break;
@@ -466,7 +484,8 @@ SaveOutcome ConstructionService::save(int templateCode, Interaction &ui, bool gr
     }
     const QString caption = setup_.caption;
     const int on = caption.indexOf(QStringLiteral(" на"));
-    if (!ui.confirm(QStringLiteral("Сохранить график") + (on >= 0 ? caption.mid(on) : QString()) + QStringLiteral(" ?")))
+    if (!ui.confirm(QStringLiteral("Сохранить график") + (on >= 0 ? caption.mid(on) : QString())
+                    + QStringLiteral(" ?")))
         return SaveOutcome::Cancelled;
     if (!gridOpen)
         return SaveOutcome::Closed;
@@ -485,8 +504,8 @@ SaveOutcome ConstructionService::save(int templateCode, Interaction &ui, bool gr
     if (!c.changed.empty())
         store(seq);
     storeFor(employees, templateCode);
-    core::Protocol(db, *s_.clock).write(core::event::kScheduleChange, QStringLiteral("Изменение рабочего графика"), caption,
-                                       s_.actor());
+    core::Protocol(db, *s_.clock)
+        .write(core::event::kScheduleChange, QStringLiteral("Изменение рабочего графика"), caption, s_.actor());
     t.commit();
     return SaveOutcome::Saved;
 }
@@ -507,7 +526,8 @@ void ConstructionService::storeFor(const std::vector<int> &employees, int templa
         "select g.CODE, b.DAT, b.TIME_I, b.TIME_ALL, b.TIME_OUT, b.TIME_DIN1, b.TIME_DIN2, b.TIME_DIN3, b.TIME_DIN4,"
         " b.COD_SMEN, b.COD_SHABL\n"
         "from TABU_GRAPHS g, TABU_BUFER b\n"
-        "where g.CODE between :pC1 and :pC2 and g.MON = :pMon and b.U_ID = :pUID and b.DAT >= :pMon and b.DAT < :pNext");
+        "where g.CODE between :pC1 and :pC2 and g.MON = :pMon and b.U_ID = :pUID and b.DAT >= :pMon and b.DAT < "
+        ":pNext");
 
     if (setup_.editHeader > 0 && !setup_.yearMode) {
         // The stored month keeps its header; its days are replaced. A header removed
@@ -518,11 +538,12 @@ void ConstructionService::storeFor(const std::vector<int> &employees, int templa
             db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF = :pGr"))
                 .bind(QStringLiteral(":pGr"), setup_.editHeader)
                 .exec();
-            db::Query(db, QStringLiteral("insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_OUT, TIME_DIN1,"
-                                         " TIME_DIN2, TIME_DIN3, TIME_DIN4, COD_SMEN, COD_SHABL)\n"
-                                         "select :pGr, DAT, TIME_I, TIME_ALL, TIME_OUT, TIME_DIN1, TIME_DIN2, TIME_DIN3,"
-                                         " TIME_DIN4, COD_SMEN, COD_SHABL\nfrom TABU_BUFER where U_ID = :pUID"
-                                         " and DAT >= :pFirst and DAT <= :pLast"))
+            db::Query(db,
+                      QStringLiteral("insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_OUT, TIME_DIN1,"
+                                     " TIME_DIN2, TIME_DIN3, TIME_DIN4, COD_SMEN, COD_SHABL)\n"
+                                     "select :pGr, DAT, TIME_I, TIME_ALL, TIME_OUT, TIME_DIN1, TIME_DIN2, TIME_DIN3,"
+                                     " TIME_DIN4, COD_SMEN, COD_SHABL\nfrom TABU_BUFER where U_ID = :pUID"
+                                     " and DAT >= :pFirst and DAT <= :pLast"))
                 .bind(QStringLiteral(":pGr"), setup_.editHeader)
                 .bind(pUid, s_.sessionId)
                 .bind(QStringLiteral(":pFirst"), p.first)
@@ -542,17 +563,22 @@ void ConstructionService::storeFor(const std::vector<int> &employees, int templa
     // The months' old headers go with their days.
     db::Query delDays(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF in (select CODE from TABU_GRAPHS"
                                          " where USER_ID = :pU and MON >= :pM1 and MON <= :pM2)"));
-    db::Query delHeaders(db, QStringLiteral("delete from TABU_GRAPHS where USER_ID = :pU and MON >= :pM1 and MON <= :pM2"));
+    db::Query delHeaders(db,
+                         QStringLiteral("delete from TABU_GRAPHS where USER_ID = :pU and MON >= :pM1 and MON <= :pM2"));
     for (int u : employees) {
         for (db::Query *q : {&delDays, &delHeaders})
-            q->bind(QStringLiteral(":pU"), u).bind(QStringLiteral(":pM1"), p.first).bind(QStringLiteral(":pM2"), lastMonth).exec();
+            q->bind(QStringLiteral(":pU"), u)
+                .bind(QStringLiteral(":pM1"), p.first)
+                .bind(QStringLiteral(":pM2"), lastMonth)
+                .exec();
     }
 
     // New headers, their codes drawn as one block from the generator.
     const int total = int(employees.size() * months.size());
     const int first = drawGenValues(db, QStringLiteral("TABU_GEN_GR"), total);
-    db::BulkInsert headers(db, QStringLiteral("TABU_GRAPHS"),
-                           {QStringLiteral("CODE"), QStringLiteral("USER_ID"), QStringLiteral("MON"), QStringLiteral("COD_SHABL")});
+    db::BulkInsert headers(
+        db, QStringLiteral("TABU_GRAPHS"),
+        {QStringLiteral("CODE"), QStringLiteral("USER_ID"), QStringLiteral("MON"), QStringLiteral("COD_SHABL")});
     int code = first;
     for (int u : employees) {
         for (Moment m : months) {

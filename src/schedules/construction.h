@@ -85,14 +85,14 @@ public:
     std::vector<ScheduleTemplate> templates();
     // The template's shifts, by name, with their cycle days.
     std::vector<BuildShift> shifts(int templateCode);
-    std::vector<NamedItem> brigades(int department);  // display text "KOD  NAIM", by name
-    std::vector<NamedItem> groups();                  // by name
-    std::vector<NamedItem> activeEmployees();         // "surname name patronymic", by name
+    std::vector<NamedItem> brigades(int department); // display text "KOD  NAIM", by name
+    std::vector<NamedItem> groups();                 // by name
+    std::vector<NamedItem> activeEmployees();        // "surname name patronymic", by name
     QString departmentName(int department);
     // The departments the timekeeper works with, as a tree in structure order.
     std::vector<core::DepartmentNode> departmentTree();
 
-    QString employeeName(int userId);                 // "surname name patronymic"
+    QString employeeName(int userId); // "surname name patronymic"
     QString groupName(int group);
     // A brigade's display text and its department; nullopt for an unknown brigade.
     std::optional<std::pair<NamedItem, int>> brigade(int code);

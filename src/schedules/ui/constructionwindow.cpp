@@ -277,7 +277,8 @@ TFGraph::TFGraph(core::Session &session, Interaction &ui, schedules::Constructio
     to_->setDate(period.last.toQDate());
     weekdays_ = new QCheckBox(QStringLiteral("с привязкой к дням недели"), this);
     weekdays_->setChecked(true);
-    weekdays_->setToolTip(QStringLiteral("Для 7-дневной смены выходные дни в шаблоне совмещать с календарными выходными"));
+    weekdays_->setToolTip(
+        QStringLiteral("Для 7-дневной смены выходные дни в шаблоне совмещать с календарными выходными"));
     oneShift_ = new QRadioButton(QStringLiteral("Смена"), this);
     rotation_ = new QRadioButton(QStringLiteral("Использовать ротацию смен"), this);
     oneShift_->setChecked(true);
@@ -388,9 +389,12 @@ TFGraph::TFGraph(core::Session &session, Interaction &ui, schedules::Constructio
     connect(paste, &QPushButton::clicked, this, &TFGraph::pasteRow);
     connect(remove, &QPushButton::clicked, this, &TFGraph::deleteRow);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this), &QShortcut::activated, this, &TFGraph::askMultiply);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+C")), this), &QShortcut::activated, this, &TFGraph::copyRow);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+V")), this), &QShortcut::activated, this, &TFGraph::pasteRow);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this), &QShortcut::activated, this,
+            &TFGraph::askMultiply);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+C")), this), &QShortcut::activated, this,
+            &TFGraph::copyRow);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+V")), this), &QShortcut::activated, this,
+            &TFGraph::pasteRow);
     connect(grid_, &QTableWidget::cellChanged, this, &TFGraph::cellEdited);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
         if (column == ColShift)
@@ -675,16 +679,18 @@ void TFGraph::reload(std::optional<Moment> keep)
     for (const auto &[key, d] : rows_) {
         const bool weekend = d.date.dayOfWeek() >= 6;
         const bool holiday = facts && facts->isCalendarDayOff(d.date);
-        const QString texts[ColumnCount] = {
-            d.date.toShortDate() + QStringLiteral(" (") + weekdayShort(d.date.dayOfWeek()) + u')',
-            hhmm(d.start),
-            hhmm(d.end),
-            hhmm(d.din1),
-            hhmm(d.din2),
-            hhmm(d.din3),
-            hhmm(d.din4),
-            schedules::shownLength(d).toHHMM(),
-            d.isDayOff() ? off : names.count(d.shiftCode) ? names.at(d.shiftCode) : QString()};
+        const QString texts[ColumnCount] = {d.date.toShortDate() + QStringLiteral(" (")
+                                                + weekdayShort(d.date.dayOfWeek()) + u')',
+                                            hhmm(d.start),
+                                            hhmm(d.end),
+                                            hhmm(d.din1),
+                                            hhmm(d.din2),
+                                            hhmm(d.din3),
+                                            hhmm(d.din4),
+                                            schedules::shownLength(d).toHHMM(),
+                                            d.isDayOff()               ? off
+                                            : names.count(d.shiftCode) ? names.at(d.shiftCode)
+                                                                       : QString()};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c == ColDate || c == ColLength || c == ColShift)

@@ -79,14 +79,14 @@ public:
     ~TFGraph() override;
 
     // The commands, as the buttons run them once their questions are answered.
-    void create();                          // "Создать график"
+    void create();                              // "Создать график"
     void shiftSchedule(int days, bool forward); // "Сдвинуть график"
-    void multiplyRow(int days);             // "Размножить строку графика"
-    void copyRow();                         // "Скопировать строку графика"
-    void pasteRow();                        // "Вставить строку графика"
-    void chooseShift();                     // the shift column's "Выбор смены"
-    void deleteRow();                       // "Удалить строчку?"
-    void save();                            // "Сохранить график"
+    void multiplyRow(int days);                 // "Размножить строку графика"
+    void copyRow();                             // "Скопировать строку графика"
+    void pasteRow();                            // "Вставить строку графика"
+    void chooseShift();                         // the shift column's "Выбор смены"
+    void deleteRow();                           // "Удалить строчку?"
+    void save();                                // "Сохранить график"
 
     // The grid's row of a date (-1 when none) and the current row's date.
     int rowOf(Moment date) const;
@@ -108,7 +108,18 @@ public:
     QPushButton *saveButton() const { return save_; }
     QPushButton *createButton() const { return create_; }
 
-    enum Column { ColDate, ColStart, ColEnd, ColDin1, ColDin2, ColDin3, ColDin4, ColLength, ColShift, ColumnCount };
+    enum Column {
+        ColDate,
+        ColStart,
+        ColEnd,
+        ColDin1,
+        ColDin2,
+        ColDin3,
+        ColDin4,
+        ColLength,
+        ColShift,
+        ColumnCount
+    };
 
 private:
     void templateChosen();
