@@ -10,6 +10,7 @@
 #include "demo/demo_groups.h"
 #include "demo/demo_nonsync.h"
 #include "demo/demo_personnel.h"
+#include "demo/demo_schedules.h"
 
 #include <QElapsedTimer>
 
@@ -86,6 +87,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
         ctx.out << "Сотрудников в несинхронизируемых группах: "
                 << demo::writeNonSyncGroups(*dbs->vorta, *dbs->timesheet, o.seed, o.replace) << '\n';
+        ctx.out << "Рабочих графиков на месяц: " << demo::writeSchedules(*dbs->vorta, *dbs->timesheet, r, o.today) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;
