@@ -308,6 +308,19 @@ std::vector<Absence> AbsenceService::ofEmployee(int userId, Moment d1, Moment d2
     return out;
 }
 
+std::vector<Absence> AbsenceService::all(Moment d1, Moment d2)
+{
+    requireView();
+    db::Query q(*s_.timesheet, kAbsenceColumns
+                                   + QStringLiteral("where (a.DAT_N <= :pD2) and ((a.DAT_K >= :pD1) or (a.DAT_K is null))\n"
+                                                    "order by a.USER_ID, a.DAT_N, a.CODE"));
+    q.bind(QStringLiteral(":pD1"), d1.startOfDay()).bind(QStringLiteral(":pD2"), d2.startOfDay()).exec();
+    std::vector<Absence> out;
+    while (q.next())
+        out.push_back(absenceFrom(q));
+    return out;
+}
+
 std::optional<Absence> AbsenceService::absence(int code)
 {
     requireView();

@@ -107,6 +107,8 @@ public:
     // Those in force on one day.
     std::vector<Absence> inForce(int userId, Moment day) { return ofEmployee(userId, day, day); }
     std::optional<Absence> absence(int code);
+    // Every employee's absences in force on some day of [d1, d2], by employee and start.
+    std::vector<Absence> all(Moment d1, Moment d2);
 
     // Checks and stores one absence (new when code is 0): an end earlier than the start
     // becomes the start. Returns it as stored.

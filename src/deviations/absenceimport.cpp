@@ -14,7 +14,22 @@ namespace {
 
 UserError rowError(int line, const QString &text)
 {
+    if (line <= 0)
+        return UserError(text);
     return UserError(QStringLiteral("Строка ") + QString::number(line) + QStringLiteral(": ") + text);
+}
+
+// A field of the written file: quoted when it holds the separator or a quote. A file row
+// is one line, so line breaks become blanks.
+QString csvField(const QString &text)
+{
+    QString v = text;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (!v.contains(u';') && !v.contains(u'"'))
+        return v;
+    QString q = v;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
 }
 
 QString decode(const QByteArray &bytes)
@@ -158,10 +173,16 @@ std::vector<AbsenceCsvRow> parseAbsenceCsv(const QByteArray &bytes)
 
 int importAbsences(core::Session &s, const QByteArray &bytes)
 {
+    if (!AbsenceService(s).canEdit())
+        throw UserError(QStringLiteral("Недостаточно прав для изменения отсутствий!"));
+    return importAbsenceRows(s, parseAbsenceCsv(bytes));
+}
+
+int importAbsenceRows(core::Session &s, const std::vector<AbsenceCsvRow> &rows)
+{
     AbsenceService service(s);
     if (!service.canEdit())
         throw UserError(QStringLiteral("Недостаточно прав для изменения отсутствий!"));
-    const std::vector<AbsenceCsvRow> rows = parseAbsenceCsv(bytes);
 
     // Types by short name (case not counted) and by code.
     std::map<QString, int> byName;
@@ -197,6 +218,26 @@ int importAbsences(core::Session &s, const QByteArray &bytes)
     }
     service.saveAll(list, lines);
     return int(list.size());
+}
+
+QByteArray absenceCsv(core::Session &s, const std::vector<Absence> &list)
+{
+    std::map<int, QString> tabn, type;
+    for (const AbsenceType &t : AbsenceTypeService(s).types())
+        type[t.code] = t.naimK;
+    QString out = QStringLiteral("tabn;type;start;end;comment\n");
+    for (const Absence &a : list) {
+        if (!tabn.count(a.userId)) {
+            db::Query q(*s.vorta, QStringLiteral("select TABN_REAL from PERSONNEL where USER_ID = :pID"));
+            q.bind(QStringLiteral(":pID"), a.userId).exec();
+            tabn[a.userId] = q.next() ? q.text(0) : QString();
+        }
+        const auto t = type.find(a.type);
+        out += csvField(tabn[a.userId]) + u';' + csvField(t == type.end() ? QString::number(a.type) : t->second) + u';'
+               + a.start.toShortDate() + u';' + (a.end ? a.end->toShortDate() : QString()) + u';' + csvField(a.comment)
+               + u'\n';
+    }
+    return out.toUtf8();
 }
 
 } // namespace tabu::deviations

@@ -38,6 +38,16 @@ std::vector<AbsenceCsvRow> parseAbsenceCsv(const QByteArray &bytes);
 // Parses, resolves employees and types and stores every row in one transaction, with a
 // protocol record each. Returns the number of absences stored.
 int importAbsences(core::Session &s, const QByteArray &bytes);
+// The same for rows given one by one (a row with line 0 is named by nothing in a refusal).
+int importAbsenceRows(core::Session &s, const std::vector<AbsenceCsvRow> &rows);
+
+// Absences as a file in the import's form (header included): what `absence list` writes
+// and `absence add --file` reads back. Employees without a personnel number keep an empty
+// tabn.
+QByteArray absenceCsv(core::Session &s, const std::vector<Absence> &list);
+
+// The largest file the import reads.
+inline constexpr qsizetype kMaxAbsenceFile = 16 * 1024 * 1024;
 
 // A date as the import and the command line take it: dd.mm.yyyy or yyyy-mm-dd.
 std::optional<Moment> parseDay(const QString &text);
