@@ -1,6 +1,7 @@
 #include "demo/demo_absences.h"
 
 #include <map>
+#include <set>
 
 namespace tabu::demo {
 
@@ -59,7 +60,8 @@ QString flag(bool on)
 
 } // namespace
 
-long long writeAbsences(db::Database &timesheet, const std::vector<AwayDays> &away, quint64 seed, bool replace)
+long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std::vector<AwayDays> &away,
+                        quint64 seed, Moment today, bool replace)
 {
     db::Database &tab = timesheet;
     if (!tab.tableExists(QStringLiteral("TABU_TIPE_ABS")) || !tab.tableExists(QStringLiteral("TABU_ABSENCE")))
@@ -112,7 +114,7 @@ long long writeAbsences(db::Database &timesheet, const std::vector<AwayDays> &aw
             code.emplace(q.text(1).trimmed().toUpper(), int(q.integer(0)));
     }
     const auto vacation = code.find(QStringLiteral("ОТ")), sick = code.find(QStringLiteral("Б")),
-               trip = code.find(QStringLiteral("К"));
+               trip = code.find(QStringLiteral("К")), childCare = code.find(QStringLiteral("ОЖ"));
     if (vacation == code.end() || sick == code.end() || trip == code.end()) {
         t.commit();
         return 0;
@@ -139,7 +141,85 @@ long long writeAbsences(db::Database &timesheet, const std::vector<AwayDays> &aw
             .exec();
         ++rows;
     }
+
+    // More absences for employees at work today who are not away already: about one in
+    // six has a holiday in the two months, one in twelve a sick leave, one in twenty a
+    // trip, and a few are on child-care leave that has no end yet.
+    const Moment first = today.startOfMonth().addMonths(-1), last = today.startOfMonth().addMonths(1).addDays(-1);
+    const int days = int((last.msecs() - first.msecs()) / 86'400'000) + 1;
+    std::vector<int> working;
+    {
+        db::Query q(vorta, QStringLiteral("select distinct USER_ID from PERS_HISTORY\n"
+                                          "where (DATE_START <= :pD1) and ((DATE_END is null) or (DATE_END >= :pD2))\n"
+                                          "order by USER_ID"));
+        q.bind(QStringLiteral(":pD1"), first).bind(QStringLiteral(":pD2"), today.startOfDay()).exec();
+        while (q.next())
+            working.push_back(int(q.integer(0)));
+    }
+    std::set<int> busy;
+    for (const AwayDays &a : away)
+        busy.insert(a.userId);
+    struct Cleared {
+        int userId;
+        Moment from, to;
+    };
+    std::vector<Cleared> cleared;
+    for (int userId : working) {
+        if (busy.count(userId))
+            continue;
+        Random r(seed * 104729ull + quint64(userId) * 15485863ull);
+        const int roll = r.below(1000);
+        const int offset = r.below(days);
+        const int length = r.between(3, 9);
+        int type = 0;
+        Moment from = first.addDays(offset), to = from;
+        std::optional<Moment> end;
+        QString note;
+        if (roll < 170) {
+            type = vacation->second;
+            to = from.addDays(roll < 60 ? 27 : 13);
+            note = QString::fromUtf16(r.pick(kVacationNotes));
+        } else if (roll < 255) {
+            type = sick->second;
+            to = from.addDays(length);
+            note = QString::fromUtf16(r.pick(kSickNotes));
+        } else if (roll < 305) {
+            type = trip->second;
+            to = from.addDays(length - 1);
+            note = QString::fromUtf16(r.pick(kTripNotes));
+        } else if (roll < 312 && childCare != code.end()) {
+            type = childCare->second;
+            from = first.addDays(-r.between(60, 500));
+            to = last;
+            note = QStringLiteral("до достижения ребенком возраста 3 лет");
+        } else {
+            continue;
+        }
+        const bool lasting = childCare != code.end() && type == childCare->second;
+        if (!lasting)
+            end = to;
+        ins.bind(QStringLiteral(":pID"), userId)
+            .bind(QStringLiteral(":pT"), type)
+            .bind(QStringLiteral(":pDN"), from)
+            .bind(QStringLiteral(":pDK"), end)
+            .bind(QStringLiteral(":pC"), note)
+            .exec();
+        ++rows;
+        cleared.push_back({userId, std::max(from, first), to});
+    }
     t.commit();
+
+    // Nobody passes a door on the days he is away.
+    db::Transaction tv(vorta);
+    db::Query del(vorta, QStringLiteral("delete from LOGTAB\n"
+                                        "where (CLI_N in (select CLI_N from HIST_PCARD where USER_ID = :pID))\n"
+                                        "  and (DT >= :pD1) and (DT < :pD2)"));
+    for (const Cleared &c : cleared)
+        del.bind(QStringLiteral(":pID"), c.userId)
+            .bind(QStringLiteral(":pD1"), c.from)
+            .bind(QStringLiteral(":pD2"), c.to.addDays(1))
+            .exec();
+    tv.commit();
     return rows;
 }
 
