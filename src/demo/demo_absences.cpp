@@ -10,8 +10,8 @@ namespace {
 struct TypeRow {
     const char16_t *naimK, *naimD;
     bool wTime, wDay, pDay, inRep;
-    int p5Column;   // NUMCOL in the form P-5 layout, 0: none
-    int useRow;     // NUMCOL in the working-time use layout, 0: none
+    int p5Column; // NUMCOL in the form P-5 layout, 0: none
+    int useRow;   // NUMCOL in the working-time use layout, 0: none
 };
 
 // The usual kinds of absence; the first three are the ones the demo uses.
@@ -26,9 +26,12 @@ const TypeRow kTypes[] = {
 };
 
 const char16_t *const kP5Columns[] = {u"Отпуска", u"Болезни", u"Командировки", u"Прочие неявки"};
-const char16_t *const kUseRows[] = {u"Ежегодные отпуска",     u"Болезни",
-                                    u"Командировки",          u"Отпуска без сохранения содержания",
-                                    u"Учебные отпуска",       u"Государственные обязанности",
+const char16_t *const kUseRows[] = {u"Ежегодные отпуска",
+                                    u"Болезни",
+                                    u"Командировки",
+                                    u"Отпуска без сохранения содержания",
+                                    u"Учебные отпуска",
+                                    u"Государственные обязанности",
                                     u"Отпуска по беременности, родам, уходу за детьми"};
 
 const char16_t *const kVacationNotes[] = {u"по графику отпусков", u"заявление", u"часть ежегодного отпуска", u""};
@@ -47,7 +50,9 @@ std::vector<int> writeLayout(db::Database &tab, const QString &name, const QStri
     db::Query col(tab, QStringLiteral("insert into TAB_REP_COL (COD_TR, NUMCOL, TTL_COL, KOD_COL, NN)\n"
                                       "values (:pTR, :pNum, :pT, '', 0) returning CODE"));
     for (size_t i = 0; i < titles.size(); ++i) {
-        col.bind(QStringLiteral(":pTR"), code).bind(QStringLiteral(":pNum"), int(i) + 1).bind(QStringLiteral(":pT"), titles[i]);
+        col.bind(QStringLiteral(":pTR"), code)
+            .bind(QStringLiteral(":pNum"), int(i) + 1)
+            .bind(QStringLiteral(":pT"), titles[i]);
         out.push_back(int(col.scalar().toLongLong()));
     }
     return out;
@@ -60,8 +65,8 @@ QString flag(bool on)
 
 } // namespace
 
-long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std::vector<AwayDays> &away,
-                        quint64 seed, Moment today, bool replace)
+long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std::vector<AwayDays> &away, quint64 seed,
+                        Moment today, bool replace)
 {
     db::Database &tab = timesheet;
     if (!tab.tableExists(QStringLiteral("TABU_TIPE_ABS")) || !tab.tableExists(QStringLiteral("TABU_ABSENCE")))
@@ -83,8 +88,9 @@ long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std:
             p5 = writeLayout(tab, QStringLiteral("ТАБЕЛЬ П5"), QStringLiteral("ColP5"), a);
             use = writeLayout(tab, QStringLiteral("Использование рабочего времени"), QStringLiteral("RowRep"), b);
         }
-        db::Query ins(tab, QStringLiteral("insert into TABU_TIPE_ABS (NAIM_K, NAIM_D, WTime, WDay, PDay, InRep, ColP5, RowRep)\n"
-                                          "values (:pK, :pD, :pW, :pWD, :pPD, :pIR, :pP5, :pRR)"));
+        db::Query ins(
+            tab, QStringLiteral("insert into TABU_TIPE_ABS (NAIM_K, NAIM_D, WTime, WDay, PDay, InRep, ColP5, RowRep)\n"
+                                "values (:pK, :pD, :pW, :pWD, :pPD, :pIR, :pP5, :pRR)"));
         for (const TypeRow &r : kTypes) {
             ins.bind(QStringLiteral(":pK"), QString::fromUtf16(r.naimK))
                 .bind(QStringLiteral(":pD"), QString::fromUtf16(r.naimD))
@@ -95,7 +101,8 @@ long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std:
             if (p5.empty())
                 ins.bindNull(QStringLiteral(":pP5"), QMetaType::Int).bindNull(QStringLiteral(":pRR"), QMetaType::Int);
             else
-                ins.bind(QStringLiteral(":pP5"), p5[size_t(r.p5Column - 1)]).bind(QStringLiteral(":pRR"), use[size_t(r.useRow - 1)]);
+                ins.bind(QStringLiteral(":pP5"), p5[size_t(r.p5Column - 1)])
+                    .bind(QStringLiteral(":pRR"), use[size_t(r.useRow - 1)]);
             ins.exec();
         }
     }

@@ -18,7 +18,7 @@ namespace tabu::demo {
 // are added only where none exist yet. The absences are written when the register is
 // empty, or replaced when `replace`. The same seed and day give the same data. Returns
 // the number of absences written (0 on a database without the absence tables).
-long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std::vector<AwayDays> &away,
-                        quint64 seed, Moment today, bool replace);
+long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std::vector<AwayDays> &away, quint64 seed,
+                        Moment today, bool replace);
 
 } // namespace tabu::demo

@@ -38,9 +38,9 @@ QString protocolObject(const QString &name, Moment start, const std::optional<Mo
            + (end ? end->toShortDate() : QString());
 }
 
-const QString kAbsenceColumns =
-    QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, a.DAT_N, a.DAT_K, a.COMMEN, t.NAIM_D\n"
-                   "from TABU_ABSENCE a left join TABU_TIPE_ABS t on a.COD_ABS = t.CODE\n");
+const QString kAbsenceColumns = QStringLiteral(
+    "select a.CODE, a.USER_ID, a.COD_ABS, a.DAT_N, a.DAT_K, a.COMMEN, t.NAIM_D\n"
+    "from TABU_ABSENCE a left join TABU_TIPE_ABS t on a.COD_ABS = t.CODE\n");
 
 Absence absenceFrom(db::Query &q)
 {
@@ -153,7 +153,8 @@ bool AbsenceTypeService::remove(int code, Interaction &ui)
                               .bind(QStringLiteral(":pCD"), code)
                               .scalar();
     if (used.toLongLong() > 0)
-        throw UserError(QStringLiteral("Тип исключения используется в отсутствиях сотрудников и не может быть удален!"));
+        throw UserError(
+            QStringLiteral("Тип исключения используется в отсутствиях сотрудников и не может быть удален!"));
     db::Query(tab, QStringLiteral("delete from TABU_TIPE_ABS where CODE = :pCD"))
         .bind(QStringLiteral(":pCD"), code)
         .exec();
@@ -193,7 +194,8 @@ std::vector<ReportMapping> AbsenceTypeService::mappings()
         }
     }
     for (ReportMapping &m : out) {
-        db::Query cq(tab, QStringLiteral("select CODE, TTL_COL from TAB_REP_COL where COD_TR = :pTR order by NUMCOL, CODE"));
+        db::Query cq(tab,
+                     QStringLiteral("select CODE, TTL_COL from TAB_REP_COL where COD_TR = :pTR order by NUMCOL, CODE"));
         cq.bind(QStringLiteral(":pTR"), m.report).exec();
         while (cq.next())
             m.choices.emplace_back(int(cq.integer(0)), cq.text(1));
@@ -210,7 +212,8 @@ std::vector<TypeMapping> AbsenceTypeService::mappingRows(const std::vector<Repor
     const QStringList allowed = mappingColumns();
     for (const ReportMapping &m : mappings)
         if (!allowed.contains(m.column))
-            throw UserError(QStringLiteral("Колонка ") + m.column + QStringLiteral(" отсутствует в таблице TABU_TIPE_ABS!"));
+            throw UserError(QStringLiteral("Колонка ") + m.column
+                            + QStringLiteral(" отсутствует в таблице TABU_TIPE_ABS!"));
     db::Query q(*s_.timesheet, sql);
     q.exec();
     std::vector<TypeMapping> out;
@@ -311,9 +314,10 @@ std::vector<Absence> AbsenceService::ofEmployee(int userId, Moment d1, Moment d2
 std::vector<Absence> AbsenceService::all(Moment d1, Moment d2)
 {
     requireView();
-    db::Query q(*s_.timesheet, kAbsenceColumns
-                                   + QStringLiteral("where (a.DAT_N <= :pD2) and ((a.DAT_K >= :pD1) or (a.DAT_K is null))\n"
-                                                    "order by a.USER_ID, a.DAT_N, a.CODE"));
+    db::Query q(*s_.timesheet,
+                kAbsenceColumns
+                    + QStringLiteral("where (a.DAT_N <= :pD2) and ((a.DAT_K >= :pD1) or (a.DAT_K is null))\n"
+                                     "order by a.USER_ID, a.DAT_N, a.CODE"));
     q.bind(QStringLiteral(":pD1"), d1.startOfDay()).bind(QStringLiteral(":pD2"), d2.startOfDay()).exec();
     std::vector<Absence> out;
     while (q.next())
@@ -367,8 +371,9 @@ Absence AbsenceService::store(const Absence &in)
             .bind(QStringLiteral(":pC"), a.comment);
         a.code = int(q.scalar().toLongLong());
     } else {
-        db::Query(tab, QStringLiteral("update TABU_ABSENCE set COD_ABS = :pT, DAT_N = :pDN, DAT_K = :pDK, COMMEN = :pC\n"
-                                      "where CODE = :pCD"))
+        db::Query(tab,
+                  QStringLiteral("update TABU_ABSENCE set COD_ABS = :pT, DAT_N = :pDN, DAT_K = :pDK, COMMEN = :pC\n"
+                                 "where CODE = :pCD"))
             .bind(QStringLiteral(":pT"), a.type)
             .bind(QStringLiteral(":pDN"), a.start)
             .bind(QStringLiteral(":pDK"), a.end)
@@ -418,7 +423,9 @@ bool AbsenceService::remove(int code, Interaction &ui)
     if (!old)
         throw UserError(QStringLiteral("Запись об отсутствии не найдена!"));
     const QString name = employeeName(old->userId);
-    db::Query(tab, QStringLiteral("delete from TABU_ABSENCE where CODE = :pCD")).bind(QStringLiteral(":pCD"), code).exec();
+    db::Query(tab, QStringLiteral("delete from TABU_ABSENCE where CODE = :pCD"))
+        .bind(QStringLiteral(":pCD"), code)
+        .exec();
     core::Protocol(tab, *s_.clock)
         .write(core::event::kAbsenceDelete, kEventDelete, protocolObject(name, old->start, old->end), s_.actor(),
                QString());

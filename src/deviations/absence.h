@@ -22,9 +22,9 @@
 namespace tabu::deviations {
 
 struct AbsenceType {
-    int code = 0;     // CODE; 0 for a type not stored yet
-    QString naimK;    // NAIM_K, at most 25 characters: the code printed in timesheets
-    QString naimD;    // NAIM_D, at most 120 characters: the name in pick lists
+    int code = 0;       // CODE; 0 for a type not stored yet
+    QString naimK;      // NAIM_K, at most 25 characters: the code printed in timesheets
+    QString naimD;      // NAIM_D, at most 120 characters: the name in pick lists
     bool wTime = false; // the absent time counts as worked
     bool wDay = false;  // applies on days off
     bool pDay = false;  // applies on holidays
@@ -34,9 +34,9 @@ struct AbsenceType {
 // A report layout whose mapping column exists in TABU_TIPE_ABS, with the summary columns
 // a type can be put into.
 struct ReportMapping {
-    int report = 0;      // CODE of TAB_REP
-    QString reportName;  // NAIM_K of TAB_REP
-    QString column;      // the mapping column as TABU_TIPE_ABS has it
+    int report = 0;                               // CODE of TAB_REP
+    QString reportName;                           // NAIM_K of TAB_REP
+    QString column;                               // the mapping column as TABU_TIPE_ABS has it
     std::vector<std::pair<int, QString>> choices; // CODE and TTL_COL of TAB_REP_COL, by NUMCOL
     QString title() const { return QStringLiteral("Итоговая колонка отчета ") + reportName; }
 };
@@ -82,13 +82,13 @@ private:
 };
 
 struct Absence {
-    int code = 0;    // CODE; 0 for an absence not stored yet
-    int userId = 0;  // USER_ID
-    int type = 0;    // COD_ABS
-    Moment start;    // DAT_N, 00:00
+    int code = 0;              // CODE; 0 for an absence not stored yet
+    int userId = 0;            // USER_ID
+    int type = 0;              // COD_ABS
+    Moment start;              // DAT_N, 00:00
     std::optional<Moment> end; // DAT_K, 00:00, inclusive; empty: it lasts
-    QString comment; // COMMEN, at most 255 characters
-    QString typeName; // NAIM_D of the type (read only)
+    QString comment;           // COMMEN, at most 255 characters
+    QString typeName;          // NAIM_D of the type (read only)
 
     bool inForceOn(Moment day) const;
 };

@@ -201,7 +201,8 @@ int importAbsenceRows(core::Session &s, const std::vector<AbsenceCsvRow> &rows)
             throw rowError(r.line, QStringLiteral("сотрудник с таб.№ ") + r.tabn + QStringLiteral(" не найден"));
         a.userId = int(q.integer(0));
         if (q.next())
-            throw rowError(r.line, QStringLiteral("таб.№ ") + r.tabn + QStringLiteral(" есть у нескольких сотрудников"));
+            throw rowError(r.line,
+                           QStringLiteral("таб.№ ") + r.tabn + QStringLiteral(" есть у нескольких сотрудников"));
         bool numeric = false;
         const int code = r.type.toInt(&numeric);
         if (const auto it = byName.find(r.type.toUpper()); it != byName.end())

@@ -37,16 +37,19 @@ protected:
         writeConnection(ini, ini::kLoginK, vorta_->params());
         writeConnection(ini, ini::kLoginU, tab_->params());
         for (int id : {1, 2})
-            db::Query(vorta_->db(), "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, INDICATION)"
-                                    " values (:id, :f, 'Иван', 'Петрович', :t, :t, '1')")
+            db::Query(vorta_->db(),
+                      "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, INDICATION)"
+                      " values (:id, :f, 'Иван', 'Петрович', :t, :t, '1')")
                 .bind(":id", id)
                 .bind(":f", id == 1 ? QString("Яковлев") : QString("Андреев"))
                 .bind(":t", QString::number(100 + id))
                 .exec();
         db::Query(tab_->db(), "insert into TABU_TIPE_ABS (NAIM_K, NAIM_D, WTime, WDay, PDay, InRep)"
-                              " values ('ОТ', 'Ежегодный отпуск', '1', '0', '0', '1')").exec();
+                              " values ('ОТ', 'Ежегодный отпуск', '1', '0', '0', '1')")
+            .exec();
         db::Query(tab_->db(), "insert into TABU_TIPE_ABS (NAIM_K, NAIM_D, WTime, WDay, PDay, InRep)"
-                              " values ('К', 'Командировка', '1', '1', '1', '1')").exec();
+                              " values ('К', 'Командировка', '1', '1', '1', '1')")
+            .exec();
         // A timekeeper who may only look at absences.
         db::Query(tab_->db(), "insert into TABU_TKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NickName, PASSW, PRIV, DEP)"
                               " values (5, 'Смотрящий', 'И', 'О', 'viewer', '', :r, :d)")
@@ -68,7 +71,8 @@ protected:
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QString file(const QString &name, const QByteArray &data)
@@ -146,8 +150,8 @@ TEST_P(CliAbsence, OneAbsenceFromOptionsAndTheRight)
     EXPECT_EQ(type.code, 1);
     EXPECT_EQ(type.err, "неизвестный тип исключения \"Прогул\"\n");
 
-    const CliRun refused = run({"absence", "add", "--nick", "viewer", "--tabn", "101", "--type", "ОТ", "--from",
-                                "04.03.2024"});
+    const CliRun refused = run(
+        {"absence", "add", "--nick", "viewer", "--tabn", "101", "--type", "ОТ", "--from", "04.03.2024"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "Недостаточно прав для изменения отсутствий!\n");
     // Looking is allowed to him.

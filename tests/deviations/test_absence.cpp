@@ -67,7 +67,8 @@ public:
 
     std::vector<Record> protocol()
     {
-        db::Query q(tab(), "select COD_EVENT, EVENT_, OBJ, COMM from TABU_TKEEPING where COD_EVENT in (15, 16) order by CODE");
+        db::Query q(tab(),
+                    "select COD_EVENT, EVENT_, OBJ, COMM from TABU_TKEEPING where COD_EVENT in (15, 16) order by CODE");
         q.exec();
         std::vector<Record> out;
         while (q.next())
@@ -93,18 +94,18 @@ TEST_P(Absences, InForceAcrossMonthsAndOpenEnds)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {d(1, 2), d(29, 2), {crossing}},                        // February alone
-        {d(1, 3), d(31, 3), {crossing, overlapping, open}},     // March alone, ordered by start
-        {d(5, 3), d(5, 3), {crossing, overlapping}},            // the last day of a closed one
-        {d(6, 3), d(6, 3), {overlapping}},                      // the day after it
-        {d(19, 3), d(19, 3), {}},                               // the day before the open one starts
-        {d(1, 1, 2030), d(31, 1, 2030), {open}},                // an open end lasts for ever
+        {d(1, 2), d(29, 2), {crossing}},                    // February alone
+        {d(1, 3), d(31, 3), {crossing, overlapping, open}}, // March alone, ordered by start
+        {d(5, 3), d(5, 3), {crossing, overlapping}},        // the last day of a closed one
+        {d(6, 3), d(6, 3), {overlapping}},                  // the day after it
+        {d(19, 3), d(19, 3), {}},                           // the day before the open one starts
+        {d(1, 1, 2030), d(31, 1, 2030), {open}},            // an open end lasts for ever
         {d(1, 1), d(31, 1), {before}},
-        {d(21, 1), d(24, 2), {}},                               // between them
+        {d(21, 1), d(24, 2), {}}, // between them
     };
     for (const Case &c : cases)
-        EXPECT_EQ(listed(1, c.from, c.to), c.expected) << c.from.toShortDate().toStdString() << " - "
-                                                        << c.to.toShortDate().toStdString();
+        EXPECT_EQ(listed(1, c.from, c.to), c.expected)
+            << c.from.toShortDate().toStdString() << " - " << c.to.toShortDate().toStdString();
     EXPECT_TRUE(listed(2, d(1, 1), d(31, 12)).empty()) << "another employee's list";
 
     // The same rule as the calculation reads it: of two absences in force, the later start.
@@ -175,7 +176,10 @@ TEST_P(Absences, RefusalsLeaveNothingBehind)
          "Недостаточно прав для изменения отсутствий!"},
         {"no right to look", "LU", [](Absences &t) { t.listed(1, d(1, 3), d(2, 3)); },
          "Недостаточно прав для просмотра отсутствий!"},
-        {"types need X", "AB", [](Absences &t) { AbsenceTypeService(t.s()).save({0, "К", "Командировка"}); },
+        {"types need X", "AB",
+         [](Absences &t) {
+             AbsenceTypeService(t.s()).save({0, "К", "Командировка"});
+         },
          "Недостаточно прав для изменения типов исключений!"},
         {"unknown type", "B", [](Absences &t) { t.add(1, 999, d(1, 3), d(2, 3)); }, "Укажите тип исключения!"},
         {"no start", "B", [](Absences &t) { t.add(1, t.vacation_, Moment(), d(2, 3)); }, "Укажите дату начала!"},
@@ -220,18 +224,19 @@ TEST_P(Absences, MappingColumnsComeOnlyFromTheTable)
                        .toLongLong());
     };
     auto reportColumn = [&](int rep, int num, const QString &title) {
-        return int(db::Query(t, "insert into TAB_REP_COL (COD_TR, NUMCOL, TTL_COL, NN) values (:r, :n, :t, 0) returning CODE")
-                       .bind(":r", rep)
-                       .bind(":n", num)
-                       .bind(":t", title)
-                       .scalar()
-                       .toLongLong());
+        return int(
+            db::Query(t, "insert into TAB_REP_COL (COD_TR, NUMCOL, TTL_COL, NN) values (:r, :n, :t, 0) returning CODE")
+                .bind(":r", rep)
+                .bind(":n", num)
+                .bind(":t", title)
+                .scalar()
+                .toLongLong());
     };
     const int p5 = report("ТАБЕЛЬ П5", "colp5"); // case is not counted
     const int use = report("Использование рабочего времени", "RowRep");
-    report("Чужой", "NAIM_D");                             // the type's own column
+    report("Чужой", "NAIM_D");                 // the type's own column
     report("Вредный", "ColP5;delete TAB_REP"); // not a column at all
-    report("Старый", "ColT13");                            // a column this database lacks
+    report("Старый", "ColT13");                // a column this database lacks
     const int leave = reportColumn(p5, 1, "Отпуска");
     const int ill = reportColumn(p5, 2, "Болезни");
     const int row7 = reportColumn(use, 1, "Декрет");
@@ -270,7 +275,8 @@ TEST_P(Absences, ImportTakesTheWholeFileOrNothing)
     const QByteArray good = "tabn;type;start;end;comment\r\n"
                             "101;от;01.07.2024;28.07.2024;\"отпуск; основной\"\r\n"
                             "\r\n"
-                            "102;" + QByteArray::number(sick_) + ";2024-03-04;;\r\n";
+                            "102;"
+                            + QByteArray::number(sick_) + ";2024-03-04;;\r\n";
     EXPECT_EQ(importAbsences(s(), good), 2);
     ASSERT_EQ(AbsenceService(s()).ofEmployee(1, d(1, 7), d(1, 7)).size(), 1u);
     EXPECT_EQ(AbsenceService(s()).ofEmployee(1, d(1, 7), d(1, 7))[0].comment, "отпуск; основной");

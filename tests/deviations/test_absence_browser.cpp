@@ -50,15 +50,23 @@ protected:
         // One employee of the top department itself, and one moved from 14 to 19.
         db::Database &v = p_->vorta.db();
         db::Query(v, "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, CLI_N, INDICATION) "
-                     "values (5, 'Гусев', 'Ян', '', '105', '105', 5, '1')").exec();
+                     "values (5, 'Гусев', 'Ян', '', '105', '105', 5, '1')")
+            .exec();
         db::Query(v, "insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START) values (5, 5, 12, :s)")
-            .bind(":s", Moment::date(2020, 1, 1)).exec();
+            .bind(":s", Moment::date(2020, 1, 1))
+            .exec();
         db::Query(v, "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, CLI_N, INDICATION) "
-                     "values (6, 'Афанасьев', 'Ян', '', '099', '099', 6, '1')").exec();
-        db::Query(v, "insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START, DATE_END) values (6, 6, 14, :s, :e)")
-            .bind(":s", Moment::date(2020, 1, 1)).bind(":e", Moment::date(2024, 2, 10)).exec();
+                     "values (6, 'Афанасьев', 'Ян', '', '099', '099', 6, '1')")
+            .exec();
+        db::Query(
+            v,
+            "insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START, DATE_END) values (6, 6, 14, :s, :e)")
+            .bind(":s", Moment::date(2020, 1, 1))
+            .bind(":e", Moment::date(2024, 2, 10))
+            .exec();
         db::Query(v, "insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START) values (7, 6, 19, :s)")
-            .bind(":s", Moment::date(2024, 2, 11)).exec();
+            .bind(":s", Moment::date(2024, 2, 11))
+            .exec();
     }
     core::Session &s() { return p_->session; }
     std::unique_ptr<CoreProgram> p_;

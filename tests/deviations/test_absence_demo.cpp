@@ -64,7 +64,8 @@ TEST_P(DemoAbsences, RepeatableRealisticAndWithoutEntries)
 
     std::map<QString, int> kinds;
     int lasting = 0;
-    db::Query q(a.tab.db(), "select t.NAIM_K, a.DAT_K from TABU_ABSENCE a inner join TABU_TIPE_ABS t on a.COD_ABS = t.CODE");
+    db::Query q(a.tab.db(),
+                "select t.NAIM_K, a.DAT_K from TABU_ABSENCE a inner join TABU_TIPE_ABS t on a.COD_ABS = t.CODE");
     q.exec();
     while (q.next()) {
         ++kinds[q.text(0)];

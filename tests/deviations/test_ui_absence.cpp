@@ -127,12 +127,13 @@ TEST(AbsenceWindows, TheRegisterEditsInPlaceThroughTheService)
     EXPECT_EQ(ui.questions.last(), "Сохранить изменения?");
     EXPECT_EQ(g.stored(list[0].code).comment, "справка");
 
-    EXPECT_EQ(g.protocol(), (QStringList{
-                                "Ввод отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 05.03.2024 | Ежегодный отпуск",
-                                "Изменение отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 25.02.2024 | Ежегодный отпуск",
-                                "Ввод отсутствия по ув.причине | Яковлев Иван: с 14.03.2024 по  | Больничный лист",
-                                "Удаление отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 25.02.2024 | ",
-                            }));
+    EXPECT_EQ(g.protocol(),
+              (QStringList{
+                  "Ввод отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 05.03.2024 | Ежегодный отпуск",
+                  "Изменение отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 25.02.2024 | Ежегодный отпуск",
+                  "Ввод отсутствия по ув.причине | Яковлев Иван: с 14.03.2024 по  | Больничный лист",
+                  "Удаление отсутствия по ув.причине | Яковлев Иван: с 25.02.2024 по 25.02.2024 | ",
+              }));
 }
 
 TEST(AbsenceWindows, WithoutRightBTheRegisterIsReadOnly)
@@ -220,10 +221,15 @@ TEST(AbsenceWindows, TypeDirectoryAndReportMapping)
 {
     Program g;
     db::Database &t = g.p.tab.db();
-    const int rep = int(db::Query(t, "insert into TAB_REP (NAIM_K, COL_TABS) values ('ТАБЕЛЬ П5', 'ColP5') returning CODE")
-                            .scalar().toLongLong());
-    const int col = int(db::Query(t, "insert into TAB_REP_COL (COD_TR, NUMCOL, TTL_COL) values (:r, 1, 'Отпуска') returning CODE")
-                            .bind(":r", rep).scalar().toLongLong());
+    const int rep = int(
+        db::Query(t, "insert into TAB_REP (NAIM_K, COL_TABS) values ('ТАБЕЛЬ П5', 'ColP5') returning CODE")
+            .scalar()
+            .toLongLong());
+    const int col = int(
+        db::Query(t, "insert into TAB_REP_COL (COD_TR, NUMCOL, TTL_COL) values (:r, 1, 'Отпуска') returning CODE")
+            .bind(":r", rep)
+            .scalar()
+            .toLongLong());
     ScriptedInteraction ui;
     TFTipeAbs w(g.p.session, ui);
     EXPECT_EQ(w.property("helpContext").toInt(), 123);

@@ -67,8 +67,9 @@ core::Session makeSession(Databases &d)
 std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
 {
     QFile file;
-    const bool opened = path == QStringView(kStandardOutputName) ? file.open(stdin, QIODevice::ReadOnly)
-                                                                : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const bool opened = path == QStringView(kStandardOutputName)
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
         err << "Не удалось открыть файл " << path << ": " << file.errorString() << '\n';
         return std::nullopt;

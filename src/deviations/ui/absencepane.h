@@ -24,7 +24,13 @@ namespace tabu::ui {
 class AbsenceModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TypeColumn, StartColumn, EndColumn, CommentColumn, ColumnCount };
+    enum Column {
+        TypeColumn,
+        StartColumn,
+        EndColumn,
+        CommentColumn,
+        ColumnCount
+    };
 
     AbsenceModel(Interaction &ui, QObject *parent = nullptr);
 

@@ -112,9 +112,9 @@ QVariant AbsenceTypeModel::headerData(int section, Qt::Orientation o, int role) 
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char16_t *const titles[] = {u"Краткое наименование", u"Полное наименование",
+    static const char16_t *const titles[] = {u"Краткое наименование",   u"Полное наименование",
                                              u"Считать отрабо- танным", u"Учитывать в выходные",
-                                             u"Учитывать в праздники", u"Выводить в суточный рапорт"};
+                                             u"Учитывать в праздники",  u"Выводить в суточный рапорт"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QVariant();
 }
 
@@ -257,9 +257,8 @@ TFTipeAbs::TFTipeAbs(core::Session &s, Interaction &ui, QWidget *parent) : QDial
     typeView_ = new QTableView(page);
     auto go = [this](int row) {
         if (row >= 0 && row < types_->rowCount())
-            typeView_->setCurrentIndex(types_->index(row, typeView_->currentIndex().isValid()
-                                                              ? typeView_->currentIndex().column()
-                                                              : 0));
+            typeView_->setCurrentIndex(
+                types_->index(row, typeView_->currentIndex().isValid() ? typeView_->currentIndex().column() : 0));
     };
     action(QStringLiteral("Первая"), [go] { go(0); });
     action(QStringLiteral("Предыдущая"), [this, go] { go(typeView_->currentIndex().row() - 1); });

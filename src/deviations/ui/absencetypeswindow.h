@@ -21,7 +21,15 @@ namespace tabu::ui {
 class AbsenceTypeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ShortName, FullName, WTime, WDay, PDay, InRep, ColumnCount };
+    enum Column {
+        ShortName,
+        FullName,
+        WTime,
+        WDay,
+        PDay,
+        InRep,
+        ColumnCount
+    };
     using QAbstractTableModel::QAbstractTableModel;
 
     void setRows(std::vector<deviations::AbsenceType> rows);

@@ -15,8 +15,7 @@ namespace {
 constexpr int kHelpContext = 129;
 } // namespace
 
-TFAbsence::TFAbsence(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
-                     QWidget *parent)
+TFAbsence::TFAbsence(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
     : QDialog(parent), s_(s), ui_(ui)
 {
     setObjectName(QStringLiteral("TFAbsence"));
@@ -70,8 +69,8 @@ void TFAbsence::done(int result)
     QDialog::done(result);
 }
 
-TFAbsenceEmployee::TFAbsenceEmployee(core::Session &s, int userId, const QString &fullName, Moment day,
-                                     Interaction &ui, QWidget *parent)
+TFAbsenceEmployee::TFAbsenceEmployee(core::Session &s, int userId, const QString &fullName, Moment day, Interaction &ui,
+                                     QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFAbsenceEmployee"));

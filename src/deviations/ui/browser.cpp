@@ -66,8 +66,8 @@ private:
     std::vector<deviations::BrowserEmployee> rows_;
 };
 
-DepEmployeeBrowser::DepEmployeeBrowser(core::Session &s, const std::vector<core::DepartmentNode> &tree,
-                                       Interaction &ui, QWidget *parent)
+DepEmployeeBrowser::DepEmployeeBrowser(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+                                       QWidget *parent)
     : QWidget(parent), s_(s), ui_(ui), browser_(s)
 {
     interval_ = s.ini ? deviations::defaultViewInterval(*s.ini, s.clock->today())
