@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tabu::demo {
 
@@ -36,12 +37,19 @@ struct PlannedDay {
     Duration lunchFrom, lunchTo;
 };
 std::optional<PlannedDay> plannedDay(const EmployeePattern &p, Moment day);
+// A streak of days on which the generator left an employee without door events on
+// purpose: a short one is a sick leave, a two-week one a holiday or a trip.
+struct AwayDays {
+    int userId = 0;
+    Moment from, to; // both included
+};
 
 struct Result {
     std::map<QString, long long> rows;   // rows written per table
     Moment firstEventDay;
     Moment lastEventDay;
     std::map<int, EmployeePattern> patterns; // by USER_ID
+    std::vector<AwayDays> away;          // in employee order
 };
 
 // Writes the enterprise in one transaction: on any error nothing stays. Refuses (with

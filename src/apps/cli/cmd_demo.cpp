@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_absences.h"
 #include "demo/demo_brigades.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
@@ -88,6 +89,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Сотрудников в несинхронизируемых группах: "
                 << demo::writeNonSyncGroups(*dbs->vorta, *dbs->timesheet, o.seed, o.replace) << '\n';
         ctx.out << "Рабочих графиков на месяц: " << demo::writeSchedules(*dbs->vorta, *dbs->timesheet, r, o.today) << '\n';
+        ctx.out << "Отсутствия по уважительным причинам: " << demo::writeAbsences(*dbs->vorta, *dbs->timesheet, r.away, o.seed, o.today, o.replace) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

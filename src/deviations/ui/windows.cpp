@@ -1,0 +1,10 @@
+#include "deviations/ui/windows.h"
+
+namespace tabu::ui {
+
+void registerDeviationsWindows()
+{
+    registerAbsenceWindows();
+}
+
+} // namespace tabu::ui
