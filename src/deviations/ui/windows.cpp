@@ -4,6 +4,7 @@ namespace tabu::ui {
 
 void registerDeviationsWindows()
 {
+    registerAbsenceWindows();
     registerPassWindows();
     registerOvertimeWindows();
 }

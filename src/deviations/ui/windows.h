@@ -2,12 +2,14 @@
 
 namespace tabu::ui {
 
-// The windows of the deviations subsystem the main menu opens.
+// Registers the windows of the deviations subsystem with the main window.
 void registerDeviationsWindows();
 
-// Each part of the subsystem registers its own commands.
+// The exception types and the absence register.
 void registerAbsenceWindows();
+// The leave-pass register.
 void registerPassWindows();
+// The overtime register.
 void registerOvertimeWindows();
 
 } // namespace tabu::ui
