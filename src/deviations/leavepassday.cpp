@@ -139,4 +139,17 @@ std::vector<DoorEvent> doorEvents(core::Session &s, Interaction &ui, int userId,
     return out;
 }
 
+BrowserLocation locateMonth(core::Session &s, int userId, Moment month, const ViewInterval &view)
+{
+    const Moment first = month.startOfMonth();
+    if (first < view.begin() || first > view.end())
+        throw UserError(kMonthOutsideInterval);
+    const ViewInterval monthOnly{first.year(), first.month(), first.year(), first.month()};
+    try {
+        return EmployeeBrowser(s).locate(userId, monthOnly);
+    } catch (const UserError &) {
+        throw UserError(kEmployeeNotFound);
+    }
+}
+
 } // namespace tabu::deviations

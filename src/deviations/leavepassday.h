@@ -6,6 +6,7 @@
 #include "base/interaction.h"
 #include "base/moment.h"
 #include "core/session.h"
+#include "deviations/browser.h"
 
 #include <QString>
 
@@ -79,5 +80,16 @@ inline const QString kNoCardText = QStringLiteral("В указанный пер�
 // order of issue), ordered by time. Without a card the user is told so and the list is
 // empty.
 std::vector<DoorEvent> doorEvents(core::Session &s, Interaction &ui, int userId, const EventWindow &window);
+
+// ---- "Найти увольнительные сотрудника" / "Найти сверхурочные сотрудника" ----
+
+inline const QString kMonthOutsideInterval =
+    QStringLiteral("Дата выходит за границы интервала! Поиск не возможен.");
+
+// Where the registrations of an employee's month are shown: the department he belonged
+// to at the start of the month (his first service-history row overlapping it). Refuses
+// with kMonthOutsideInterval when the month's first day lies outside the viewing
+// interval, and with "Сотрудник не найден!" when he belonged to no department then.
+BrowserLocation locateMonth(core::Session &s, int userId, Moment month, const ViewInterval &view);
 
 } // namespace tabu::deviations
