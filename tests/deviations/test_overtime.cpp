@@ -253,3 +253,97 @@ TEST_P(OvertimeRules, ChangesNeedTheOvertimeRight)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, OvertimeRules, ::testing::ValuesIn(tabu::test::testEngines()));
+
+#include "demo/demo.h"
+#include "demo/demo_passes.h"
+#include "deviations/leavepass.h"
+
+// The demo's passes and overtime obey the rules the windows check, over stored schedules
+// (Monday to Friday 08:00-17:00, weekends stored as days off) and without any, and come
+// out the same for the same seed.
+TEST(DemoPasses, BelievableValidAndRepeatable)
+{
+    tabu::test::CoreProgram p(db::Engine::SQLite);
+    p.logInAsAdmin();
+    demo::Options o;
+    o.employees = 150;
+    o.today = p.clock.today();
+    o.replace = true;
+    demo::generate(p.vorta.db(), o);
+    db::Database &t = p.tab.db();
+
+    auto snapshot = [&] {
+        QStringList out;
+        for (const char *sql : {"select USER_ID, NDoc, TypePass, DatBeg, DatEnd, Reason from TABU_LEAVEPASS order by CODE",
+                                "select USER_ID, DAT, TypeOver, DatBeg, DatEnd, WOrder, Reason from TABU_OVERTIME order by CODE"}) {
+            db::Query q(t, sql);
+            q.exec();
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    row << q.text(i);
+                out << row.join(u'|');
+            }
+        }
+        return out;
+    };
+    auto checkAll = [&] {
+        OvertimeService svc(p.session);
+        db::Query q(t, "select CODE from TABU_OVERTIME");
+        q.exec();
+        int n = 0;
+        while (q.next()) {
+            Overtime row = *svc.find(q.integer(0));
+            const Overtime before = row;
+            EXPECT_NO_THROW(svc.check(row)) << row.userId << ' ' << row.dat.toShortDate().toStdString();
+            EXPECT_EQ(row, before); // nothing to clip
+            ++n;
+        }
+        LeavePassService passes(p.session);
+        db::Query pq(t, "select CODE from TABU_LEAVEPASS");
+        pq.exec();
+        while (pq.next())
+            EXPECT_NO_THROW(checkPass(*passes.find(pq.integer(0))));
+        return n;
+    };
+
+    // Without stored schedules: passes on weekdays, overtime only on weekends.
+    const auto plain = demo::writePassesAndOvertime(p.vorta.db(), t, o.seed, o.today, false);
+    EXPECT_GT(plain.passes, 10);
+    EXPECT_GT(plain.overtime, 3);
+    checkAll();
+    EXPECT_EQ(db::Query(t, "select count(*) from TABU_OVERTIME where TypeOver <> '2'").scalar().toInt(), 0);
+
+    // With stored schedules every kind appears, all of them valid.
+    {
+        db::Query users(p.vorta.db(), "select USER_ID from PERSONNEL");
+        users.exec();
+        db::BulkInsert days(t, "TABU_TIMETABLE", {"COD_GRAF", "DAT", "TIME_I", "TIME_OUT", "TIME_ALL"});
+        db::Query header(t, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (:c, :u, :m, 1)");
+        int code = 0;
+        while (users.next()) {
+            for (const Moment mon : {Moment::date(2024, 2, 1), Moment::date(2024, 3, 1)}) {
+                header.bind(":c", ++code).bind(":u", int(users.integer(0))).bind(":m", mon).exec();
+                for (Moment d = mon; d < mon.addMonths(1); d = d.addDays(1)) {
+                    const bool work = d.dayOfWeek() < 6;
+                    days.add(code).add(d).add(work ? d + Duration::hours(8) : d).add(work ? d + Duration::hours(17) : d);
+                    days.add(Moment::onZeroDate(work ? Duration::hours(8) : Duration())).endRow();
+                }
+            }
+        }
+        days.flush();
+    }
+    EXPECT_EQ(demo::writePassesAndOvertime(p.vorta.db(), t, o.seed, o.today, false).passes, 0); // kept
+    const auto withSchedules = demo::writePassesAndOvertime(p.vorta.db(), t, o.seed, o.today, true);
+    EXPECT_GT(withSchedules.passes, 10);
+    EXPECT_EQ(checkAll(), withSchedules.overtime);
+    for (const char *kind : {"0", "1", "2"})
+        EXPECT_GT(db::Query(t, QStringLiteral("select count(*) from TABU_OVERTIME where TypeOver = '%1'").arg(kind))
+                      .scalar()
+                      .toInt(),
+                  0)
+            << kind;
+    const QStringList first = snapshot();
+    demo::writePassesAndOvertime(p.vorta.db(), t, o.seed, o.today, true);
+    EXPECT_EQ(snapshot(), first);
+}

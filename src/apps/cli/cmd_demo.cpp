@@ -8,6 +8,7 @@
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
 #include "demo/demo_groups.h"
+#include "demo/demo_passes.h"
 #include "demo/demo_personnel.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,8 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
+        const auto pw = demo::writePassesAndOvertime(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace);
+        ctx.out << "Увольнительных записок: " << pw.passes << ", сверхурочных: " << pw.overtime << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;
