@@ -103,8 +103,8 @@ PassesWritten writePassesAndOvertime(db::Database &vorta, db::Database &timeshee
                 return std::nullopt;
             return Day{d + Duration::hours(8), d + Duration::hours(17), true};
         };
-        // Leave passes: about one employee in six, once or twice over the period.
-        if (rnd.chance(170)) {
+        // Leave passes: about one employee in four, once or twice over the period.
+        if (rnd.chance(250)) {
             const int count = rnd.chance(300) ? 2 : 1;
             for (int i = 0; i < count; ++i) {
                 const Moment d = first.addDays(rnd.below(spanDays));
@@ -127,13 +127,13 @@ PassesWritten writePassesAndOvertime(db::Database &vorta, db::Database &timeshee
                 passes.add(beg).add(end).add(QString::fromUtf16(reason)).endRow();
             }
         }
-        // Overtime: about one employee in eight, one to three registrations.
-        if (rnd.chance(125)) {
+        // Overtime: about one employee in four, one to three registrations.
+        if (rnd.chance(250)) {
             std::set<std::pair<int64_t, int>> taken;
             const int count = rnd.between(1, 3);
             for (int i = 0; i < count; ++i) {
                 const Moment d = first.addDays(rnd.below(spanDays));
-                const int minutes = rnd.between(30, 180), shift = rnd.between(4, 9);
+                const int minutes = rnd.between(30, 180), shift = rnd.between(8, 12);
                 const bool ordered = rnd.chance(400);
                 const auto &reason = rnd.pick(kOvertimeReasons);
                 if (!employed(d) || d >= last)
