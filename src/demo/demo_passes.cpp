@@ -10,11 +10,11 @@ namespace tabu::demo {
 
 namespace {
 
-const char16_t *const kPassReasons[] = {u"Поликлиника",         u"Семейные обстоятельства", u"Визит в банк",
-                                        u"Сдача анализов",      u"Оформление документов",   u"Собрание в школе",
-                                        u"Вызов в военкомат",   u"Встреча с нотариусом"};
-const char16_t *const kOvertimeReasons[] = {u"Срочная отгрузка",  u"Квартальный отчет", u"Авария оборудования",
-                                            u"Инвентаризация",    u"Подмена сотрудника", u"Пусконаладка линии"};
+const char16_t *const kPassReasons[] = {u"Поликлиника",       u"Семейные обстоятельства", u"Визит в банк",
+                                        u"Сдача анализов",    u"Оформление документов",   u"Собрание в школе",
+                                        u"Вызов в военкомат", u"Встреча с нотариусом"};
+const char16_t *const kOvertimeReasons[] = {u"Срочная отгрузка", u"Квартальный отчет",  u"Авария оборудования",
+                                            u"Инвентаризация",   u"Подмена сотрудника", u"Пусконаладка линии"};
 
 struct Day {
     Moment start, end;
@@ -32,10 +32,12 @@ PassesWritten writePassesAndOvertime(db::Database &vorta, db::Database &timeshee
                                      bool replace)
 {
     PassesWritten out;
-    if (!timesheet.tableExists(QStringLiteral("TABU_LEAVEPASS")) || !timesheet.tableExists(QStringLiteral("TABU_OVERTIME")))
+    if (!timesheet.tableExists(QStringLiteral("TABU_LEAVEPASS"))
+        || !timesheet.tableExists(QStringLiteral("TABU_OVERTIME")))
         return out;
     const long long present =
-        db::Query(timesheet, QStringLiteral("select (select count(*) from TABU_LEAVEPASS) + (select count(*) from TABU_OVERTIME)"))
+        db::Query(timesheet,
+                  QStringLiteral("select (select count(*) from TABU_LEAVEPASS) + (select count(*) from TABU_OVERTIME)"))
             .scalar()
             .toLongLong();
     if (present > 0 && !replace)
@@ -56,9 +58,10 @@ PassesWritten writePassesAndOvertime(db::Database &vorta, db::Database &timeshee
     // The stored schedule days of the two months.
     std::map<std::pair<int, int64_t>, Day> days;
     {
-        db::Query q(timesheet, QStringLiteral("select g.USER_ID, t.DAT, t.TIME_I, t.TIME_OUT, t.TIME_ALL\n"
-                                              "from TABU_GRAPHS g join TABU_TIMETABLE t on t.COD_GRAF = g.CODE\n"
-                                              "where g.MON >= :pM1 and g.MON <= :pM2 and t.DAT >= :pD1 and t.DAT <= :pD2"));
+        db::Query q(timesheet,
+                    QStringLiteral("select g.USER_ID, t.DAT, t.TIME_I, t.TIME_OUT, t.TIME_ALL\n"
+                                   "from TABU_GRAPHS g join TABU_TIMETABLE t on t.COD_GRAF = g.CODE\n"
+                                   "where g.MON >= :pM1 and g.MON <= :pM2 and t.DAT >= :pD1 and t.DAT <= :pD2"));
         q.bind(QStringLiteral(":pM1"), first).bind(QStringLiteral(":pM2"), last.startOfMonth());
         q.bind(QStringLiteral(":pD1"), first).bind(QStringLiteral(":pD2"), last).exec();
         while (q.next()) {
@@ -123,7 +126,9 @@ PassesWritten writePassesAndOvertime(db::Database &vorta, db::Database &timeshee
                 }
                 if (end <= beg || end - beg > Duration::days(1))
                     continue;
-                passes.add(userId).add(QString::number(++number)).add(unpaid ? QStringLiteral("1") : QStringLiteral("0"));
+                passes.add(userId)
+                    .add(QString::number(++number))
+                    .add(unpaid ? QStringLiteral("1") : QStringLiteral("0"));
                 passes.add(beg).add(end).add(QString::fromUtf16(reason)).endRow();
             }
         }

@@ -14,7 +14,8 @@ namespace tabu::deviations {
 
 namespace {
 
-const QString kColumns = QStringLiteral("select CODE, USER_ID, NDoc, TypePass, DatBeg, DatEnd, Reason from TABU_LEAVEPASS");
+const QString kColumns = QStringLiteral(
+    "select CODE, USER_ID, NDoc, TypePass, DatBeg, DatEnd, Reason from TABU_LEAVEPASS");
 
 LeavePass readPass(const db::Query &q)
 {
@@ -67,8 +68,9 @@ void LeavePassService::requireEdit() const
 
 std::vector<LeavePass> LeavePassService::list(int userId, Moment from, Moment to)
 {
-    db::Query q(*s_.timesheet, kColumns + QStringLiteral("\nwhere USER_ID = :pID and DatEnd >= :pD1 and DatBeg <= :pD2\n"
-                                                         "order by DatBeg, CODE"));
+    db::Query q(*s_.timesheet, kColumns
+                                   + QStringLiteral("\nwhere USER_ID = :pID and DatEnd >= :pD1 and DatBeg <= :pD2\n"
+                                                    "order by DatBeg, CODE"));
     q.bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), to);
     return readAll(q);
 }
@@ -163,7 +165,8 @@ void LeavePassService::save(LeavePass &p)
     p.reason = Clip(p.reason, 255);
     core::Protocol(*s_.timesheet, *s_.clock)
         .write(core::event::kLeavePassEdit,
-               isNew ? QStringLiteral("Ввод увольнительной записки") : QStringLiteral("Изменение увольнительной записки"),
+               isNew ? QStringLiteral("Ввод увольнительной записки")
+                     : QStringLiteral("Изменение увольнительной записки"),
                protocolObject(p), s_.actor(), passTypeText(p.typePass) + QStringLiteral(", № ") + p.nDoc);
     t.commit();
 }
@@ -189,8 +192,8 @@ bool LeavePassService::remove(qint64 code, Interaction &ui)
 
 QStringList LeavePassService::csvHeader()
 {
-    return {QStringLiteral("TABN"), QStringLiteral("NDoc"), QStringLiteral("TypePass"), QStringLiteral("DatBeg"),
-            QStringLiteral("DatEnd"), QStringLiteral("Reason")};
+    return {QStringLiteral("TABN"),   QStringLiteral("NDoc"),   QStringLiteral("TypePass"),
+            QStringLiteral("DatBeg"), QStringLiteral("DatEnd"), QStringLiteral("Reason")};
 }
 
 int LeavePassService::importCsv(const QByteArray &data)
@@ -208,7 +211,8 @@ int LeavePassService::importCsv(const QByteArray &data)
                 throw UserError(QStringLiteral("номер документа длиннее 10 знаков."));
             const QString type = row.fields[2].trimmed();
             if (type != u"0" && type != u"1" && !type.isEmpty())
-                throw UserError(QStringLiteral("тип увольнительной должен быть 0 (оплачиваемая) или 1 (не оплачиваемая)."));
+                throw UserError(
+                    QStringLiteral("тип увольнительной должен быть 0 (оплачиваемая) или 1 (не оплачиваемая)."));
             p.typePass = type == u"1" ? QStringLiteral("1") : QStringLiteral("0");
             const auto beg = parseCsvMoment(row.fields[3]);
             const auto end = parseCsvMoment(row.fields[4]);
@@ -230,8 +234,9 @@ int LeavePassService::importCsv(const QByteArray &data)
 QByteArray LeavePassService::exportCsv(Moment from, Moment to, std::optional<int> userId)
 {
     db::Query q(*s_.timesheet,
-                kColumns + QStringLiteral("\nwhere DatEnd >= :pD1 and DatBeg <= :pD2 and (:pAll = 1 or USER_ID = :pID)\n"
-                                          "order by DatBeg, CODE"));
+                kColumns
+                    + QStringLiteral("\nwhere DatEnd >= :pD1 and DatBeg <= :pD2 and (:pAll = 1 or USER_ID = :pID)\n"
+                                     "order by DatBeg, CODE"));
     q.bind(QStringLiteral(":pD1"), from)
         .bind(QStringLiteral(":pD2"), to)
         .bind(QStringLiteral(":pAll"), userId ? 0 : 1)

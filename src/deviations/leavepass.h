@@ -21,9 +21,9 @@
 namespace tabu::deviations {
 
 struct LeavePass {
-    qint64 code = 0;         // 0: not stored yet
+    qint64 code = 0; // 0: not stored yet
     int userId = 0;
-    QString nDoc;            // "№ докум.", at most 10 characters
+    QString nDoc;                           // "№ докум.", at most 10 characters
     QString typePass = QStringLiteral("0"); // "0" paid, "1" unpaid
     Moment datBeg;
     Moment datEnd;
@@ -36,8 +36,8 @@ struct LeavePass {
 // "оплачиваемая" / "не оплачиваемая".
 QString passTypeText(const QString &typePass);
 
-inline const QString kPassEndNotAfterStart =
-    QStringLiteral("Дата окончания должна быть больше даты начала увольнительной!");
+inline const QString kPassEndNotAfterStart = QStringLiteral(
+    "Дата окончания должна быть больше даты начала увольнительной!");
 inline const QString kPassLongerThanDay = QStringLiteral("Увольнительная не может быть выдана больше, чем на сутки!");
 
 // The rules every save checks: the end after the start, at most 24 hours between them.

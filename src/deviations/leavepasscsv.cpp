@@ -73,7 +73,8 @@ std::vector<CsvRow> readCsv(const QByteArray &data, const QStringList &header)
             continue;
         }
         if (fields.size() != header.size())
-            rejectLine(number, QStringLiteral("ожидается полей: %1, получено: %2.").arg(header.size()).arg(fields.size()));
+            rejectLine(number,
+                       QStringLiteral("ожидается полей: %1, получено: %2.").arg(header.size()).arg(fields.size()));
         rows.push_back({number, fields});
     }
     if (!headerSeen)
@@ -86,7 +87,8 @@ QString csvLine(const QStringList &fields)
     QStringList out;
     for (const QString &f : fields) {
         if (f.contains(u';') || f.contains(u'"') || f.contains(u'\n') || f.contains(u'\r'))
-            out << QStringLiteral("\"") + QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QStringLiteral("\"");
+            out << QStringLiteral("\"") + QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                       + QStringLiteral("\"");
         else
             out << f;
     }

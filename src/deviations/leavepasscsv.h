@@ -16,7 +16,7 @@
 namespace tabu::deviations {
 
 struct CsvRow {
-    int line = 0;          // the line number in the file, the header being line 1
+    int line = 0; // the line number in the file, the header being line 1
     QStringList fields;
 };
 

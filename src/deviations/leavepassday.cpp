@@ -34,8 +34,9 @@ std::optional<Employee> findEmployee(core::Session &s, int userId)
 Employee employeeByTabn(core::Session &s, const QString &tabn)
 {
     const QString number = tabn.trimmed();
-    db::Query q(*s.vorta, QStringLiteral("select USER_ID, TABN_REAL, F_NAME, S_NAME, M_NAME, INDICATION from PERSONNEL\n"
-                                         "where TABN_REAL = :pTabn order by USER_ID"));
+    db::Query q(*s.vorta,
+                QStringLiteral("select USER_ID, TABN_REAL, F_NAME, S_NAME, M_NAME, INDICATION from PERSONNEL\n"
+                               "where TABN_REAL = :pTabn order by USER_ID"));
     q.bind(QStringLiteral(":pTabn"), number).exec();
     std::optional<Employee> found;
     bool foundWorking = false;
@@ -67,7 +68,9 @@ std::optional<StoredDay> storedDay(core::Session &s, int userId, Moment day)
                                "left join TABU_SMENA m on m.CODE = t.COD_SMEN\n"
                                "where g.USER_ID = :pID and g.MON = :pMon and t.DAT = :pD\n"
                                "order by t.CODE"));
-    q.bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pMon"), d.startOfMonth()).bind(QStringLiteral(":pD"), d);
+    q.bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pMon"), d.startOfMonth())
+        .bind(QStringLiteral(":pD"), d);
     q.exec();
     if (!q.next())
         return std::nullopt;
@@ -128,10 +131,18 @@ std::vector<DoorEvent> doorEvents(core::Session &s, Interaction &ui, int userId,
         e.at = q.moment(0).value_or(Moment());
         e.event = int(q.integer(1));
         switch (e.event) {
-        case 7: e.direction = QStringLiteral("вход"); break;
-        case 8: e.direction = QStringLiteral("выход"); break;
-        case 166: e.direction = QStringLiteral("въезд"); break;
-        default: e.direction = QStringLiteral("выезд"); break;
+        case 7:
+            e.direction = QStringLiteral("вход");
+            break;
+        case 8:
+            e.direction = QStringLiteral("выход");
+            break;
+        case 166:
+            e.direction = QStringLiteral("въезд");
+            break;
+        default:
+            e.direction = QStringLiteral("выезд");
+            break;
         }
         e.door = q.text(2);
         out.push_back(std::move(e));

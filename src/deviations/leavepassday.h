@@ -18,8 +18,8 @@ namespace tabu::deviations {
 // An employee of the access-control database.
 struct Employee {
     int userId = 0;
-    QString tabn;      // TABN_REAL
-    QString fullName;  // surname, name and patronymic joined by blanks
+    QString tabn;     // TABN_REAL
+    QString fullName; // surname, name and patronymic joined by blanks
 };
 
 // The employee, or nullopt when there is none with that id.
@@ -34,10 +34,10 @@ QString employeeName(core::Session &s, int userId);
 // month). A day off has start == end == the day at 00:00.
 struct StoredDay {
     Moment day;
-    Moment start;          // planned start of work, date and time
-    Moment end;            // planned end of work (the next day for a night shift)
-    Duration length;       // planned length (TIME_ALL, its date part ignored)
-    Moment breaks[4];      // TIME_DIN1 ... TIME_DIN4 as stored
+    Moment start;     // planned start of work, date and time
+    Moment end;       // planned end of work (the next day for a night shift)
+    Duration length;  // planned length (TIME_ALL, its date part ignored)
+    Moment breaks[4]; // TIME_DIN1 ... TIME_DIN4 as stored
     QString shiftName;
 
     bool dayOff() const { return start == end; }
@@ -55,9 +55,9 @@ inline const QString kTimeFormat = QStringLiteral("hh:mm");
 
 struct DoorEvent {
     Moment at;
-    int event = 0;         // 7 entry, 8 exit, 166 vehicle entry, 167 vehicle exit
-    QString direction;     // "вход", "выход", "въезд", "выезд"
-    QString door;          // the door's text of the event log
+    int event = 0;     // 7 entry, 8 exit, 166 vehicle entry, 167 vehicle exit
+    QString direction; // "вход", "выход", "въезд", "выезд"
+    QString door;      // the door's text of the event log
 };
 
 // The span the door events are listed for: on a working day from 4 hours before the
@@ -83,8 +83,7 @@ std::vector<DoorEvent> doorEvents(core::Session &s, Interaction &ui, int userId,
 
 // ---- "Найти увольнительные сотрудника" / "Найти сверхурочные сотрудника" ----
 
-inline const QString kMonthOutsideInterval =
-    QStringLiteral("Дата выходит за границы интервала! Поиск не возможен.");
+inline const QString kMonthOutsideInterval = QStringLiteral("Дата выходит за границы интервала! Поиск не возможен.");
 
 // Where the registrations of an employee's month are shown: the department he belonged
 // to at the start of the month (his first service-history row overlapping it). Refuses

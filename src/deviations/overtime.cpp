@@ -10,8 +10,8 @@ namespace tabu::deviations {
 
 namespace {
 
-const QString kColumns =
-    QStringLiteral("select CODE, USER_ID, DAT, TypeOver, DatBeg, DatEnd, WOrder, Reason from TABU_OVERTIME");
+const QString kColumns = QStringLiteral(
+    "select CODE, USER_ID, DAT, TypeOver, DatBeg, DatEnd, WOrder, Reason from TABU_OVERTIME");
 
 std::vector<Overtime> readAll(db::Query &q)
 {
@@ -39,8 +39,8 @@ bool validKind(const QString &k)
 
 QString fieldMessage(const QString &field, Moment day)
 {
-    return QStringLiteral("Не верно заполнено поле \"") + field
-           + QStringLiteral("\". Идет оформление сверхурочных на ") + day.toShortDate() + QStringLiteral(" !");
+    return QStringLiteral("Не верно заполнено поле \"") + field + QStringLiteral("\". Идет оформление сверхурочных на ")
+           + day.toShortDate() + QStringLiteral(" !");
 }
 
 QString shown(const std::optional<Moment> &m)
@@ -103,8 +103,9 @@ void OvertimeService::requireEdit() const
 
 std::vector<Overtime> OvertimeService::list(int userId, Moment from, Moment to)
 {
-    db::Query q(*s_.timesheet, kColumns + QStringLiteral("\nwhere USER_ID = :pID and DAT >= :pD1 and DAT <= :pD2\n"
-                                                         "order by DatBeg, CODE"));
+    db::Query q(*s_.timesheet, kColumns
+                                   + QStringLiteral("\nwhere USER_ID = :pID and DAT >= :pD1 and DAT <= :pD2\n"
+                                                    "order by DatBeg, CODE"));
     q.bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), to);
     return readAll(q);
 }
@@ -175,17 +176,17 @@ void OvertimeService::check(Overtime &o)
     if (sd) {
         if (o.typeOver == overtime_kind::kDayOff) {
             if (sd->working())
-                throw OvertimeRefusal(QStringLiteral("Не корректный тип сверхурочных! У сотрудника на этот день введен график с ")
-                                      + sd->start.toString(kTimeFormat) + QStringLiteral(" по ")
-                                      + sd->end.toString(kTimeFormat));
+                throw OvertimeRefusal(
+                    QStringLiteral("Не корректный тип сверхурочных! У сотрудника на этот день введен график с ")
+                    + sd->start.toString(kTimeFormat) + QStringLiteral(" по ") + sd->end.toString(kTimeFormat));
         } else {
             if (!sd->working())
                 throw OvertimeRefusal(kOvertimeDayOff);
             const bool before = o.typeOver == overtime_kind::kBefore;
             if ((before && *o.datBeg >= sd->start) || (!before && *o.datEnd <= sd->end))
-                throw OvertimeRefusal(QStringLiteral("Не корректно введены сверхурочные! График сотрудника на этот день: с ")
-                                      + sd->start.toString(kTimeFormat) + QStringLiteral(" по ")
-                                      + sd->end.toString(kTimeFormat));
+                throw OvertimeRefusal(
+                    QStringLiteral("Не корректно введены сверхурочные! График сотрудника на этот день: с ")
+                    + sd->start.toString(kTimeFormat) + QStringLiteral(" по ") + sd->end.toString(kTimeFormat));
             // Time inside the planned day is not overtime: cut it off.
             if (before && *o.datEnd > sd->start)
                 o.datEnd = sd->start;
@@ -311,8 +312,9 @@ int OvertimeService::importCsv(const QByteArray &data)
 QByteArray OvertimeService::exportCsv(Moment from, Moment to, std::optional<int> userId)
 {
     db::Query q(*s_.timesheet,
-                kColumns + QStringLiteral("\nwhere DAT >= :pD1 and DAT <= :pD2 and (:pAll = 1 or USER_ID = :pID)\n"
-                                          "order by DatBeg, CODE"));
+                kColumns
+                    + QStringLiteral("\nwhere DAT >= :pD1 and DAT <= :pD2 and (:pAll = 1 or USER_ID = :pID)\n"
+                                     "order by DatBeg, CODE"));
     q.bind(QStringLiteral(":pD1"), from)
         .bind(QStringLiteral(":pD2"), to)
         .bind(QStringLiteral(":pAll"), userId ? 0 : 1)

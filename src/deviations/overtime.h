@@ -20,9 +20,9 @@
 namespace tabu::deviations {
 
 namespace overtime_kind {
-inline const QString kBefore = QStringLiteral("0");  // before the start of the working day
-inline const QString kAfter = QStringLiteral("1");   // after its end
-inline const QString kDayOff = QStringLiteral("2");  // work on a day off
+inline const QString kBefore = QStringLiteral("0"); // before the start of the working day
+inline const QString kAfter = QStringLiteral("1");  // after its end
+inline const QString kDayOff = QStringLiteral("2"); // work on a day off
 } // namespace overtime_kind
 
 // "до начала рабочего дня", "после окончания рабочего дня", "работа в выходной"; empty
@@ -30,13 +30,13 @@ inline const QString kDayOff = QStringLiteral("2");  // work on a day off
 QString overtimeKindText(const QString &kind);
 
 struct Overtime {
-    qint64 code = 0;                 // 0: not stored yet
+    qint64 code = 0; // 0: not stored yet
     int userId = 0;
-    Moment dat;                      // accounting date, 00:00
-    QString typeOver;                // a kind above; empty: not chosen yet
+    Moment dat;       // accounting date, 00:00
+    QString typeOver; // a kind above; empty: not chosen yet
     std::optional<Moment> datBeg;
     std::optional<Moment> datEnd;
-    bool wOrder = false;             // "По приказу"
+    bool wOrder = false; // "По приказу"
     QString reason;
 
     bool operator==(const Overtime &) const = default;
@@ -55,17 +55,17 @@ void startChanged(Overtime &o, const std::optional<StoredDay> &day);
 void editedInRegister(Overtime &o, bool dateChanged);
 
 // Refusals of the save rules.
-inline const QString kOvertimeDuplicate =
-    QStringLiteral("На указанную дату сотруднику уже введены сверхурочные с таким типом!");
-inline const QString kOvertimeEndNotAfterStart =
-    QStringLiteral("Дата окончания должна быть больше даты начала сверхурочных!");
+inline const QString kOvertimeDuplicate = QStringLiteral(
+    "На указанную дату сотруднику уже введены сверхурочные с таким типом!");
+inline const QString kOvertimeEndNotAfterStart = QStringLiteral(
+    "Дата окончания должна быть больше даты начала сверхурочных!");
 inline const QString kOvertimeNoKind = QStringLiteral("Укажите тип сверхурочных!");
-inline const QString kOvertimeDayOff =
-    QStringLiteral("Не корректный тип сверхурочных! У сотрудника этот день - выходной!");
-inline const QString kOvertimeNoSchedule =
-    QStringLiteral("Не корректный тип сверхурочных! У сотрудника нет графика на этот день.");
-inline const QString kOvertimeLongerThanDay =
-    QStringLiteral("Сверхурочные не могут быть оформлены больше, чем на сутки!");
+inline const QString kOvertimeDayOff = QStringLiteral(
+    "Не корректный тип сверхурочных! У сотрудника этот день - выходной!");
+inline const QString kOvertimeNoSchedule = QStringLiteral(
+    "Не корректный тип сверхурочных! У сотрудника нет графика на этот день.");
+inline const QString kOvertimeLongerThanDay = QStringLiteral(
+    "Сверхурочные не могут быть оформлены больше, чем на сутки!");
 
 // A refusal of the save rules; `information` for the one the window shows as information
 // (a registration of the same kind on the date), the others are errors.

@@ -8,8 +8,8 @@
 #include "core/session.h"
 #include "core/timekeepers.h"
 #include "deviations/browser.h"
-#include "deviations/overtime.h"
 #include "deviations/leavepasscsv.h"
+#include "deviations/overtime.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,10 +173,11 @@ int runOvertime(CommandContext &ctx)
     return help ? kOk : kUsage;
 }
 
-const Registrar reg(QStringLiteral("overtime"),
-                    QStringLiteral("overtime add ФАЙЛ|- | overtime list [--from ДАТА] [--to ДАТА] [--tabn НОМЕР] [--out ФАЙЛ|-]\n"
-                                   "    сверхурочные (подробнее: overtime --help)"),
-                    runOvertime);
+const Registrar
+    reg(QStringLiteral("overtime"),
+        QStringLiteral("overtime add ФАЙЛ|- | overtime list [--from ДАТА] [--to ДАТА] [--tabn НОМЕР] [--out ФАЙЛ|-]\n"
+                       "    сверхурочные (подробнее: overtime --help)"),
+        runOvertime);
 
 } // namespace
 } // namespace tabu::cli

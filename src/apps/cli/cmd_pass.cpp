@@ -176,10 +176,11 @@ int runPass(CommandContext &ctx)
     return help ? kOk : kUsage;
 }
 
-const Registrar reg(QStringLiteral("pass"),
-                    QStringLiteral("pass add ФАЙЛ|- | pass list [--from ДАТА] [--to ДАТА] [--tabn НОМЕР] [--out ФАЙЛ|-]\n"
-                                   "    увольнительные записки (подробнее: pass --help)"),
-                    runPass);
+const Registrar
+    reg(QStringLiteral("pass"),
+        QStringLiteral("pass add ФАЙЛ|- | pass list [--from ДАТА] [--to ДАТА] [--tabn НОМЕР] [--out ФАЙЛ|-]\n"
+                       "    увольнительные записки (подробнее: pass --help)"),
+        runPass);
 
 } // namespace
 } // namespace tabu::cli

@@ -2,12 +2,17 @@
 
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
+#include "deviations/browser.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -100,7 +105,8 @@ DoorEventsPanel::DoorEventsPanel(core::Session &s, Interaction &ui, QWidget *par
     h->addStretch(1);
     v->addLayout(h);
     table_ = new QTableWidget(0, 3, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Время"), QStringLiteral("Направление"), QStringLiteral("Дверь")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Время"), QStringLiteral("Направление"), QStringLiteral("Дверь")});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -144,20 +150,13 @@ void DoorEventsPanel::load(const deviations::EventWindow &w)
 
 } // namespace tabu::ui
 
-#include "deviations/browser.h"
-
-#include <QComboBox>
-#include <QDialog>
-#include <QFormLayout>
-#include <QSpinBox>
-
 namespace tabu::ui {
 
-std::optional<EmployeeMonth> askEmployeeMonth(core::Session &s, const QString &title, Interaction &ui,
-                                              QWidget *parent)
+std::optional<EmployeeMonth> askEmployeeMonth(core::Session &s, const QString &title, Interaction &ui, QWidget *parent)
 {
     std::vector<deviations::BrowserEmployee> active;
-    if (!guarded(ui, QStringLiteral("выборке сотрудников"), [&] { active = deviations::EmployeeBrowser(s).activeEmployees(); }))
+    if (!guarded(ui, QStringLiteral("выборке сотрудников"),
+                 [&] { active = deviations::EmployeeBrowser(s).activeEmployees(); }))
         return std::nullopt;
     QDialog d(parent);
     d.setObjectName(QStringLiteral("TFFindEmpMonth"));
@@ -172,10 +171,10 @@ std::optional<EmployeeMonth> askEmployeeMonth(core::Session &s, const QString &t
     form->addRow(QStringLiteral("Сотрудник"), who);
     auto *month = new QComboBox(&d);
     month->addItem(QString());
-    const QStringList names = {QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
-                               QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
-                               QStringLiteral("июль"), QStringLiteral("август"), QStringLiteral("сентябрь"),
-                               QStringLiteral("октябрь"), QStringLiteral("ноябрь"), QStringLiteral("декабрь")};
+    const QStringList names = {QStringLiteral("январь"),  QStringLiteral("февраль"), QStringLiteral("март"),
+                               QStringLiteral("апрель"),  QStringLiteral("май"),     QStringLiteral("июнь"),
+                               QStringLiteral("июль"),    QStringLiteral("август"),  QStringLiteral("сентябрь"),
+                               QStringLiteral("октябрь"), QStringLiteral("ноябрь"),  QStringLiteral("декабрь")};
     month->addItems(names);
     auto *year = new QSpinBox(&d);
     year->setRange(deviations::kMinViewYear, deviations::kMaxViewYear);

@@ -72,20 +72,15 @@ private:
     QTableWidget *table_;
 };
 
-} // namespace tabu::ui
-
-namespace tabu::ui {
-
 // What "Поиск увольнительных сотрудника" (and its overtime twin) answers.
 struct EmployeeMonth {
     int userId = 0;
-    Moment month;   // the 1st of the month
+    Moment month; // the 1st of the month
 };
 
 // The dialog: an employee from the active personnel, a month and a year, remembered in
 // the INI section "Поиск" (keys "Месяц" and "Год", January 2003 at first). Refuses to
 // close without an employee ("Выберите сотрудника!") or a month ("Выберите месяц!").
-std::optional<EmployeeMonth> askEmployeeMonth(core::Session &s, const QString &title, Interaction &ui,
-                                              QWidget *parent);
+std::optional<EmployeeMonth> askEmployeeMonth(core::Session &s, const QString &title, Interaction &ui, QWidget *parent);
 
 } // namespace tabu::ui

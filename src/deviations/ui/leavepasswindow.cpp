@@ -118,7 +118,8 @@ TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Mo
     cancel_ = navButton(this, nav, QStringLiteral("Отменить"));
     nav->addStretch(1);
     v->addLayout(nav);
-    for (QWidget *w : std::initializer_list<QWidget *>{add_, delete_, save_, cancel_, number_, type_, begin_, end_, reason_})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{add_, delete_, save_, cancel_, number_, type_, begin_, end_, reason_})
         w->setEnabled(edit);
 
     events_ = new DoorEventsPanel(s_, ui_, this);
@@ -170,7 +171,8 @@ void TFLeavePassEmp::reloadPasses(qint64 keep)
 {
     rows_.clear();
     if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"), [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
+        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
+                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
     const QSignalBlocker block(table_);
     table_->setRowCount(int(rows_.size()));
     int current = rows_.empty() ? -1 : 0;
@@ -327,7 +329,8 @@ TFLeavePass::TFLeavePass(core::Session &s, const std::vector<core::DepartmentNod
     QAction *aEdit = passes->addAction(QStringLiteral("Редактировать увольнительную"), this, &TFLeavePass::editPass);
     QAction *aDel = passes->addAction(QStringLiteral("Удалить увольнительную записку"), this, &TFLeavePass::deletePass);
     passes->addAction(QStringLiteral("Создать отчет в формате MSExcel"), this, &TFLeavePass::printPass);
-    QAction *aFind = passes->addAction(QStringLiteral("Найти увольнительные сотрудника"), this, &TFLeavePass::findPasses);
+    QAction *aFind = passes->addAction(QStringLiteral("Найти увольнительные сотрудника"), this,
+                                       &TFLeavePass::findPasses);
     aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
     for (QAction *a : {aAdd, aEdit, aDel})
         a->setEnabled(edit);
@@ -367,9 +370,8 @@ void TFLeavePass::loadPasses(qint64 keep)
     const auto employee = browser_->currentEmployee();
     if (employee) {
         const deviations::ViewInterval view = browser_->interval();
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"), [&] {
-            rows_ = svc_.list(employee->userId, view.begin(), view.endExclusive() - Duration::ms(1));
-        });
+        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
+                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.endExclusive() - Duration::ms(1)); });
     }
     filling_ = true;
     table_->setRowCount(int(rows_.size()));
@@ -461,9 +463,12 @@ void TFLeavePass::cellEdited(int row, int column)
     const QString text = table_->item(row, column) ? table_->item(row, column)->text() : QString();
     bool ok = guarded(ui_, QStringLiteral("сохранении увольнительной записки"), [&] {
         switch (column) {
-        case 0: p.nDoc = text.trimmed(); break;
-        case 1: p.typePass = text.trimmed().startsWith(u"не") || text.trimmed() == u"1" ? QStringLiteral("1")
-                                                                                        : QStringLiteral("0");
+        case 0:
+            p.nDoc = text.trimmed();
+            break;
+        case 1:
+            p.typePass = text.trimmed().startsWith(u"не") || text.trimmed() == u"1" ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0");
             break;
         case 3: {
             const auto m = Moment::parseShortDate(text.trimmed());
@@ -472,15 +477,19 @@ void TFLeavePass::cellEdited(int row, int column)
             p.datEnd = *m;
             break;
         }
-        case 4: p.reason = text; break;
-        default: return;
+        case 4:
+            p.reason = text;
+            break;
+        default:
+            return;
         }
         deviations::startEditedInRegister(p);
         svc_.save(p);
     });
     // The list is refilled once the edited cell has let go of its item.
     const qint64 keep = ok ? p.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(this, [this, keep] { loadPasses(keep); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, keep] { loadPasses(keep); }, Qt::QueuedConnection);
 }
 
 } // namespace tabu::ui

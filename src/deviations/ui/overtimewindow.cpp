@@ -501,19 +501,31 @@ void TFOvertime::cellEdited(int row, int column)
             o.dat = *d;
             break;
         }
-        case 1: o.typeOver = kindOfText(text); break;
-        case 2: o.datBeg = moment(false); break;
-        case 3: o.datEnd = moment(false); break;
-        case 4: o.wOrder = it && it->checkState() == Qt::Checked; break;
-        case 5: o.reason = it ? it->text() : QString(); break;
-        default: return;
+        case 1:
+            o.typeOver = kindOfText(text);
+            break;
+        case 2:
+            o.datBeg = moment(false);
+            break;
+        case 3:
+            o.datEnd = moment(false);
+            break;
+        case 4:
+            o.wOrder = it && it->checkState() == Qt::Checked;
+            break;
+        case 5:
+            o.reason = it ? it->text() : QString();
+            break;
+        default:
+            return;
         }
         deviations::editedInRegister(o, dateChanged);
         svc_.save(o);
     });
     // The list is refilled once the edited cell has let go of its item.
     const qint64 keep = ok ? o.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(this, [this, keep] { load(keep); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, keep] { load(keep); }, Qt::QueuedConnection);
 }
 
 } // namespace tabu::ui
