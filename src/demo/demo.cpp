@@ -342,6 +342,9 @@ public:
         r.rows = rows_;
         r.firstEventDay = firstDay_;
         r.lastEventDay = lastDay_;
+        for (const Employee &e : people_)
+            for (const Absence &a : e.absences)
+                r.away.push_back({e.userId, a.from, a.to});
         return r;
     }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tabu::demo {
 
@@ -22,10 +23,18 @@ struct Options {
     bool replace = false;    // wipe an existing enterprise first
 };
 
+// A streak of days on which the generator left an employee without door events on
+// purpose: a short one is a sick leave, a two-week one a holiday or a trip.
+struct AwayDays {
+    int userId = 0;
+    Moment from, to; // both included
+};
+
 struct Result {
     std::map<QString, long long> rows;   // rows written per table
     Moment firstEventDay;
     Moment lastEventDay;
+    std::vector<AwayDays> away;          // in employee order
 };
 
 // Writes the enterprise in one transaction: on any error nothing stays. Refuses (with

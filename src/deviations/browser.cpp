@@ -66,10 +66,10 @@ ViewInterval defaultViewInterval(const IniFile &ini, Moment today)
 
 const QStringList &genitiveMonths()
 {
-    static const QStringList names = {
-        QStringLiteral("января"), QStringLiteral("февраля"), QStringLiteral("марта"),    QStringLiteral("апреля"),
-        QStringLiteral("мая"),    QStringLiteral("июня"),    QStringLiteral("июля"),     QStringLiteral("августа"),
-        QStringLiteral("сентября"), QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря")};
+    static const QStringList names = {QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
+                                      QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
+                                      QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
+                                      QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря")};
     return names;
 }
 

@@ -22,9 +22,9 @@ struct ViewInterval {
     int fromYear = 2000, fromMonth = 1;
     int toYear = 2000, toMonth = 1;
 
-    Moment begin() const;          // the 1st of the first month, 00:00
-    Moment end() const;            // the last day of the second month, 00:00
-    Moment endExclusive() const;   // the 1st of the month after the second, 00:00
+    Moment begin() const;        // the 1st of the first month, 00:00
+    Moment end() const;          // the last day of the second month, 00:00
+    Moment endExclusive() const; // the 1st of the month after the second, 00:00
     bool operator==(const ViewInterval &) const = default;
 };
 
@@ -47,8 +47,8 @@ struct BrowserEmployee {
 };
 
 enum class BrowserOrder {
-    Name,   // surname, then name
-    Number  // personnel number
+    Name,  // surname, then name
+    Number // personnel number
 };
 
 // Where an employee search leads: the department to select in the tree and the
@@ -101,7 +101,7 @@ private:
 };
 
 inline const QString kEmployeeNotFound = QStringLiteral("Сотрудник не найден!");
-inline const QString kNotInAnyDepartment =
-    QStringLiteral("В пределах установленного интервала времени сотрудник не числился ни в одном подразделении!");
+inline const QString kNotInAnyDepartment = QStringLiteral(
+    "В пределах установленного интервала времени сотрудник не числился ни в одном подразделении!");
 
 } // namespace tabu::deviations

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/migrations.h"
 #include "demo/demo.h"
+#include "demo/demo_absences.h"
 #include "demo/demo_brigades.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
@@ -84,6 +85,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
+        ctx.out << "Отсутствия по уважительным причинам: " << demo::writeAbsences(*dbs->vorta, *dbs->timesheet, r.away, o.seed, o.today, o.replace) << '\n';
         const auto pw = demo::writePassesAndOvertime(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace);
         ctx.out << "Увольнительных записок: " << pw.passes << ", сверхурочных: " << pw.overtime << '\n';
     } catch (const UserError &e) {

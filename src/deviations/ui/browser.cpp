@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/ui/deptree.h"
 #include "core/ui/tfdepth.h"
+#include "core/ui/tfwait.h"
 #include "core/ui/treesearch.h"
 #include "core/ui/widgetinteraction.h"
 
@@ -65,8 +66,8 @@ private:
     std::vector<deviations::BrowserEmployee> rows_;
 };
 
-DepEmployeeBrowser::DepEmployeeBrowser(core::Session &s, const std::vector<core::DepartmentNode> &tree,
-                                       Interaction &ui, QWidget *parent)
+DepEmployeeBrowser::DepEmployeeBrowser(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+                                       QWidget *parent)
     : QWidget(parent), s_(s), ui_(ui), browser_(s)
 {
     interval_ = s.ini ? deviations::defaultViewInterval(*s.ini, s.clock->today())
@@ -337,7 +338,7 @@ void DepEmployeeBrowser::loadEmployees(int keepUserId)
     status_->setText(QStringLiteral("  Идет выборка сотрудников ..."));
     std::vector<deviations::BrowserEmployee> rows;
     const bool ok = guarded(ui_, QStringLiteral("выборке сотрудников"), [&] {
-        BusyCursor busy;
+        WaitScope wait(QStringLiteral("Ждите! Идет выборка..."), this);
         rows = browser_.employees(dep, nodeDepth(), interval_, order_);
     });
     if (!ok)

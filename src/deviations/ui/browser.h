@@ -36,8 +36,8 @@ class BrowserEmployeeModel;
 // personnel number.
 struct EmployeeQuery {
     bool byNumber = false;
-    int userId = 0;   // "По ФИО"
-    QString number;   // "По табельному №"
+    int userId = 0; // "По ФИО"
+    QString number; // "По табельному №"
 };
 
 class DepEmployeeBrowser : public QWidget {
@@ -60,7 +60,7 @@ public:
 
     std::optional<deviations::BrowserEmployee> currentEmployee() const;
     const std::vector<deviations::BrowserEmployee> &employees() const;
-    int currentDepartment() const;     // 0 when none is selected
+    int currentDepartment() const; // 0 when none is selected
     QString currentDepartmentName() const;
 
     // Selects a department in the tree and lists its employees; false when it is not in
