@@ -153,6 +153,22 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create index TABU_ABSENCE_DAT on TABU_ABSENCE (DAT_N, DAT_K)"),
              QStringLiteral("create index TABU_ABSENCE_TYPE on TABU_ABSENCE (COD_ABS)"),
          }},
+        {14, QStringLiteral("leave passes and overtime registrations"),
+         {
+             QStringLiteral("create table TABU_LEAVEPASS (CODE {identity}, USER_ID integer not null, NDoc {varchar:10},"
+                            " TypePass {flag} not null, DatBeg {datetime} not null, DatEnd {datetime} not null,"
+                            " Reason {varchar:255})"),
+             // The register lists an employee's passes by start; the daily calculation reads
+             // the passes of a department day for all its employees at once.
+             QStringLiteral("create index TABU_LEAVEPASS_USER on TABU_LEAVEPASS (USER_ID, DatBeg)"),
+             QStringLiteral("create index TABU_LEAVEPASS_BEG on TABU_LEAVEPASS (DatBeg)"),
+             QStringLiteral("create table TABU_OVERTIME (CODE {identity}, USER_ID integer not null, DAT {datetime} not null,"
+                            " TypeOver {flag} not null, DatBeg {datetime}, DatEnd {datetime}, WOrder smallint not null default 0,"
+                            " Reason {varchar:255})"),
+             // One registration per employee, accounting date and kind.
+             QStringLiteral("create unique index TABU_OVERTIME_USER_DAT on TABU_OVERTIME (USER_ID, DAT, TypeOver)"),
+             QStringLiteral("create index TABU_OVERTIME_DAT on TABU_OVERTIME (DAT)"),
+         }},
     };
     return steps;
 }

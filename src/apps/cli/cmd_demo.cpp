@@ -10,6 +10,7 @@
 #include "demo/demo_shifts.h"
 #include "demo/demo_groups.h"
 #include "demo/demo_nonsync.h"
+#include "demo/demo_passes.h"
 #include "demo/demo_personnel.h"
 #include "demo/demo_schedules.h"
 
@@ -90,6 +91,8 @@ int runDemo(CommandContext &ctx)
                 << demo::writeNonSyncGroups(*dbs->vorta, *dbs->timesheet, o.seed, o.replace) << '\n';
         ctx.out << "Рабочих графиков на месяц: " << demo::writeSchedules(*dbs->vorta, *dbs->timesheet, r, o.today) << '\n';
         ctx.out << "Отсутствия по уважительным причинам: " << demo::writeAbsences(*dbs->vorta, *dbs->timesheet, r.away, o.seed, o.today, o.replace) << '\n';
+        const auto pw = demo::writePassesAndOvertime(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace);
+        ctx.out << "Увольнительных записок: " << pw.passes << ", сверхурочных: " << pw.overtime << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

@@ -5,6 +5,8 @@ namespace tabu::ui {
 void registerDeviationsWindows()
 {
     registerAbsenceWindows();
+    registerPassWindows();
+    registerOvertimeWindows();
 }
 
 } // namespace tabu::ui
