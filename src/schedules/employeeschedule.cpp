@@ -2,6 +2,7 @@
 
 #include "access/procedures.h"
 #include "base/errors.h"
+#include "base/collator.h"
 #include "core/protocol.h"
 #include "core/timekeepers.h"
 #include "db/database.h"
@@ -690,6 +691,69 @@ int EmployeeScheduleService::deleteOld(const OldSchedulesChoice &c, Interaction 
     tr.commit();
     ui.inform(QStringLiteral("Удаление графиков завершено. Удалено ") + count + QStringLiteral(" графиков."));
     return int(codes.size());
+}
+
+// ---- Lists for the windows ----
+
+std::vector<EmployeeRow> EmployeeScheduleService::departmentEmployees(int department, Moment from, Moment to)
+{
+    requireView();
+    const Moment last = to.startOfDay().addDays(1) - Duration::ms(1);
+    std::vector<EmployeeRow> out;
+    {
+        db::Query q(*s_.vorta, QStringLiteral("select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL"
+                                              " from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID"
+                                              " where h.DEPARTMENT_ID=:pID and h.DATE_START<=:pD2"
+                                              " and (h.DATE_END is null or h.DATE_END>=:pD1)"));
+        q.bind(QStringLiteral(":pID"), department).bind(QStringLiteral(":pD1"), from.startOfDay())
+            .bind(QStringLiteral(":pD2"), last).exec();
+        while (q.next()) {
+            QStringList parts;
+            for (int i = 1; i <= 3; ++i)
+                if (!q.text(i).trimmed().isEmpty())
+                    parts << q.text(i).trimmed();
+            out.push_back({int(q.integer(0)), parts.join(u' '), q.text(4), QString()});
+        }
+    }
+    const QCollator c = russianCollator();
+    std::sort(out.begin(), out.end(), [&](const EmployeeRow &a, const EmployeeRow &b) {
+        const int r = c.compare(a.name, b.name);
+        return r != 0 ? r < 0 : a.userId < b.userId;
+    });
+    db::Query b(*s_.timesheet, QStringLiteral("select b.KOD, b.NAIM from TABU_CLIINBRIG m"
+                                              " join TABU_BRIGTAB b on b.CODE = m.COD_BRIG where m.USER_ID=:pID"
+                                              " and m.DATE_START<=:pD2 and (m.DATE_END is null or m.DATE_END>=:pD1)"
+                                              " order by m.DATE_START desc, m.CODE desc"));
+    for (EmployeeRow &e : out) {
+        b.bind(QStringLiteral(":pID"), e.userId).bind(QStringLiteral(":pD1"), from.startOfDay())
+            .bind(QStringLiteral(":pD2"), last).exec();
+        if (b.next())
+            e.brigade = b.text(0).trimmed() + u' ' + b.text(1).trimmed();
+        b.finish();
+    }
+    return out;
+}
+
+std::vector<NamedItem> EmployeeScheduleService::groups()
+{
+    std::vector<NamedItem> out;
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_CLIGROUP"));
+    q.exec();
+    while (q.next())
+        out.push_back({int(q.integer(0)), q.text(1)});
+    const QCollator c = russianCollator();
+    std::sort(out.begin(), out.end(), [&](const NamedItem &a, const NamedItem &b) { return c.compare(a.name, b.name) < 0; });
+    return out;
+}
+
+std::vector<NamedItem> EmployeeScheduleService::brigades(int department)
+{
+    std::vector<NamedItem> out;
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, KOD, NAIM from TABU_BRIGTAB where DEPARTMENT_ID=:pID order by KOD, CODE"));
+    q.bind(QStringLiteral(":pID"), department).exec();
+    while (q.next())
+        out.push_back({int(q.integer(0)), q.text(1).trimmed() + QStringLiteral("  ") + q.text(2).trimmed()});
+    return out;
 }
 
 // ---- Search ----

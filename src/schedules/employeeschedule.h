@@ -109,6 +109,18 @@ struct FoundSchedule {
     int headerCode = 0;
 };
 
+// An employee of the list beside the schedules.
+struct EmployeeRow {
+    int userId = 0;
+    QString name, tabn;
+    QString brigade; // "Бригада в конце периода": code, a space and name
+};
+
+struct NamedItem {
+    int code = 0;
+    QString name;
+};
+
 class EmployeeScheduleService {
 public:
     explicit EmployeeScheduleService(core::Session &session) : s_(session) {}
@@ -175,6 +187,13 @@ public:
     FoundSchedule find(std::optional<int> userId, std::optional<Moment> month, Moment intervalFrom, Moment intervalTo);
 
     QString employeeName(int userId);
+
+    // Everyone with a service-history row in the department overlapping [from, to], by
+    // name, with the last brigade membership overlapping the period.
+    std::vector<EmployeeRow> departmentEmployees(int department, Moment from, Moment to);
+    // The employee groups, by name; the brigades of a department ("code  name"), by code.
+    std::vector<NamedItem> groups();
+    std::vector<NamedItem> brigades(int department);
 
 private:
     void requireView() const;
