@@ -120,7 +120,7 @@ schedules::OldSchedulesChoice TFDelGraph::choice() const
     c.nested = nested_->isChecked();
     if (emps_->currentIndex() >= 0) {
         c.employee = emps_->currentData().toInt();
-        c.employeeName = emps_->currentText();
+        c.employeeName = emps_->currentText().trimmed();
     }
     if (month1_->currentIndex() >= 0)
         c.from = Moment::date(year1_->value(), month1_->currentIndex() + 1, 1);

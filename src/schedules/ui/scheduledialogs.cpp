@@ -179,7 +179,7 @@ ScheduleTarget TFCopyTarget::target() const
     if (empMark_->isChecked()) {
         t.kind = ScheduleTarget::Kind::Employee;
         t.id = emps_->currentData().toInt();
-        t.name = emps_->currentText();
+        t.name = emps_->currentText().trimmed();
     } else if (groupMark_->isChecked()) {
         t.kind = ScheduleTarget::Kind::Group;
         t.id = groups_->currentData().toInt();
