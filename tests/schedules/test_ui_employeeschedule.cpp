@@ -6,15 +6,19 @@
 
 #include "base/interaction.h"
 #include "core/departmenttree.h"
+#include "core/help.h"
+#include "core/ui/helpviewer.h"
 #include "core/ui/deptree.h"
 #include "core/ui/timefields.h"
 #include "schedules/employeeschedule.h"
 #include "schedules/ui/daygridmodel.h"
 #include "schedules/ui/employeeschedulewindow.h"
 #include "schedules/ui/olddeletionwindow.h"
+#include "schedules/ui/replacementwindow.h"
 #include "schedules/ui/scheduledialogs.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -321,6 +325,30 @@ TEST(EmployeeScheduleDialogs, TolerancesAreReadAndSaved)
     ui.confirmAnswers = {true};
     EXPECT_TRUE(w.save());
     EXPECT_EQ(db::Query(p.vorta.db(), "select R_OUT from STATE where COD_DEP=15").scalar().toInt(), 15);
+}
+
+TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
+{
+    Program p;
+    ScriptedInteraction ui;
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TFGraphs>(p.session, p.tree(), ui));
+    windows.push_back(std::make_unique<TFDelGraph>(p.session, ui));
+    windows.push_back(std::make_unique<TFZamena>(p.session, ui));
+    windows.push_back(std::make_unique<TFCopyTarget>(p.session, ui, "Копирование графика со сдвигом", 15, 1, std::nullopt));
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    std::set<int> contexts;
+    for (const auto &w : windows) {
+        const int context = HelpKey::contextOf(w.get());
+        SCOPED_TRACE(w->metaObject()->className());
+        contexts.insert(context);
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty());
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context)));
+    }
+    EXPECT_EQ(contexts, (std::set<int>{115, 118, 122, 36}));
 }
 
 } // namespace

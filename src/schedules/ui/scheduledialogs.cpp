@@ -44,7 +44,8 @@ TFCopyTarget::TFCopyTarget(core::Session &s, Interaction &ui, const QString &tit
 {
     setObjectName(QStringLiteral("TFCopyTarget"));
     setWindowTitle(title);
-    setProperty("helpContext", 115);
+    // The copy with shift has a help page of its own.
+    setProperty("helpContext", fixedMonth ? 115 : 36);
     auto *top = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     top->addLayout(grid);
