@@ -176,6 +176,37 @@ std::vector<SelectedEmployee> ReplacementService::employees(const ReplacementCon
     return out;
 }
 
+void ReplacementService::nameTargets(ReplacementConditions &c)
+{
+    auto name = [](db::Database &db, const QString &sql, int code, const QString &missing) {
+        db::Query q(db, sql);
+        q.bind(QStringLiteral(":pID"), code).exec();
+        if (!q.next())
+            throw UserError(missing);
+        QStringList parts;
+        for (int i = 0; i < q.columnCount(); ++i)
+            if (!q.text(i).trimmed().isEmpty())
+                parts << q.text(i).trimmed();
+        return parts;
+    };
+    if (c.department > 0)
+        c.departmentName = name(*s_.vorta, QStringLiteral("select NAME from DEPARTMENT where CODE=:pID"), c.department,
+                                QStringLiteral("Подразделение не найдено!"))
+                               .join(u' ');
+    if (c.brigade > 0)
+        c.brigadeName = name(*s_.timesheet, QStringLiteral("select KOD, NAIM from TABU_BRIGTAB where CODE=:pID"),
+                             c.brigade, QStringLiteral("Не выбрана бригада!"))
+                            .join(QStringLiteral("  "));
+    if (c.group > 0)
+        c.groupName = name(*s_.timesheet, QStringLiteral("select NAIM from TABU_CLIGROUP where CODE=:pID"), c.group,
+                           QStringLiteral("Не указана группа!"))
+                          .join(u' ');
+    for (SelectedEmployee &e : c.selected)
+        e.name = name(*s_.vorta, QStringLiteral("select F_NAME, S_NAME, M_NAME from PERSONNEL where USER_ID=:pID"),
+                      e.userId, QStringLiteral("Сотрудник не найден!"))
+                     .join(u' ');
+}
+
 int ReplacementService::replaceFor(int userId, int templ, const std::vector<PlannedDay> &days)
 {
     db::Database &db = *s_.timesheet;

@@ -80,6 +80,10 @@ public:
     // -1 when the user said No.
     int replace(const ReplacementConditions &c, int templ, const std::vector<PlannedDay> &days, Interaction &ui);
 
+    // Fills in the names the description and the protocol use (department, brigade,
+    // group, selected employees) from their codes; refuses codes that do not exist.
+    void nameTargets(ReplacementConditions &c);
+
 private:
     std::vector<SelectedEmployee> employees(const ReplacementConditions &c);
     int replaceFor(int userId, int templ, const std::vector<PlannedDay> &days);
