@@ -232,6 +232,26 @@ TEST_P(EmployeeSchedules, CopyOverwritesTheMonthOfEveryoneInTheDepartmentLeavers
     }
 }
 
+TEST_P(EmployeeSchedules, AFailedCopyLeavesTheTargetMonthAsItWas)
+{
+    const int src = store(1, kMar, workingMonth(kMar, 7));
+    store(2, kMar, workingMonth(kMar, 10));
+    const auto before = svc().days(svc().headerOf(2, kMar)->code);
+    // The generator hands out the code of the source header: the second employee's new
+    // header cannot be written after his old month was deleted in the same transaction.
+    db::Query(db(), "update TABU_GEN set VGEN=0 where NGEN='TABU_GEN_GR'").exec();
+    ScriptedInteraction ui;
+    ui.confirmAnswers = {true};
+    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева"};
+    EXPECT_THROW(svc().copyToTarget(src, t, ui), DbError);
+    EXPECT_EQ(headerCount(), 2);
+    const auto h = svc().headerOf(2, kMar);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(svc().days(h->code), before);
+    EXPECT_EQ(svc().days(src), workingMonth(kMar, 7));
+    EXPECT_TRUE(protocol(10).isEmpty());
+}
+
 TEST_P(EmployeeSchedules, StoringACopyWithShiftReplacesTheTargetMonth)
 {
     const int src = store(1, kJan, workingMonth(kJan));
