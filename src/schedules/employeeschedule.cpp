@@ -1,8 +1,8 @@
 #include "schedules/employeeschedule.h"
 
 #include "access/procedures.h"
-#include "base/errors.h"
 #include "base/collator.h"
+#include "base/errors.h"
 #include "core/protocol.h"
 #include "core/timekeepers.h"
 #include "db/database.h"
@@ -21,8 +21,8 @@ namespace {
 const QString kChangeText = QStringLiteral("Изменение рабочего графика");
 const QString kDeleteText = QStringLiteral("Удаление рабочего графика");
 const QString kBulkDeleteText = QStringLiteral("Удаление рабочих графиков");
-const QString kDayColumns =
-    QStringLiteral("DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4, COD_SMEN, COD_SHABL");
+const QString kDayColumns = QStringLiteral(
+    "DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4, COD_SMEN, COD_SHABL");
 
 Moment m(const db::Query &q, int i, Moment fallback)
 {
@@ -58,9 +58,8 @@ ScheduleHeader readHeader(const db::Query &q)
     return h;
 }
 
-const QString kHeaderSelect = QStringLiteral(
-    "select g.CODE, g.USER_ID, g.MON, g.COD_SHABL, s.NAIM_K from TABU_GRAPHS g"
-    " left join TABU_SHABL s on s.CODE = g.COD_SHABL");
+const QString kHeaderSelect = QStringLiteral("select g.CODE, g.USER_ID, g.MON, g.COD_SHABL, s.NAIM_K from TABU_GRAPHS g"
+                                             " left join TABU_SHABL s on s.CODE = g.COD_SHABL");
 
 Moment monthEnd(Moment month)
 {
@@ -192,7 +191,8 @@ std::vector<int> departmentSubtree(db::Database &vorta, int root, int depth)
             return;
         std::vector<int> children;
         {
-            db::Query q(vorta, QStringLiteral("select CHILD_ID from STRUCTURE where PARENT_ID=:pID order by POS, CHILD_ID"));
+            db::Query q(vorta,
+                        QStringLiteral("select CHILD_ID from STRUCTURE where PARENT_ID=:pID order by POS, CHILD_ID"));
             q.bind(QStringLiteral(":pID"), dep).exec();
             while (q.next())
                 children.push_back(int(q.integer(0)));
@@ -218,7 +218,8 @@ std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Mome
         add(t.id);
         break;
     case ScheduleTarget::Kind::Group: {
-        db::Query q(*s.timesheet, QStringLiteral("select USER_ID from TABU_CLIINGR where COD_GR=:pID order by USER_ID"));
+        db::Query q(*s.timesheet,
+                    QStringLiteral("select USER_ID from TABU_CLIINGR where COD_GR=:pID order by USER_ID"));
         q.bind(QStringLiteral(":pID"), t.id).exec();
         while (q.next())
             add(int(q.integer(0)));
@@ -229,17 +230,22 @@ std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Mome
             db::Query q(*s.timesheet, QStringLiteral("select USER_ID from TABU_CLIINBRIG where COD_BRIG=:pID"
                                                      " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"
                                                      " order by DATE_START, CODE"));
-            q.bind(QStringLiteral(":pID"), t.brigade).bind(QStringLiteral(":pD1"), from.startOfDay())
-                .bind(QStringLiteral(":pD2"), last).exec();
+            q.bind(QStringLiteral(":pID"), t.brigade)
+                .bind(QStringLiteral(":pD1"), from.startOfDay())
+                .bind(QStringLiteral(":pD2"), last)
+                .exec();
             while (q.next())
                 add(int(q.integer(0)));
         } else {
             for (int dep : departmentSubtree(*s.vorta, t.id, t.nested ? 9 : 0)) {
-                db::Query q(*s.vorta, QStringLiteral("select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:pID"
-                                                     " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"
-                                                     " order by USER_ID"));
-                q.bind(QStringLiteral(":pID"), dep).bind(QStringLiteral(":pD1"), from.startOfDay())
-                    .bind(QStringLiteral(":pD2"), last).exec();
+                db::Query q(*s.vorta,
+                            QStringLiteral("select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:pID"
+                                           " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"
+                                           " order by USER_ID"));
+                q.bind(QStringLiteral(":pID"), dep)
+                    .bind(QStringLiteral(":pD1"), from.startOfDay())
+                    .bind(QStringLiteral(":pD2"), last)
+                    .exec();
                 while (q.next())
                     add(int(q.integer(0)));
             }
@@ -257,8 +263,17 @@ void insertDays(db::Database &db, int headerCode, const std::vector<PlannedDay> 
                         QStringLiteral("TIME_DIN2"), QStringLiteral("TIME_DIN3"), QStringLiteral("TIME_DIN4"),
                         QStringLiteral("COD_SMEN"), QStringLiteral("COD_SHABL")});
     for (const PlannedDay &d : days) {
-        ins.add(headerCode).add(d.date).add(d.start).add(d.end).add(d.all).add(d.din1).add(d.din2).add(d.din3)
-            .add(d.din4).add(d.shift).add(d.templ);
+        ins.add(headerCode)
+            .add(d.date)
+            .add(d.start)
+            .add(d.end)
+            .add(d.all)
+            .add(d.din1)
+            .add(d.din2)
+            .add(d.din3)
+            .add(d.din4)
+            .add(d.shift)
+            .add(d.templ);
         ins.endRow();
     }
     ins.flush();
@@ -269,9 +284,13 @@ void deleteMonthHeaders(db::Database &db, int userId, Moment month)
     const Moment mon = month.startOfMonth();
     db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF in"
                                  " (select CODE from TABU_GRAPHS where USER_ID=:pID and MON=:pMon)"))
-        .bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pMon"), mon).exec();
+        .bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pMon"), mon)
+        .exec();
     db::Query(db, QStringLiteral("delete from TABU_GRAPHS where USER_ID=:pID and MON=:pMon"))
-        .bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pMon"), mon).exec();
+        .bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pMon"), mon)
+        .exec();
 }
 
 // ---- EmployeeScheduleService ----
@@ -310,10 +329,13 @@ QString EmployeeScheduleService::employeeName(int userId)
 std::vector<ScheduleHeader> EmployeeScheduleService::headers(int userId, Moment from, Moment to)
 {
     requireView();
-    db::Query q(*s_.timesheet, kHeaderSelect + QStringLiteral(" where g.USER_ID=:pID and g.MON>=:pD1 and g.MON<=:pD2"
-                                                              " order by g.MON"));
-    q.bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pD1"), from.startOfMonth())
-        .bind(QStringLiteral(":pD2"), to.startOfDay()).exec();
+    db::Query q(*s_.timesheet, kHeaderSelect
+                                   + QStringLiteral(" where g.USER_ID=:pID and g.MON>=:pD1 and g.MON<=:pD2"
+                                                    " order by g.MON"));
+    q.bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pD1"), from.startOfMonth())
+        .bind(QStringLiteral(":pD2"), to.startOfDay())
+        .exec();
     std::vector<ScheduleHeader> out;
     while (q.next())
         out.push_back(readHeader(q));
@@ -365,7 +387,9 @@ void EmployeeScheduleService::saveMonth(int headerCode, const std::vector<Planne
 
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
-    db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID")).bind(QStringLiteral(":pID"), headerCode).exec();
+    db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"))
+        .bind(QStringLiteral(":pID"), headerCode)
+        .exec();
     insertDays(db, headerCode, days);
     core::Protocol(db, *s_.clock)
         .write(core::event::kScheduleChange, kChangeText,
@@ -403,12 +427,16 @@ bool EmployeeScheduleService::deleteHeader(int headerCode, Interaction &ui)
         return false;
     if (!ui.confirm(QStringLiteral("Удалить график?")))
         return false;
-    const QString object =
-        QStringLiteral("график сотрудника ") + employeeName(h->userId) + QStringLiteral(" за ") + h->label();
+    const QString object = QStringLiteral("график сотрудника ") + employeeName(h->userId) + QStringLiteral(" за ")
+                           + h->label();
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
-    db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID")).bind(QStringLiteral(":pID"), headerCode).exec();
-    db::Query(db, QStringLiteral("delete from TABU_GRAPHS where CODE=:pID")).bind(QStringLiteral(":pID"), headerCode).exec();
+    db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"))
+        .bind(QStringLiteral(":pID"), headerCode)
+        .exec();
+    db::Query(db, QStringLiteral("delete from TABU_GRAPHS where CODE=:pID"))
+        .bind(QStringLiteral(":pID"), headerCode)
+        .exec();
     core::Protocol(db, *s_.clock).write(core::event::kScheduleDelete, kDeleteText, object, s_.actor(), QString());
     tr.commit();
     return true;
@@ -420,9 +448,13 @@ void EmployeeScheduleService::replaceMonth(int userId, Moment month, int templ, 
     db::Transaction tr(db); // a savepoint inside the caller's transaction
     deleteMonthHeaders(db, userId, month);
     const int code = db::GetGenValue(db, QStringLiteral("TABU_GEN_GR"));
-    db::Query(db, QStringLiteral("insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (:pCode, :pID, :pMon, :pShabl)"))
-        .bind(QStringLiteral(":pCode"), code).bind(QStringLiteral(":pID"), userId)
-        .bind(QStringLiteral(":pMon"), month.startOfMonth()).bind(QStringLiteral(":pShabl"), templ).exec();
+    db::Query(db, QStringLiteral(
+                      "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (:pCode, :pID, :pMon, :pShabl)"))
+        .bind(QStringLiteral(":pCode"), code)
+        .bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pMon"), month.startOfMonth())
+        .bind(QStringLiteral(":pShabl"), templ)
+        .exec();
     insertDays(db, code, days);
     tr.commit();
 }
@@ -515,12 +547,15 @@ int EmployeeScheduleService::storeForTarget(Moment month, int templ, const std::
 std::optional<PlannedDay> EmployeeScheduleService::dayOf(int userId, Moment date)
 {
     requireView();
-    db::Query q(*s_.timesheet, QStringLiteral("select t.DAT, t.TIME_I, t.TIME_OUT, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2,"
-                                              " t.TIME_DIN3, t.TIME_DIN4, t.COD_SMEN, t.COD_SHABL from TABU_TIMETABLE t"
-                                              " join TABU_GRAPHS g on g.CODE = t.COD_GRAF"
-                                              " where g.USER_ID=:pID and g.MON=:pMon and t.DAT=:pDat order by t.CODE"));
-    q.bind(QStringLiteral(":pID"), userId).bind(QStringLiteral(":pMon"), date.startOfMonth())
-        .bind(QStringLiteral(":pDat"), date.startOfDay()).exec();
+    db::Query q(*s_.timesheet,
+                QStringLiteral("select t.DAT, t.TIME_I, t.TIME_OUT, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2,"
+                               " t.TIME_DIN3, t.TIME_DIN4, t.COD_SMEN, t.COD_SHABL from TABU_TIMETABLE t"
+                               " join TABU_GRAPHS g on g.CODE = t.COD_GRAF"
+                               " where g.USER_ID=:pID and g.MON=:pMon and t.DAT=:pDat order by t.CODE"));
+    q.bind(QStringLiteral(":pID"), userId)
+        .bind(QStringLiteral(":pMon"), date.startOfMonth())
+        .bind(QStringLiteral(":pDat"), date.startOfDay())
+        .exec();
     if (!q.next())
         return std::nullopt;
     return readDay(q, 0);
@@ -536,7 +571,9 @@ PlannedDay EmployeeScheduleService::saveDay(int userId, const PlannedDay &day)
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
     db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID and DAT=:pDat"))
-        .bind(QStringLiteral(":pID"), h->code).bind(QStringLiteral(":pDat"), d.date).exec();
+        .bind(QStringLiteral(":pID"), h->code)
+        .bind(QStringLiteral(":pDat"), d.date)
+        .exec();
     insertDays(db, h->code, {d});
     tr.commit();
     return d;
@@ -582,8 +619,10 @@ bool EmployeeScheduleService::saveTolerances(int department, const QString &depa
         bindOptional(i, QStringLiteral(":pIn"), t.lateArrival);
         bindOptional(i, QStringLiteral(":pOut"), t.earlyLeaving);
         bindOptional(i, QStringLiteral(":pAb"), t.maxAbsence);
-        i.bind(QStringLiteral(":pDep"), department).bind(QStringLiteral(":pJob"), profession)
-            .bind(QStringLiteral(":pKont"), contour).exec();
+        i.bind(QStringLiteral(":pDep"), department)
+            .bind(QStringLiteral(":pJob"), profession)
+            .bind(QStringLiteral(":pKont"), contour)
+            .exec();
     }
     tr.commit();
     return true;
@@ -637,7 +676,10 @@ int EmployeeScheduleService::deleteOld(const OldSchedulesChoice &c, Interaction 
         for (int dep : deps) {
             db::Query q(*s_.vorta, QStringLiteral("select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:pID"
                                                   " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"));
-            q.bind(QStringLiteral(":pID"), dep).bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), periodEnd).exec();
+            q.bind(QStringLiteral(":pID"), dep)
+                .bind(QStringLiteral(":pD1"), from)
+                .bind(QStringLiteral(":pD2"), periodEnd)
+                .exec();
             while (q.next())
                 out.insert(int(q.integer(0)));
         }
@@ -657,7 +699,8 @@ int EmployeeScheduleService::deleteOld(const OldSchedulesChoice &c, Interaction 
             users = mine;
         else {
             std::set<int> both;
-            std::set_intersection(users->begin(), users->end(), mine.begin(), mine.end(), std::inserter(both, both.end()));
+            std::set_intersection(users->begin(), users->end(), mine.begin(), mine.end(),
+                                  std::inserter(both, both.end()));
             users = both;
         }
     }
@@ -705,8 +748,10 @@ std::vector<EmployeeRow> EmployeeScheduleService::departmentEmployees(int depart
                                               " from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID"
                                               " where h.DEPARTMENT_ID=:pID and h.DATE_START<=:pD2"
                                               " and (h.DATE_END is null or h.DATE_END>=:pD1)"));
-        q.bind(QStringLiteral(":pID"), department).bind(QStringLiteral(":pD1"), from.startOfDay())
-            .bind(QStringLiteral(":pD2"), last).exec();
+        q.bind(QStringLiteral(":pID"), department)
+            .bind(QStringLiteral(":pD1"), from.startOfDay())
+            .bind(QStringLiteral(":pD2"), last)
+            .exec();
         while (q.next()) {
             QStringList parts;
             for (int i = 1; i <= 3; ++i)
@@ -725,8 +770,10 @@ std::vector<EmployeeRow> EmployeeScheduleService::departmentEmployees(int depart
                                               " and m.DATE_START<=:pD2 and (m.DATE_END is null or m.DATE_END>=:pD1)"
                                               " order by m.DATE_START desc, m.CODE desc"));
     for (EmployeeRow &e : out) {
-        b.bind(QStringLiteral(":pID"), e.userId).bind(QStringLiteral(":pD1"), from.startOfDay())
-            .bind(QStringLiteral(":pD2"), last).exec();
+        b.bind(QStringLiteral(":pID"), e.userId)
+            .bind(QStringLiteral(":pD1"), from.startOfDay())
+            .bind(QStringLiteral(":pD2"), last)
+            .exec();
         if (b.next())
             e.brigade = b.text(0).trimmed() + u' ' + b.text(1).trimmed();
         b.finish();
@@ -742,14 +789,16 @@ std::vector<NamedItem> EmployeeScheduleService::groups()
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1)});
     const QCollator c = russianCollator();
-    std::sort(out.begin(), out.end(), [&](const NamedItem &a, const NamedItem &b) { return c.compare(a.name, b.name) < 0; });
+    std::sort(out.begin(), out.end(),
+              [&](const NamedItem &a, const NamedItem &b) { return c.compare(a.name, b.name) < 0; });
     return out;
 }
 
 std::vector<NamedItem> EmployeeScheduleService::brigades(int department)
 {
     std::vector<NamedItem> out;
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, KOD, NAIM from TABU_BRIGTAB where DEPARTMENT_ID=:pID order by KOD, CODE"));
+    db::Query q(*s_.timesheet,
+                QStringLiteral("select CODE, KOD, NAIM from TABU_BRIGTAB where DEPARTMENT_ID=:pID order by KOD, CODE"));
     q.bind(QStringLiteral(":pID"), department).exec();
     while (q.next())
         out.push_back({int(q.integer(0)), q.text(1).trimmed() + QStringLiteral("  ") + q.text(2).trimmed()});
@@ -770,10 +819,13 @@ FoundSchedule EmployeeScheduleService::find(std::optional<int> userId, std::opti
     if (mon < intervalFrom.startOfMonth() || mon > intervalTo.startOfDay())
         throw UserError(QStringLiteral("Дата выходит за границы интервала! Поиск не возможен."));
     FoundSchedule f;
-    db::Query q(*s_.vorta, QStringLiteral("select DEPARTMENT_ID from PERS_HISTORY where USER_ID=:pID and DATE_START<=:pD2"
-                                          " and (DATE_END is null or DATE_END>=:pD1) order by DATE_START desc, CODE desc"));
-    q.bind(QStringLiteral(":pID"), *userId).bind(QStringLiteral(":pD1"), mon)
-        .bind(QStringLiteral(":pD2"), monthEnd(mon).addDays(1) - Duration::ms(1)).exec();
+    db::Query q(*s_.vorta,
+                QStringLiteral("select DEPARTMENT_ID from PERS_HISTORY where USER_ID=:pID and DATE_START<=:pD2"
+                               " and (DATE_END is null or DATE_END>=:pD1) order by DATE_START desc, CODE desc"));
+    q.bind(QStringLiteral(":pID"), *userId)
+        .bind(QStringLiteral(":pD1"), mon)
+        .bind(QStringLiteral(":pD2"), monthEnd(mon).addDays(1) - Duration::ms(1))
+        .exec();
     if (!q.next())
         throw UserError(QStringLiteral("Сотрудник не найден!"));
     f.department = int(q.integer(0));

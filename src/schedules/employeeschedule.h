@@ -21,12 +21,12 @@ namespace tabu::schedules {
 // One planned day as stored: full date-times of start, end and breaks, the gross length
 // as a duration on the zero date, the shift and the template it came from.
 struct PlannedDay {
-    Moment date;                    // DAT, 00:00
-    Moment start, end;              // TIME_I, TIME_OUT
-    Moment all;                     // TIME_ALL
-    Moment din1, din2, din3, din4;  // TIME_DIN1 .. TIME_DIN4
-    int shift = 0;                  // COD_SMEN; 0 for a day filled in as a gap
-    int templ = 0;                  // COD_SHABL
+    Moment date;                   // DAT, 00:00
+    Moment start, end;             // TIME_I, TIME_OUT
+    Moment all;                    // TIME_ALL
+    Moment din1, din2, din3, din4; // TIME_DIN1 .. TIME_DIN4
+    int shift = 0;                 // COD_SMEN; 0 for a day filled in as a gap
+    int templ = 0;                 // COD_SHABL
 
     bool operator==(const PlannedDay &) const = default;
     bool isDayOff() const { return start == end; }
@@ -66,12 +66,16 @@ struct ScheduleHeader {
 
 // Whom a schedule is stored for.
 struct ScheduleTarget {
-    enum class Kind { Employee, Department, Group };
+    enum class Kind {
+        Employee,
+        Department,
+        Group
+    };
     Kind kind = Kind::Employee;
-    int id = 0;           // employee, department or group
-    int brigade = 0;      // with a department: only this brigade's members (0: everyone)
-    bool nested = false;  // with a whole department: its sub-departments too
-    QString name;         // for questions and protocol records
+    int id = 0;          // employee, department or group
+    int brigade = 0;     // with a department: only this brigade's members (0: everyone)
+    bool nested = false; // with a whole department: its sub-departments too
+    QString name;        // for questions and protocol records
     QString brigadeName;
 };
 
@@ -93,7 +97,12 @@ struct Tolerances {
 
 // The choices of the bulk deletion of old schedules.
 struct OldSchedulesChoice {
-    enum class Who { All, Dismissed, Department, Employee };
+    enum class Who {
+        All,
+        Dismissed,
+        Department,
+        Employee
+    };
     Who who = Who::All;
     int department = 0;
     QString departmentName;

@@ -227,8 +227,11 @@ int ReplacementService::replaceFor(int userId, int templ, const std::vector<Plan
             header = db::GetGenValue(db, QStringLiteral("TABU_GEN_GR"));
             db::Query(db, QStringLiteral("insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL)"
                                          " values (:pCode, :pID, :pMon, :pShabl)"))
-                .bind(QStringLiteral(":pCode"), header).bind(QStringLiteral(":pID"), userId)
-                .bind(QStringLiteral(":pMon"), month).bind(QStringLiteral(":pShabl"), templ).exec();
+                .bind(QStringLiteral(":pCode"), header)
+                .bind(QStringLiteral(":pID"), userId)
+                .bind(QStringLiteral(":pMon"), month)
+                .bind(QStringLiteral(":pShabl"), templ)
+                .exec();
             // The rest of a new month gets days off, so that every day of it has its row.
             std::set<int64_t> covered;
             for (const PlannedDay &d : monthDays)
@@ -241,8 +244,10 @@ int ReplacementService::replaceFor(int userId, int templ, const std::vector<Plan
             insertDays(db, header, rest);
         }
         db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID and DAT>=:pD1 and DAT<=:pD2"))
-            .bind(QStringLiteral(":pID"), header).bind(QStringLiteral(":pD1"), monthDays.front().date)
-            .bind(QStringLiteral(":pD2"), monthDays.back().date).exec();
+            .bind(QStringLiteral(":pID"), header)
+            .bind(QStringLiteral(":pD1"), monthDays.front().date)
+            .bind(QStringLiteral(":pD2"), monthDays.back().date)
+            .exec();
         insertDays(db, header, monthDays);
         written += int(monthDays.size());
     }
@@ -262,21 +267,28 @@ int ReplacementService::replaceInterrupted(const std::vector<PlannedDay> &days)
     for (const PlannedDay &d : days) {
         std::vector<long long> rows;
         {
-            db::Query q(db, QStringLiteral("select t.CODE, g.USER_ID from TABU_TIMETABLE t"
-                                           " join TABU_GRAPHS g on g.CODE = t.COD_GRAF where t.DAT=:pDat and not exists"
-                                           " (select 1 from TABU_SHABL s where s.CODE = t.COD_SHABL and s.Continual = '1')"
-                                           " order by t.CODE"));
+            db::Query q(db,
+                        QStringLiteral("select t.CODE, g.USER_ID from TABU_TIMETABLE t"
+                                       " join TABU_GRAPHS g on g.CODE = t.COD_GRAF where t.DAT=:pDat and not exists"
+                                       " (select 1 from TABU_SHABL s where s.CODE = t.COD_SHABL and s.Continual = '1')"
+                                       " order by t.CODE"));
             q.bind(QStringLiteral(":pDat"), d.date).exec();
             while (q.next())
                 if (active.count(int(q.integer(1))))
                     rows.push_back(q.integer(0));
         }
         for (long long code : rows) {
-            u.bind(QStringLiteral(":pI"), d.start).bind(QStringLiteral(":pO"), d.end).bind(QStringLiteral(":pA"), d.all)
-                .bind(QStringLiteral(":pB1"), d.din1).bind(QStringLiteral(":pB2"), d.din2)
-                .bind(QStringLiteral(":pB3"), d.din3).bind(QStringLiteral(":pB4"), d.din4)
-                .bind(QStringLiteral(":pSmen"), d.shift).bind(QStringLiteral(":pShabl"), d.templ)
-                .bind(QStringLiteral(":pCode"), code).exec();
+            u.bind(QStringLiteral(":pI"), d.start)
+                .bind(QStringLiteral(":pO"), d.end)
+                .bind(QStringLiteral(":pA"), d.all)
+                .bind(QStringLiteral(":pB1"), d.din1)
+                .bind(QStringLiteral(":pB2"), d.din2)
+                .bind(QStringLiteral(":pB3"), d.din3)
+                .bind(QStringLiteral(":pB4"), d.din4)
+                .bind(QStringLiteral(":pSmen"), d.shift)
+                .bind(QStringLiteral(":pShabl"), d.templ)
+                .bind(QStringLiteral(":pCode"), code)
+                .exec();
             ++written;
         }
     }
@@ -297,7 +309,8 @@ int ReplacementService::replace(const ReplacementConditions &c, int templ, const
         return -1;
     }
     const QString description = replacementDescription(c);
-    const QString question = (c.mode == Mode::Interrupted ? QStringLiteral("Заменить") : QStringLiteral("Заменить график"))
+    const QString question = (c.mode == Mode::Interrupted ? QStringLiteral("Заменить")
+                                                          : QStringLiteral("Заменить график"))
                              + description + QStringLiteral(" ?");
     if (!ui.confirm(question))
         return -1;

@@ -16,12 +16,18 @@ const char *const kWeekdays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб",
 Moment &timeOf(PlannedDay &d, int column)
 {
     switch (column) {
-    case DayGridModel::Start: return d.start;
-    case DayGridModel::End: return d.end;
-    case DayGridModel::Break1: return d.din1;
-    case DayGridModel::Break2: return d.din2;
-    case DayGridModel::Break3: return d.din3;
-    default: return d.din4;
+    case DayGridModel::Start:
+        return d.start;
+    case DayGridModel::End:
+        return d.end;
+    case DayGridModel::Break1:
+        return d.din1;
+    case DayGridModel::Break2:
+        return d.din2;
+    case DayGridModel::Break3:
+        return d.din3;
+    default:
+        return d.din4;
     }
 }
 
@@ -74,10 +80,17 @@ QVariant DayGridModel::data(const QModelIndex &index, int role) const
     const bool holiday = facts_.isCalendarDayOff(d.date);
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
-        case Date: return dayCaption(d.date);
-        case Start: case End: case Break1: case Break2: case Break3: case Break4:
+        case Date:
+            return dayCaption(d.date);
+        case Start:
+        case End:
+        case Break1:
+        case Break2:
+        case Break3:
+        case Break4:
             return hhmm(timeOf(const_cast<PlannedDay &>(d), index.column()));
-        case Length: return schedules::plannedNetLength(d).toHHMM();
+        case Length:
+            return schedules::plannedNetLength(d).toHHMM();
         case Shift: {
             if (d.isDayOff() && !weekendName_.isEmpty())
                 return weekendName_;
@@ -97,9 +110,15 @@ QVariant DayGridModel::headerData(int section, Qt::Orientation o, int role) cons
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titles[] = {"Дата",           "Начало",          "Конец",
-                                         "Начало перерыва", "Конец перерыва", "Начало 2-го перерыва",
-                                         "Конец 2-го перерыва", "Длит-ть",     "Смена"};
+    static const char *const titles[] = {"Дата",
+                                         "Начало",
+                                         "Конец",
+                                         "Начало перерыва",
+                                         "Конец перерыва",
+                                         "Начало 2-го перерыва",
+                                         "Конец 2-го перерыва",
+                                         "Длит-ть",
+                                         "Смена"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 

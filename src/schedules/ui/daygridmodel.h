@@ -18,7 +18,18 @@ namespace tabu::ui {
 class DayGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Date, Start, End, Break1, Break2, Break3, Break4, Length, Shift, ColumnCount };
+    enum Column {
+        Date,
+        Start,
+        End,
+        Break1,
+        Break2,
+        Break3,
+        Break4,
+        Length,
+        Shift,
+        ColumnCount
+    };
 
     explicit DayGridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 

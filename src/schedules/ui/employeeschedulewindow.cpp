@@ -77,8 +77,8 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     tree_->setSelectionMarker(true);
     tree_->setDepartments(tree);
     tree_->expandTop();
-    employees_ = makeList(split, {QStringLiteral("Сотрудник"), QStringLiteral("Таб. №"),
-                                  QStringLiteral("Бригада в конце периода")});
+    employees_ = makeList(
+        split, {QStringLiteral("Сотрудник"), QStringLiteral("Таб. №"), QStringLiteral("Бригада в конце периода")});
 
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
@@ -157,7 +157,8 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     connect(copy_, &QPushButton::clicked, this, &TFGraphs::copyCurrent);
     connect(copyShift_, &QPushButton::clicked, this, &TFGraphs::copyCurrentWithShift);
     connect(find_, &QPushButton::clicked, this, &TFGraphs::findDialog);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, this, &TFGraphs::findDialog);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, this,
+            &TFGraphs::findDialog);
     connect(save_, &QPushButton::clicked, this, &TFGraphs::saveDays);
     connect(delete_, &QPushButton::clicked, this, &TFGraphs::deleteCurrent);
     connect(shift_, &QPushButton::clicked, this, [this] {
@@ -414,7 +415,8 @@ void TFGraphs::copyCurrentWithShift()
     // The days after the last copied day number become days off of the schedule's own
     // template and the shift of its last day.
     const int lastShift = model_->days().empty() ? 0 : model_->days().back().shift;
-    if (!guarded(ui_, QStringLiteral("копировании графика"), [&] { days = svc_.shiftedCopy(h->code, month, lastShift); }))
+    if (!guarded(ui_, QStringLiteral("копировании графика"),
+                 [&] { days = svc_.shiftedCopy(h->code, month, lastShift); }))
         return;
     const QString caption = QStringLiteral("Копирование рабочего графика на ") + schedules::monthName(month.month())
                             + u' ' + QString::number(month.year()) + QStringLiteral("г.  ") + dlg.targetCaption();

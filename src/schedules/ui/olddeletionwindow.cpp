@@ -5,7 +5,6 @@
 #include "schedules/ui/scheduledialogs.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tabu::ui {
 
@@ -25,8 +25,7 @@ const QString kSection = QStringLiteral("Удаление");
 
 } // namespace
 
-TFDelGraph::TFDelGraph(core::Session &s, Interaction &ui, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+TFDelGraph::TFDelGraph(core::Session &s, Interaction &ui, QWidget *parent) : QDialog(parent), s_(s), ui_(ui), svc_(s)
 {
     setObjectName(QStringLiteral("TFDelGraph"));
     setWindowTitle(QStringLiteral("Удаление старых графиков"));
@@ -109,7 +108,7 @@ schedules::OldSchedulesChoice TFDelGraph::choice() const
 {
     using Who = schedules::OldSchedulesChoice::Who;
     schedules::OldSchedulesChoice c;
-    c.who = dismissed_->isChecked() ? Who::Dismissed
+    c.who = dismissed_->isChecked()    ? Who::Dismissed
             : department_->isChecked() ? Who::Department
             : employee_->isChecked()   ? Who::Employee
                                        : Who::All;

@@ -164,7 +164,8 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     templates_->setCurrentIndex(-1);
     weekdays_ = new QCheckBox(QStringLiteral("с привязкой к дням недели"), second);
     weekdays_->setChecked(true);
-    weekdays_->setToolTip(QStringLiteral("Для 7-дневной смены выходные дни в шаблоне совмещать с календарными выходными"));
+    weekdays_->setToolTip(
+        QStringLiteral("Для 7-дневной смены выходные дни в шаблоне совмещать с календарными выходными"));
     zeroHoliday_ = new QCheckBox(QStringLiteral("Нулевой график в праздник"), second);
     zeroHoliday_->setChecked(s.ini && s.ini->readString(kIniSection, kIniZeroKey) == u"Да");
     controls->addWidget(new QLabel(QStringLiteral("Использовать шаблон"), second), 0, 0);
@@ -292,7 +293,8 @@ void TFZamena::editList()
 
 bool TFZamena::next()
 {
-    const bool ok = guarded(ui_, QStringLiteral("проверке условий замены"), [&] { schedules::checkConditions(conditions()); });
+    const bool ok = guarded(ui_, QStringLiteral("проверке условий замены"),
+                            [&] { schedules::checkConditions(conditions()); });
     if (!ok)
         return false;
     pages_->setCurrentIndex(1);
@@ -303,7 +305,8 @@ bool TFZamena::build()
 {
     const schedules::ReplacementConditions c = conditions();
     if (s_.ini)
-        s_.ini->writeString(kIniSection, kIniZeroKey, zeroHoliday_->isChecked() ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        s_.ini->writeString(kIniSection, kIniZeroKey,
+                            zeroHoliday_->isChecked() ? QStringLiteral("Да") : QStringLiteral("Нет"));
     return guarded(ui_, QStringLiteral("создании графика"), [&] {
         schedules::checkConditions(c);
         schedules::ReplacementBuild b;
@@ -332,7 +335,8 @@ void TFZamena::chooseShift(int row)
         const auto chosen = ui_.choose(QStringLiteral("Выбор смены"), names);
         if (!chosen || *chosen < 0 || *chosen >= int(shifts.size()))
             return;
-        model_->setDay(row, schedules_.dayOfShift(shifts[size_t(*chosen)].code, model_->days()[size_t(row)].date, templ));
+        model_->setDay(row,
+                       schedules_.dayOfShift(shifts[size_t(*chosen)].code, model_->days()[size_t(row)].date, templ));
     });
 }
 

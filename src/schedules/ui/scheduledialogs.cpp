@@ -340,8 +340,8 @@ TFGraphDay::TFGraphDay(core::Session &s, Interaction &ui, int userId, Moment dat
     auto *top = new QVBoxLayout(this);
     top->addWidget(new QLabel(date_.toShortDate() + QStringLiteral(" ") + dayCaption(date_), this));
     auto *form = new QFormLayout;
-    const char *const labels[] = {"Начало", "Конец", "Начало перерыва", "Конец перерыва", "Начало 2-го перерыва",
-                                  "Конец 2-го перерыва"};
+    const char *const labels[] = {
+        "Начало", "Конец", "Начало перерыва", "Конец перерыва", "Начало 2-го перерыва", "Конец 2-го перерыва"};
     for (int i = 0; i < 6; ++i) {
         fields_[i] = new TimeField(this);
         form->addRow(QString::fromUtf8(labels[i]), fields_[i]);
@@ -488,8 +488,14 @@ void TFGraphDay::leave()
 
 TFDopusk::TFDopusk(core::Session &s, Interaction &ui, int department, const QString &departmentName, int profession,
                    const QString &professionName, int contour, QWidget *parent)
-    : QDialog(parent), ui_(ui), svc_(s), department_(department), profession_(profession), contour_(contour),
-      departmentName_(departmentName), professionName_(professionName)
+    : QDialog(parent),
+      ui_(ui),
+      svc_(s),
+      department_(department),
+      profession_(profession),
+      contour_(contour),
+      departmentName_(departmentName),
+      professionName_(professionName)
 {
     setObjectName(QStringLiteral("TFDopusk"));
     setWindowTitle(QStringLiteral("Допустимые интервалы"));

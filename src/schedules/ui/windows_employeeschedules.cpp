@@ -14,10 +14,12 @@ void registerEmployeeScheduleWindows()
         // The main window's tree when it opens us, the timekeeper's part of the structure otherwise.
         auto *main = qobject_cast<TFMain *>(parent);
         const bool all = s.keeper.workDepartments == u"ALL";
-        const std::vector<core::DepartmentNode> tree =
-            main ? main->departments()
-                 : core::buildDepartmentTree(*s.vorta, all, all ? QList<int>{} : core::scopeCodes(s.keeper.workDepartments),
-                                             s.fullDepartmentNames);
+        const std::vector<core::DepartmentNode> tree = main ? main->departments()
+                                                            : core::buildDepartmentTree(
+                                                                *s.vorta, all,
+                                                                all ? QList<int>{}
+                                                                    : core::scopeCodes(s.keeper.workDepartments),
+                                                                s.fullDepartmentNames);
         TFGraphs w(s, tree, ui, parent);
         w.exec();
     });
