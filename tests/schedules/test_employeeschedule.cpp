@@ -185,7 +185,7 @@ TEST_P(EmployeeSchedules, RightsDecideWhatTheTimekeeperMayDo)
     EXPECT_THROW(svc().saveMonth(h, days), UserError);
     EXPECT_THROW(svc().saveDay(1, working(kMar, 9, 8)), UserError);
     EXPECT_THROW(svc().deleteHeader(h, ui), UserError);
-    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева"};
+    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева", {}};
     EXPECT_THROW(svc().copyToTarget(h, t, ui), UserError);
     EXPECT_THROW(svc().deleteOld(OldSchedulesChoice{}, ui), UserError);
     EXPECT_THROW(svc().saveTolerances(15, "Бригада", 3, "Слесарь", 1, {}, ui), UserError);
@@ -217,7 +217,7 @@ TEST_P(EmployeeSchedules, CopyOverwritesTheMonthOfEveryoneInTheDepartmentLeavers
     const int src = store(1, kJan, workingMonth(kJan, 7));
     store(2, kJan, workingMonth(kJan, 10));
     ScriptedInteraction ui;
-    ScheduleTarget t{ScheduleTarget::Kind::Department, 12, 0, true, "Цех"};
+    ScheduleTarget t{ScheduleTarget::Kind::Department, 12, 0, true, "Цех", {}};
     EXPECT_EQ(svc().copyToTarget(src, t, ui), -1); // answered No
     EXPECT_EQ(ui.questions.value(0), "Копировать рабочий график на январь 2024г. для подразделения: Цех (включая вложенные) ?");
     EXPECT_EQ(headerCount(), 2);
@@ -242,7 +242,7 @@ TEST_P(EmployeeSchedules, AFailedCopyLeavesTheTargetMonthAsItWas)
     db::Query(db(), "update TABU_GEN set VGEN=0 where NGEN='TABU_GEN_GR'").exec();
     ScriptedInteraction ui;
     ui.confirmAnswers = {true};
-    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева"};
+    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева", {}};
     EXPECT_THROW(svc().copyToTarget(src, t, ui), DbError);
     EXPECT_EQ(headerCount(), 2);
     const auto h = svc().headerOf(2, kMar);
@@ -260,7 +260,7 @@ TEST_P(EmployeeSchedules, StoringACopyWithShiftReplacesTheTargetMonth)
     ASSERT_EQ(days.size(), 30u);
     ScriptedInteraction ui;
     ui.confirmAnswers = {true};
-    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева"};
+    ScheduleTarget t{ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева", {}};
     const QString caption = "Копирование рабочего графика на апрель 2024г.  Сотрудник: Андреева";
     EXPECT_EQ(svc().storeForTarget(kApr, 1, days, t, caption, ui), 1);
     EXPECT_EQ(ui.questions.value(0), "Сохранить график на апрель 2024г.  Сотрудник: Андреева ?");

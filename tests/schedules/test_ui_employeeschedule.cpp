@@ -192,7 +192,7 @@ TEST(EmployeeScheduleWindow, ShiftButtonDeletionAndCopy)
 
     // Copy to employee 2: a header of March appears for him.
     ui.confirmAnswers = {true};
-    w.copyCurrentTo({schedules::ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева Мар'яна"});
+    w.copyCurrentTo({schedules::ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева Мар'яна", {}});
     EXPECT_EQ(ui.questions.last(), "Копировать рабочий график на март 2024г. для сотрудника: Андреева Мар'яна ?");
     EXPECT_EQ(p.storedStart(2, kMar.addDays(1)), kMar.addDays(1) + Duration::hours(22));
 
@@ -234,7 +234,7 @@ TEST(EmployeeScheduleDialogs, CopyWithShiftReviewStoresTheMonthForTheTarget)
     const Moment apr = Moment::date(2024, 4, 1);
     const auto days = svc.shiftedCopy(1, apr, 5);
     const QString caption = "Копирование рабочего графика на апрель 2024г.  Сотрудник: Андреева Мар'яна";
-    TFCopyShift dlg(p.session, ui, caption, apr, 1, {schedules::ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева"},
+    TFCopyShift dlg(p.session, ui, caption, apr, 1, {schedules::ScheduleTarget::Kind::Employee, 2, 0, false, "Андреева", {}},
                     days);
     ASSERT_EQ(dlg.model()->rowCount(), 30);
     ASSERT_TRUE(dlg.model()->setData(dlg.model()->index(0, DayGridModel::Start), "07:00", Qt::EditRole));

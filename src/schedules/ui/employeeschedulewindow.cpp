@@ -1,5 +1,6 @@
 #include "schedules/ui/employeeschedulewindow.h"
 
+#include "base/errors.h"
 #include "core/ui/deptree.h"
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
@@ -53,8 +54,14 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     setProperty("helpContext", kHelpContext);
     resize(1280, 720);
     const Moment today = s.clock->today();
-    from_ = today.startOfMonth().addMonths(-12);
-    to_ = today.startOfMonth().addMonths(2).addDays(-1);
+    // The viewing interval of the registers: "от" months back and "до" months ahead of the
+    // current month (0 .. 5, 1 when unset or out of range).
+    auto months = [&](const QString &key) {
+        const int v = s.ini ? s.ini->readInteger(QStringLiteral("Интервал просмотра"), key, 1) : 1;
+        return v >= 0 && v <= 5 ? v : 1;
+    };
+    from_ = today.startOfMonth().addMonths(-months(QStringLiteral("от")));
+    to_ = today.startOfMonth().addMonths(months(QStringLiteral("до")) + 1).addDays(-1);
 
     auto *top = new QVBoxLayout(this);
     auto *interval = new QHBoxLayout;
@@ -427,11 +434,23 @@ void TFGraphs::copyCurrentWithShift()
 
 bool TFGraphs::findSchedule(std::optional<int> userId, std::optional<Moment> month)
 {
+    const QString notFound = QStringLiteral("Сотрудник не найден!");
     schedules::FoundSchedule found;
-    if (!guarded(ui_, QStringLiteral("поиске графика"), [&] { found = svc_.find(userId, month, from_, to_); }))
+    try {
+        found = svc_.find(userId, month, from_, to_);
+    } catch (const UserError &e) {
+        // Not finding the employee is information; the other refusals are errors.
+        if (e.text() == notFound)
+            ui_.inform(notFound);
+        else
+            ui_.error(e.text());
         return false;
+    } catch (const std::exception &e) {
+        ui_.error(failureText(e, QStringLiteral("поиске графика")));
+        return false;
+    }
     if (!showDepartment(found.department) || !selectEmployee(*userId)) {
-        ui_.inform(QStringLiteral("Сотрудник не найден!"));
+        ui_.inform(notFound);
         return false;
     }
     for (int r = 0; r < int(headerRows_.size()); ++r)
