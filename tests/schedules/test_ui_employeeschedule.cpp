@@ -115,8 +115,19 @@ TEST(EmployeeScheduleWindow, ListsTheMonthAndSavesTheCorrectedDays)
     ASSERT_TRUE(m->setData(m->index(4, DayGridModel::Start), "23:00", Qt::EditRole));
     EXPECT_FALSE(m->setData(m->index(4, DayGridModel::End), "25:00", Qt::EditRole));
     ASSERT_TRUE(m->setData(m->index(4, DayGridModel::End), "07:00", Qt::EditRole));
+    // A break typed into an empty pair, then its end; clearing a break time removes it.
+    EXPECT_EQ(m->data(m->index(4, DayGridModel::Break1), Qt::DisplayRole).toString(), "");
+    ASSERT_TRUE(m->setData(m->index(4, DayGridModel::Break1), "02:00", Qt::EditRole));
+    ASSERT_TRUE(m->setData(m->index(4, DayGridModel::Break2), "02:30", Qt::EditRole));
+    EXPECT_EQ(m->days()[4].din1, kMar.addDays(5) + Duration::hours(2)); // after midnight of the night shift
+    EXPECT_EQ(m->data(m->index(4, DayGridModel::Length), Qt::DisplayRole).toString(), "07:30");
+    ASSERT_TRUE(m->setData(m->index(5, DayGridModel::Break3), "15:00", Qt::EditRole));
+    ASSERT_TRUE(m->setData(m->index(5, DayGridModel::Break4), "", Qt::EditRole));
+    EXPECT_EQ(m->days()[5].din3, kMar.addDays(5));
+    EXPECT_EQ(m->data(m->index(5, DayGridModel::Break3), Qt::DisplayRole).toString(), "");
     EXPECT_TRUE(w.saveDays());
     EXPECT_EQ(p.storedStart(1, kMar.addDays(4)), kMar.addDays(4) + Duration::hours(23));
+    EXPECT_EQ(w.dayModel()->days()[4].din2, kMar.addDays(5) + Duration::hm(2, 30));
     EXPECT_EQ(m->days()[4].end, kMar.addDays(5) + Duration::hours(7));
     EXPECT_FALSE(m->isModified());
 

@@ -84,11 +84,16 @@ QVariant DayGridModel::data(const QModelIndex &index, int role) const
             return dayCaption(d.date);
         case Start:
         case End:
+            return hhmm(timeOf(const_cast<PlannedDay &>(d), index.column()));
         case Break1:
         case Break2:
+            // No break (both ends at the day's midnight) shows empty.
+            return d.din1 == d.din2 && d.din1 == d.date ? QString()
+                                                        : hhmm(timeOf(const_cast<PlannedDay &>(d), index.column()));
         case Break3:
         case Break4:
-            return hhmm(timeOf(const_cast<PlannedDay &>(d), index.column()));
+            return d.din3 == d.din4 && d.din3 == d.date ? QString()
+                                                        : hhmm(timeOf(const_cast<PlannedDay &>(d), index.column()));
         case Length:
             return schedules::plannedNetLength(d).toHHMM();
         case Shift: {
@@ -135,11 +140,25 @@ bool DayGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (!editable_ || role != Qt::EditRole || index.column() < Start || index.column() > Break4
         || index.row() >= int(days_.size()))
         return false;
-    const auto t = Duration::parse(value.toString().trimmed());
-    if (!t || t->isNegative() || *t >= Duration::days(1))
-        return false;
     PlannedDay &d = days_[size_t(index.row())];
-    timeOf(d, index.column()) = d.date + *t;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty() && index.column() >= Break1) {
+        // Clearing a break time removes the break.
+        Moment &b1 = index.column() <= Break2 ? d.din1 : d.din3;
+        Moment &b2 = index.column() <= Break2 ? d.din2 : d.din4;
+        b1 = b2 = d.date;
+    } else {
+        const auto t = Duration::parse(text);
+        if (!t || t->isNegative() || *t >= Duration::days(1))
+            return false;
+        Moment &m = timeOf(d, index.column());
+        m = d.date + *t;
+        // A break typed into an empty pair starts as a break of no length.
+        if (index.column() == Break1 && d.din2 == d.date)
+            d.din2 = m;
+        if (index.column() == Break3 && d.din4 == d.date)
+            d.din4 = m;
+    }
     // The row is kept as it will be stored: end after start, breaks in place.
     d = schedules::normalisedPlannedDay(d);
     modified_ = true;

@@ -70,6 +70,8 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     toField_ = new DateField(this);
     fromField_->setDate(from_.toQDate());
     toField_->setDate(to_.toQDate());
+    fromField_->setMaximumWidth(140);
+    toField_->setMaximumWidth(140);
     interval->addWidget(fromField_);
     interval->addWidget(new QLabel(QStringLiteral("по"), this));
     interval->addWidget(toField_);
@@ -103,6 +105,7 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rl->addWidget(grid_, 1);
     split->setStretchFactor(2, 1);
+    split->setSizes({220, 300, 760});
 
     auto *buttons = new QHBoxLayout;
     copy_ = new QPushButton(QStringLiteral("Копировать текущий график"), this);
@@ -243,6 +246,7 @@ void TFGraphs::loadEmployees()
             employees_->setItem(r, 2, new QTableWidgetItem(e.brigade));
         }
         employees_->setCurrentCell(employeeRows_.empty() ? -1 : 0, 0);
+        employees_->resizeColumnsToContents();
     }
     loadSchedules();
 }
@@ -275,6 +279,7 @@ void TFGraphs::loadSchedules()
         }
         currentRow_ = headerRows_.empty() ? -1 : 0;
         headers_->setCurrentCell(currentRow_, 0);
+        headers_->resizeColumnsToContents();
     }
     showSchedule();
 }
@@ -313,6 +318,7 @@ void TFGraphs::showSchedule()
         });
     }
     model_->setDays(std::move(days));
+    grid_->resizeColumnsToContents();
     delete_->setEnabled(bool(h));
     const bool edit = svc_.canEdit() && h;
     for (QPushButton *b : {copy_, copyShift_, shift_, save_})

@@ -63,6 +63,8 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     interval->addWidget(new QLabel(QStringLiteral("Изменить графики за период: с"), first));
     from_ = new DateField(first, true);
     to_ = new DateField(first, true);
+    from_->setMaximumWidth(140);
+    to_->setMaximumWidth(140);
     interval->addWidget(from_);
     interval->addWidget(new QLabel(QStringLiteral("по"), first));
     interval->addWidget(to_);
@@ -318,6 +320,7 @@ bool TFZamena::build()
         std::vector<schedules::PlannedDay> days = svc_.build(*c.from, *c.to, b);
         model_->setCalendar(schedules::CalendarService(s_).facts(*c.from, *c.to));
         model_->setDays(std::move(days));
+        grid_->resizeColumnsToContents();
     });
 }
 

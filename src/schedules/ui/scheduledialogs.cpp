@@ -243,6 +243,7 @@ TFCopyShift::TFCopyShift(core::Session &s, Interaction &ui, const QString &capti
     auto *view = new QTableView(this);
     view->setModel(model_);
     view->verticalHeader()->hide();
+    view->resizeColumnsToContents();
     top->addWidget(view, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -378,7 +379,7 @@ TFGraphDay::TFGraphDay(core::Session &s, Interaction &ui, int userId, Moment dat
     std::optional<PlannedDay> d;
     guarded(ui_, QStringLiteral("чтении графика"), [&] { d = svc_.dayOf(userId, date_); });
     day_ = d.value_or(PlannedDay::dayOff(date_, 0));
-    show(day_);
+    display(day_);
     for (TimeField *f : fields_)
         f->setEnabled(edit && d);
     pick->setEnabled(edit && d);
@@ -386,7 +387,7 @@ TFGraphDay::TFGraphDay(core::Session &s, Interaction &ui, int userId, Moment dat
     saveBtn->setEnabled(edit && d);
 }
 
-void TFGraphDay::show(const PlannedDay &d)
+void TFGraphDay::display(const PlannedDay &d)
 {
     loading_ = true;
     const Moment times[] = {d.start, d.end, d.din1, d.din2, d.din3, d.din4};
@@ -422,7 +423,7 @@ bool TFGraphDay::save()
     if (ok) {
         pending_ = false;
         saved_ = true;
-        show(day_);
+        display(day_);
     }
     return ok;
 }
@@ -430,7 +431,7 @@ bool TFGraphDay::save()
 void TFGraphDay::applyPicked(const schedules::PickedDay &p)
 {
     day_ = schedules::dayFromShiftDay(date_, p.times, p.shiftCode, p.templateCode);
-    show(day_);
+    display(day_);
     pending_ = true;
 }
 
@@ -464,7 +465,7 @@ void TFGraphDay::chooseShift()
             return;
         PlannedDay d = svc_.dayOfShift(shifts[size_t(*chosen)].code, date_, day_.templ);
         day_ = d;
-        show(day_);
+        display(day_);
         pending_ = true;
     });
 }

@@ -130,7 +130,7 @@ public:
     bool pending() const { return pending_; }
 
 private:
-    void show(const schedules::PlannedDay &d);
+    void display(const schedules::PlannedDay &d);
     schedules::PlannedDay fromFields() const;
 
     core::Session &s_;
