@@ -710,30 +710,49 @@ int EmployeeScheduleService::deleteOld(const OldSchedulesChoice &c, Interaction 
     if (c.who == Who::Dismissed)
         select += QStringLiteral(" and USER_ID in (select USER_ID from TABU_PERSONNEL where CLI_KIND=:pKind)");
     db::Transaction tr(db);
-    std::vector<int> codes;
-    {
-        db::Query q(db, select + QStringLiteral(" order by CODE"));
-        q.bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), to);
-        if (c.who == Who::Dismissed)
-            q.bind(QStringLiteral(":pKind"), s_.params.dismissedUserType);
-        q.exec();
-        while (q.next())
-            if (!users || users->count(int(q.integer(1))))
-                codes.push_back(int(q.integer(0)));
+    long long deleted = 0;
+    if (!users) {
+        // Everybody's (or every dismissed employee's) headers of the period: two set-based
+        // statements instead of a round trip per header.
+        const QString which = select.mid(select.indexOf(QStringLiteral(" where ")));
+        for (const QString &sql :
+             {QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF in (select CODE from TABU_GRAPHS") + which
+                  + u')',
+              QStringLiteral("delete from TABU_GRAPHS") + which}) {
+            db::Query q(db, sql);
+            q.bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), to);
+            if (c.who == Who::Dismissed)
+                q.bind(QStringLiteral(":pKind"), s_.params.dismissedUserType);
+            q.exec();
+            deleted = q.rowsAffected(); // the headers, from the second statement
+        }
+    } else {
+        std::vector<int> codes;
+        {
+            db::Query q(db, select + QStringLiteral(" order by CODE"));
+            q.bind(QStringLiteral(":pD1"), from).bind(QStringLiteral(":pD2"), to);
+            if (c.who == Who::Dismissed)
+                q.bind(QStringLiteral(":pKind"), s_.params.dismissedUserType);
+            q.exec();
+            while (q.next())
+                if (users->count(int(q.integer(1))))
+                    codes.push_back(int(q.integer(0)));
+        }
+        db::Query delDays(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"));
+        db::Query delHeader(db, QStringLiteral("delete from TABU_GRAPHS where CODE=:pID"));
+        for (int code : codes) {
+            delDays.bind(QStringLiteral(":pID"), code).exec();
+            delHeader.bind(QStringLiteral(":pID"), code).exec();
+        }
+        deleted = static_cast<long long>(codes.size());
     }
-    db::Query delDays(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"));
-    db::Query delHeader(db, QStringLiteral("delete from TABU_GRAPHS where CODE=:pID"));
-    for (int code : codes) {
-        delDays.bind(QStringLiteral(":pID"), code).exec();
-        delHeader.bind(QStringLiteral(":pID"), code).exec();
-    }
-    const QString count = QString::number(codes.size());
+    const QString count = QString::number(deleted);
     core::Protocol(db, *s_.clock)
         .write(core::event::kScheduleDelete, kBulkDeleteText, what + period, s_.actor(),
                QStringLiteral("Удалено ") + count + QStringLiteral(" графиков"));
     tr.commit();
     ui.inform(QStringLiteral("Удаление графиков завершено. Удалено ") + count + QStringLiteral(" графиков."));
-    return int(codes.size());
+    return int(deleted);
 }
 
 // ---- Lists for the windows ----

@@ -389,6 +389,14 @@ TEST_P(EmployeeSchedules, DeletionOfOldSchedulesByChoice)
     EXPECT_EQ(headerCount(), before - 2);
     EXPECT_EQ(count("select count(*) from TABU_TIMETABLE"), headerCount());
     EXPECT_EQ(protocol(11).last(), "Удаление рабочих графиков|Удалить все графики подотчетных подразделений за период с 01.2024 по 04.2024|Удалено 2 графиков");
+
+    // Everybody's January and February: employee 2's two months.
+    as(QStringLiteral("D"));
+    ui.confirmAnswers = {true};
+    EXPECT_EQ(svc().deleteOld({Who::All, 0, {}, false, 0, {}, kJan, kFeb}, ui), 2);
+    EXPECT_EQ(db::Query(db(), "select count(*) from TABU_GRAPHS where MON<:m").bind(":m", kMar).scalar().toInt(), 0);
+    EXPECT_EQ(count("select count(*) from TABU_TIMETABLE"), headerCount());
+    EXPECT_EQ(headerCount(), before - 4);
 }
 
 TEST_P(EmployeeSchedules, FindLeadsToTheDepartmentAndHeaderOfTheMonth)

@@ -1,6 +1,8 @@
 #include "schedules/ui/replacementwindow.h"
 
+#include "core/departmenttree.h"
 #include "core/timekeepers.h"
+#include "core/ui/tfdeppicker.h"
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
 #include "schedules/calendar.h"
@@ -88,12 +90,15 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
         groups_->addItem(g.name, g.code);
     deps_->setCurrentIndex(-1);
     groups_->setCurrentIndex(-1);
+    auto *searchBtn = new QPushButton(QStringLiteral("..."), who);
+    searchBtn->setToolTip(QStringLiteral("Поиск подразделения в структуре предприятия"));
     auto *editBtn = new QPushButton(QStringLiteral("Редактировать список"), who);
     list_ = new QListWidget(who);
     list_->setMaximumHeight(120);
     grid->addWidget(all_, 0, 0);
     grid->addWidget(department_, 1, 0);
     grid->addWidget(deps_, 1, 1);
+    grid->addWidget(searchBtn, 1, 2);
     grid->addWidget(selected_, 2, 0);
     grid->addWidget(editBtn, 2, 1);
     grid->addWidget(list_, 3, 1);
@@ -150,6 +155,20 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
             onlyBrigade_->setChecked(true);
     });
     connect(editBtn, &QPushButton::clicked, this, &TFZamena::editList);
+    connect(searchBtn, &QPushButton::clicked, this, [this] {
+        const bool all = s_.keeper.workDepartments == u"ALL";
+        const auto tree = core::buildDepartmentTree(
+            *s_.vorta, all, all ? QList<int>{} : core::scopeCodes(s_.keeper.workDepartments), s_.fullDepartmentNames);
+        const auto chosen = TFDepPicker::pick(tree, ui_, this, s_.ini);
+        if (!chosen)
+            return;
+        int i = deps_->findData(chosen->first);
+        if (i < 0) {
+            deps_->addItem(chosen->second, chosen->first);
+            i = deps_->count() - 1;
+        }
+        deps_->setCurrentIndex(i);
+    });
     connect(nextBtn, &QPushButton::clicked, this, &TFZamena::next);
     connect(exitBtn, &QPushButton::clicked, this, &QDialog::reject);
 
