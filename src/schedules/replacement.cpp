@@ -107,37 +107,69 @@ std::vector<PlannedDay> ReplacementService::build(Moment from, Moment to, const 
 {
     if (b.templ <= 0)
         throw UserError(QStringLiteral("Выберите шаблон!"));
-    if (b.shift <= 0)
+    if (!b.rotation && b.shift <= 0)
         throw UserError(QStringLiteral("Выберите смену!"));
+    if (b.rotation && !b.firstRotation)
+        throw UserError(QStringLiteral("Укажите дату первой ротации!"));
+    if (b.rotation && b.shift <= 0)
+        throw UserError(QStringLiteral("Выберите смену, с которой начинается график!"));
     from = from.startOfDay();
     to = to.startOfDay();
-    const ShiftInfo shift = readShift(*s_.timesheet, b.shift);
     const CalendarFacts facts = CalendarService(s_).facts(from, to);
     const int64_t length = to.dayNumber() - from.dayNumber() + 1;
+
+    int current = b.shift;
+    ShiftInfo shift = readShift(*s_.timesheet, current);
+    // Weekday binding is decided once, from the (starting) shift.
     const bool byWeekday = b.weekdayBinding && shift.period == 7;
-    const bool repeat = shift.period < length;
-    std::vector<PlannedDay> out;
+    const bool repeat = b.rotation || shift.period < length;
     size_t next = 0;
+    auto advance = [&] {
+        if (shift.days.empty())
+            return;
+        ++next;
+        if (repeat && next >= shift.days.size())
+            next = 0;
+    };
+    const Moment firstRotation = b.firstRotation.value_or(Moment()).startOfDay();
+    if (b.rotation && !byWeekday) {
+        const int skip = shift.period - firstRotation.day() + 1;
+        for (int k = 0; k < skip; ++k)
+            advance();
+    }
+    bool rotated = false;
+    int dayInCycle = 1;
+    std::vector<PlannedDay> out;
     for (Moment d = from; d <= to; d = d.addDays(1)) {
-        if (b.zeroOnHolidays && facts.isCalendarDayOff(d)) {
-            out.push_back(PlannedDay::dayOff(d, b.templ, b.shift));
-            if (!byWeekday && !shift.days.empty())
-                next = (next + 1) % shift.days.size();
-            continue;
+        if (b.rotation) {
+            const bool rotate = !rotated ? d == firstRotation
+                                         : dayInCycle == (b.cycle > 0 ? b.cycle : shift.period) + 1;
+            if (rotate) {
+                const auto it = std::find(b.order.begin(), b.order.end(), current);
+                if (!b.order.empty())
+                    current = (it == b.order.end() || it + 1 == b.order.end()) ? b.order.front() : *(it + 1);
+                shift = readShift(*s_.timesheet, current);
+                next = 0;
+                dayInCycle = 1;
+                rotated = true;
+            }
         }
-        if (byWeekday) {
+        if (b.zeroOnHolidays && facts.isCalendarDayOff(d)) {
+            out.push_back(PlannedDay::dayOff(d, b.templ, current));
+            if (!byWeekday)
+                advance();
+        } else if (byWeekday) {
             const auto it = std::find_if(shift.days.begin(), shift.days.end(),
                                          [&](const auto &p) { return p.first == d.dayOfWeek(); });
             if (it != shift.days.end())
-                out.push_back(dayFromShiftDay(d, it->second, b.shift, b.templ));
-            continue;
+                out.push_back(dayFromShiftDay(d, it->second, current, b.templ));
+        } else {
+            if (next >= shift.days.size())
+                break; // a shift laid once ran out of days
+            out.push_back(dayFromShiftDay(d, shift.days[next].second, current, b.templ));
+            advance();
         }
-        if (next >= shift.days.size())
-            break; // a shift laid once ran out of days
-        out.push_back(dayFromShiftDay(d, shift.days[next].second, b.shift, b.templ));
-        ++next;
-        if (repeat && next == shift.days.size())
-            next = 0;
+        ++dayInCycle;
     }
     return out;
 }

@@ -45,11 +45,17 @@ struct ReplacementConditions {
 };
 
 // How "Создать график" lays one shift over the interval.
+// How "Создать график" lays the shifts over the interval: one shift, or a rotation of the
+// template's shifts.
 struct ReplacementBuild {
     int templ = 0;
-    int shift = 0;
+    int shift = 0;               // the one shift; with a rotation the shift it starts with ("Начать с:")
     bool weekdayBinding = true;  // "с привязкой к дням недели" (used with a 7-day shift)
     bool zeroOnHolidays = false; // "Нулевой график в праздник"
+    bool rotation = false;       // "Использовать ротацию смен"
+    int cycle = 0;               // "Цикличность:" days, 0 = each shift's own cycle
+    std::optional<Moment> firstRotation = std::nullopt; // "1-я ротация:"
+    std::vector<int> order = {};                        // "Порядок следования смен:"
 };
 
 // The checks of "Далее", in order; the first failure as UserError.
@@ -73,6 +79,10 @@ public:
     // date, repeated while the shift is shorter than the interval and laid once when it is
     // not. Holidays and additional days off become days off when asked, the cycle going on
     // past them.
+    // With a rotation the current shift changes to the next one of the order on the first
+    // rotation date and from then on every `cycle` days (or every shift's own period);
+    // before the interval the starting shift's cycle is skipped so that, from the 1st of a
+    // month, the days before the first rotation get the last days of its cycle.
     std::vector<PlannedDay> build(Moment from, Moment to, const ReplacementBuild &b);
 
     // "Выполнить замену": checks, asks, then writes every day of `days` for every employee

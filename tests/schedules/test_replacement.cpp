@@ -162,6 +162,50 @@ TEST_P(Replacement, BuildLaysTheShiftOverTheInterval)
     EXPECT_TRUE(hol[5].isDayOff());
 }
 
+TEST_P(Replacement, RotationChangesShiftsOnTheFirstRotationDateAndThenByCycle)
+{
+    // Shifts A (40) and B (41) of 7 days; day n of A starts at n o'clock, of B at 10 + n.
+    db::Query(db(), "insert into TABU_SMENA (CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven) values (40, 3, 'А', 7, 1, 1)").exec();
+    db::Query(db(), "insert into TABU_SMENA (CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven) values (41, 3, 'Б', 7, 1, 1)").exec();
+    for (int npp = 1; npp <= 7; ++npp) {
+        shiftDay(40, npp, npp, 1);
+        shiftDay(41, npp, 10 + npp, 1);
+    }
+    const Moment mar = Moment::date(2024, 3, 1);
+    struct Case {
+        int cycle;
+        std::vector<std::pair<int, int>> days; // per date from the 1st: shift and its day number
+    } cases[] = {
+        // The first rotation on the 4th: days 1-3 get A's days 5-7, 4-10 B's 1-7, 11-17 A's 1-7.
+        {0, {{40, 5}, {40, 6}, {40, 7}, {41, 1}, {41, 2}, {41, 3}, {41, 4}, {41, 5}, {41, 6}, {41, 7},
+             {40, 1}, {40, 2}, {40, 3}, {40, 4}, {40, 5}, {40, 6}, {40, 7}}},
+        // With a cycle of 4 days the rotations after the first come every 4 days.
+        {4, {{40, 5}, {40, 6}, {40, 7}, {41, 1}, {41, 2}, {41, 3}, {41, 4}, {40, 1}, {40, 2}, {40, 3}, {40, 4},
+             {41, 1}, {41, 2}, {41, 3}, {41, 4}, {40, 1}, {40, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cycle);
+        ReplacementBuild b{3, 40, false, false, true, c.cycle, mar.addDays(3), {40, 41}};
+        const auto days = svc().build(mar, mar.addDays(16), b);
+        ASSERT_EQ(days.size(), c.days.size());
+        for (size_t i = 0; i < days.size(); ++i) {
+            const auto [shift, npp] = c.days[i];
+            EXPECT_EQ(days[i].shift, shift) << "day " << i + 1;
+            EXPECT_EQ(days[i].start, mar.addDays(int64_t(i)) + Duration::hours(shift == 40 ? npp : 10 + npp)) << "day " << i + 1;
+        }
+    }
+    // A rotation needs its first date and a starting shift.
+    ReplacementBuild noDate{3, 40, false, false, true, 0, std::nullopt, {40, 41}};
+    try {
+        svc().build(mar, mar.addDays(16), noDate);
+        ADD_FAILURE();
+    } catch (const UserError &e) {
+        EXPECT_EQ(e.text(), "Укажите дату первой ротации!");
+    }
+    ReplacementBuild noStart{3, 0, false, false, true, 0, mar, {40, 41}};
+    EXPECT_THROW(svc().build(mar, mar.addDays(16), noStart), UserError);
+}
+
 TEST_P(Replacement, DepartmentAcrossTwoMonthsCreatesTheMissingHeaderAndFillsItsMonth)
 {
     // Employee 1 (department 15, nested under 12... replaced through 15 itself) has January
