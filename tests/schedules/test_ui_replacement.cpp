@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QStackedWidget>
 
@@ -133,6 +135,26 @@ TEST(ReplacementWindow, SelectedEmployeesNeedAListAndATemplate)
     EXPECT_FALSE(w.execute());
     EXPECT_EQ(ui.messages.back().level, Interaction::Level::Warning);
     EXPECT_EQ(ui.texts().last(), "Список выбранных сотрудников пуст!");
+
+    // A rotation from the interval's first day starts with the shift after "Начать с:".
+    w.rotationBox()->setChecked(true);
+    w.weekdayBinding()->setChecked(false); // the night shift has no day for a Tuesday
+    EXPECT_EQ(w.firstRotationField()->date(), QDate(2024, 3, 5));
+    ASSERT_EQ(w.orderList()->count(), 2);
+    ASSERT_TRUE(w.build());
+    ASSERT_EQ(w.dayModel()->rowCount(), 1);
+    EXPECT_EQ(w.dayModel()->days()[0].shift, 6);
+    EXPECT_EQ(w.dayModel()->days()[0].start, Moment::dateTime(2024, 3, 5, 22, 0));
+    // The order moved: the night shift first, so the rotation goes on to the day shift.
+    w.orderList()->setCurrentRow(1);
+    w.moveShift(-1);
+    EXPECT_EQ(w.orderList()->item(0)->text(), "Ночная");
+    w.startShiftBox()->setCurrentIndex(w.startShiftBox()->findData(6));
+    ASSERT_TRUE(w.build());
+    EXPECT_EQ(w.dayModel()->days()[0].shift, 5);
+    w.rotationBox()->setChecked(false);
+    w.weekdayBinding()->setChecked(true);
+    ASSERT_TRUE(w.build());
 
     w.setSelected({{2, "Андреева Мар'яна"}});
     ui.confirmAnswers = {true};

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -196,6 +197,46 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     controls->addWidget(shifts_, 1, 1);
     controls->addWidget(zeroHoliday_, 1, 2);
     sl->addLayout(controls);
+
+    auto *rot = new QGroupBox(second);
+    auto *rl = new QGridLayout(rot);
+    rotation_ = new QCheckBox(QStringLiteral("Использовать ротацию смен"), rot);
+    cycle_ = new QSpinBox(rot);
+    cycle_->setRange(0, 366);
+    firstRotation_ = new DateField(rot, true);
+    firstRotation_->setMaximumWidth(140);
+    startShift_ = new QComboBox(rot);
+    order_ = new QListWidget(rot);
+    order_->setMaximumHeight(90);
+    auto *up = new QPushButton(QStringLiteral("Переместить выше"), rot);
+    auto *down = new QPushButton(QStringLiteral("Переместить ниже"), rot);
+    rl->addWidget(rotation_, 0, 0, 1, 2);
+    rl->addWidget(new QLabel(QStringLiteral("Цикличность:"), rot), 1, 0);
+    auto *cycleRow = new QHBoxLayout;
+    cycleRow->addWidget(cycle_);
+    cycleRow->addWidget(new QLabel(QStringLiteral("дней"), rot));
+    cycleRow->addStretch();
+    rl->addLayout(cycleRow, 1, 1);
+    rl->addWidget(new QLabel(QStringLiteral("1-я ротация:"), rot), 2, 0);
+    rl->addWidget(firstRotation_, 2, 1);
+    rl->addWidget(new QLabel(QStringLiteral("Начать с:"), rot), 3, 0);
+    rl->addWidget(startShift_, 3, 1);
+    rl->addWidget(new QLabel(QStringLiteral("Порядок следования смен:"), rot), 0, 2);
+    rl->addWidget(order_, 1, 2, 3, 1);
+    auto *moves = new QVBoxLayout;
+    moves->addWidget(up);
+    moves->addWidget(down);
+    moves->addStretch();
+    rl->addLayout(moves, 1, 3, 3, 1);
+    sl->addWidget(rot);
+    connect(up, &QPushButton::clicked, this, [this] { moveShift(-1); });
+    connect(down, &QPushButton::clicked, this, [this] { moveShift(1); });
+    connect(rotation_, &QCheckBox::toggled, this, [this](bool on) {
+        // Without a first-rotation date the rotation starts on the interval's first day.
+        if (on && firstRotation_->isEmpty())
+            if (const auto d = from_->date())
+                firstRotation_->setDate(*d);
+    });
     model_ = new DayGridModel(this);
     model_->setWeekendName(s.params.weekendCode);
     model_->setEditable(svc_.canReplace());
@@ -232,9 +273,22 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     });
 }
 
+void TFZamena::moveShift(int step)
+{
+    const int row = order_->currentRow();
+    const int to = row + step;
+    if (row < 0 || to < 0 || to >= order_->count())
+        return;
+    QListWidgetItem *item = order_->takeItem(row);
+    order_->insertItem(to, item);
+    order_->setCurrentRow(to);
+}
+
 void TFZamena::loadShifts()
 {
     shifts_->clear();
+    startShift_->clear();
+    order_->clear();
     if (templates_->currentIndex() < 0)
         return;
     std::map<int, QString> names;
@@ -242,6 +296,9 @@ void TFZamena::loadShifts()
         schedules::ShiftTemplateService t(s_, schedules::ShiftTemplateService::Use::Picker);
         for (const schedules::Shift &sh : t.shifts(templates_->currentData().toInt())) {
             shifts_->addItem(sh.name, sh.code);
+            startShift_->addItem(sh.name, sh.code);
+            auto *item = new QListWidgetItem(sh.name, order_);
+            item->setData(Qt::UserRole, sh.code);
             names[sh.code] = sh.name;
         }
     });
@@ -335,6 +392,14 @@ bool TFZamena::build()
         b.shift = shifts_->currentIndex() >= 0 ? shifts_->currentData().toInt() : 0;
         b.weekdayBinding = weekdays_->isChecked();
         b.zeroOnHolidays = zeroHoliday_->isChecked();
+        b.rotation = rotation_->isChecked();
+        if (b.rotation) {
+            b.shift = startShift_->currentIndex() >= 0 ? startShift_->currentData().toInt() : 0;
+            b.cycle = cycle_->value();
+            b.firstRotation = dateOf(firstRotation_);
+            for (int i = 0; i < order_->count(); ++i)
+                b.order.push_back(order_->item(i)->data(Qt::UserRole).toInt());
+        }
         BusyCursor busy;
         std::vector<schedules::PlannedDay> days = svc_.build(*c.from, *c.to, b);
         model_->setCalendar(schedules::CalendarService(s_).facts(*c.from, *c.to));

@@ -16,6 +16,7 @@ class QComboBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class QTableView;
 
@@ -58,6 +59,13 @@ public:
     QComboBox *shiftBox() const { return shifts_; }
     QCheckBox *weekdayBinding() const { return weekdays_; }
     QCheckBox *zeroOnHolidays() const { return zeroHoliday_; }
+    QCheckBox *rotationBox() const { return rotation_; }
+    QSpinBox *cycleBox() const { return cycle_; }
+    DateField *firstRotationField() const { return firstRotation_; }
+    QComboBox *startShiftBox() const { return startShift_; }
+    QListWidget *orderList() const { return order_; }
+    // "Переместить выше" / "Переместить ниже" of the current shift of the order.
+    void moveShift(int step);
     DayGridModel *dayModel() const { return model_; }
 
 private:
@@ -71,8 +79,11 @@ private:
     QStackedWidget *pages_;
     DateField *from_, *to_;
     QRadioButton *all_, *department_, *selected_, *interrupted_, *group_;
-    QComboBox *deps_, *brigs_, *groups_, *templates_, *shifts_;
-    QCheckBox *onlyBrigade_, *weekdays_, *zeroHoliday_;
+    QComboBox *deps_, *brigs_, *groups_, *templates_, *shifts_, *startShift_;
+    QCheckBox *onlyBrigade_, *weekdays_, *zeroHoliday_, *rotation_;
+    QSpinBox *cycle_;
+    DateField *firstRotation_;
+    QListWidget *order_;
     QListWidget *list_;
     QTableView *grid_;
     DayGridModel *model_;
