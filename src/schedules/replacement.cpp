@@ -103,6 +103,60 @@ QString missingDays(const std::vector<PlannedDay> &days, Moment from, Moment to)
     return list;
 }
 
+PlannedDay pastedDay(const PlannedDay &copied, Moment date)
+{
+    const Moment d = date.startOfDay();
+    PlannedDay out = copied;
+    out.date = d;
+    out.start = d + copied.start.timeOfDay();
+    out.end = out.start + (copied.end - copied.start);
+    out.all = Moment::onZeroDate(copied.end - copied.start);
+    out.din1 = d + copied.din1.timeOfDay();
+    out.din2 = d + copied.din2.timeOfDay();
+    out.din3 = d + copied.din3.timeOfDay();
+    out.din4 = d + copied.din4.timeOfDay();
+    return normalisedPlannedDay(out);
+}
+
+void multiplyDay(std::vector<PlannedDay> &days, int row, int count, Moment to)
+{
+    if (row < 0 || row >= int(days.size()) || count <= 0)
+        return;
+    count = std::min(count, 30);
+    const PlannedDay source = days[size_t(row)];
+    const Moment last = std::min(source.date.addDays(count), to.startOfDay());
+    // The days after the row up to the last one are replaced by copies.
+    std::erase_if(days, [&](const PlannedDay &d) { return d.date > source.date && d.date <= last; });
+    for (Moment d = source.date.addDays(1); d <= last; d = d.addDays(1))
+        days.push_back(pastedDay(source, d));
+    std::sort(days.begin(), days.end(), [](const PlannedDay &a, const PlannedDay &b) { return a.date < b.date; });
+}
+
+void shiftDays(std::vector<PlannedDay> &days, int count, bool forward, Moment from, Moment to, int templ, int shift)
+{
+    if (count <= 0)
+        return;
+    count = std::min(count, 30);
+    from = from.startOfDay();
+    to = to.startOfDay();
+    const int64_t step = forward ? count : -count;
+    std::vector<PlannedDay> out;
+    for (const PlannedDay &d : days) {
+        const Moment date = d.date.addDays(step);
+        if (date < from || date > to)
+            continue;
+        out.push_back(pastedDay(d, date));
+    }
+    // The freed days at the start (forward) or the end (back) of the interval.
+    for (int k = 0; k < count; ++k) {
+        const Moment date = forward ? from.addDays(k) : to.addDays(-k);
+        if (date >= from && date <= to)
+            out.push_back(PlannedDay::dayOff(date, templ, shift));
+    }
+    std::sort(out.begin(), out.end(), [](const PlannedDay &a, const PlannedDay &b) { return a.date < b.date; });
+    days = std::move(out);
+}
+
 std::vector<PlannedDay> ReplacementService::build(Moment from, Moment to, const ReplacementBuild &b)
 {
     if (b.templ <= 0)

@@ -68,6 +68,19 @@ QString replacementDescription(const ReplacementConditions &c);
 // empty when every date has its day. The list stops once it exceeds 200 characters.
 QString missingDays(const std::vector<PlannedDay> &days, Moment from, Moment to);
 
+// The grid commands on a day sequence of [from, to] (held by the window until it is
+// written):
+// "Вставить строку графика": the copied day's template, shift, start time, length and
+// break times re-dated to `date` (the end is start + length).
+PlannedDay pastedDay(const PlannedDay &copied, Moment date);
+// "Размножить строку графика": the day of `row` copied onto the following `count` days
+// (0 .. 30), not past `to`.
+void multiplyDay(std::vector<PlannedDay> &days, int row, int count, Moment to);
+// "Сдвинуть график": every day moved `count` days (0 .. 30) forward or back; days that
+// leave [from, to] are dropped and the days freed at the other end become days off of
+// `templ` and `shift`.
+void shiftDays(std::vector<PlannedDay> &days, int count, bool forward, Moment from, Moment to, int templ, int shift);
+
 class ReplacementService {
 public:
     explicit ReplacementService(core::Session &session) : s_(session) {}

@@ -137,6 +137,54 @@ TEST(ReplacementConditionsCheck, DescriptionAndMissingDays)
     EXPECT_LT(longList.size(), 200 + 13);
 }
 
+TEST(ReplacementGrid, ShiftMultiplyAndPasteWorkWithinTheInterval)
+{
+    const Moment from = kJan25, to = kFeb3; // 10 days
+    std::vector<PlannedDay> days;
+    for (int i = 0; i < 10; ++i)
+        days.push_back(working(from.addDays(i), 8 + i, 8, 30, 3)); // day i starts at 8 + i
+    auto startHour = [](const PlannedDay &d) { return int((d.start - d.date).wholeHours()); };
+
+    struct Case {
+        int count;
+        bool forward;
+        std::vector<int> starts; // -1: a day off
+    } cases[] = {
+        {3, true, {-1, -1, -1, 8, 9, 10, 11, 12, 13, 14}},
+        {2, false, {10, 11, 12, 13, 14, 15, 16, 17, -1, -1}},
+        {0, true, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        auto moved = days;
+        shiftDays(moved, c.count, c.forward, from, to, 3, 31);
+        ASSERT_EQ(moved.size(), 10u);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(moved[size_t(i)].date, from.addDays(i));
+            if (c.starts[size_t(i)] < 0)
+                EXPECT_EQ(moved[size_t(i)], PlannedDay::dayOff(from.addDays(i), 3, 31));
+            else
+                EXPECT_EQ(startHour(moved[size_t(i)]), c.starts[size_t(i)]) << i;
+        }
+    }
+
+    // Multiplying day 3 by 30 stops at the interval's end; the days before stay.
+    auto multiplied = days;
+    multiplyDay(multiplied, 2, 30, to);
+    ASSERT_EQ(multiplied.size(), 10u);
+    EXPECT_EQ(startHour(multiplied[1]), 9);
+    for (int i = 2; i < 10; ++i)
+        EXPECT_EQ(startHour(multiplied[size_t(i)]), 10) << i;
+
+    // A night day pasted onto another date keeps its times there, the end the next day.
+    const PlannedDay night = working(from, 22, 8, 31, 3);
+    const PlannedDay pasted = pastedDay(night, kFeb3);
+    EXPECT_EQ(pasted.start, kFeb3 + Duration::hours(22));
+    EXPECT_EQ(pasted.end, kFeb3.addDays(1) + Duration::hours(6));
+    EXPECT_EQ(pasted.all, Moment::onZeroDate(Duration::hours(8)));
+    EXPECT_EQ(pasted.shift, 31);
+}
+
 TEST_P(Replacement, BuildLaysTheShiftOverTheInterval)
 {
     // Three-day cycle from the interval's first day, repeated.

@@ -99,6 +99,20 @@ TEST(ReplacementWindow, ReplacesADepartmentsDaysAcrossTwoMonths)
     w.chooseShift(4);
     EXPECT_EQ(m->days()[4].start, Moment::dateTime(2024, 1, 29, 22, 0));
 
+    // Paste before any copy does nothing; the night day copied onto Tuesday 30 January.
+    w.pasteRow(5);
+    EXPECT_EQ(m->days()[5].start, Moment::dateTime(2024, 1, 30, 8, 0));
+    w.copyRow(4);
+    w.pasteRow(5);
+    EXPECT_EQ(m->days()[5].start, Moment::dateTime(2024, 1, 30, 22, 0));
+    // Shifting forward and back by a day brings the days back, the first one a day off.
+    w.shiftGrid(1, true);
+    EXPECT_TRUE(m->days()[0].isDayOff());
+    EXPECT_EQ(m->days()[6].start, Moment::dateTime(2024, 1, 31, 22, 0));
+    w.shiftGrid(1, false);
+    EXPECT_EQ(m->days()[5].start, Moment::dateTime(2024, 1, 30, 22, 0));
+    EXPECT_TRUE(m->days()[9].isDayOff()); // 3 February: freed at the end
+
     ui.confirmAnswers = {true};
     ASSERT_TRUE(w.execute());
     EXPECT_EQ(ui.questions.last(), "Заменить график c 25.01.24 по 03.02.24 Подразделение: Бригада ?");
@@ -111,6 +125,7 @@ TEST(ReplacementWindow, ReplacesADepartmentsDaysAcrossTwoMonths)
     EXPECT_EQ(jan[24].start, Moment::dateTime(2024, 1, 25, 8, 0));
     EXPECT_EQ(jan[28].start, Moment::dateTime(2024, 1, 29, 22, 0));
     EXPECT_EQ(jan[28].end, Moment::dateTime(2024, 1, 30, 6, 0));
+    EXPECT_EQ(jan[29].start, Moment::dateTime(2024, 1, 30, 22, 0)); // the pasted day
     const auto feb = p.month(1, Moment::date(2024, 2, 1));
     ASSERT_EQ(feb.size(), 29u);
     EXPECT_EQ(feb[0].start, Moment::dateTime(2024, 2, 1, 8, 0));

@@ -11,10 +11,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -247,10 +250,21 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     auto *sb = new QHBoxLayout;
     auto *buildBtn = new QPushButton(QStringLiteral("Создать график"), second);
     auto *shiftBtn = new QPushButton(QStringLiteral("Выбор смены"), second);
+    auto *moveBtn = new QPushButton(QStringLiteral("Сдвинуть график"), second);
+    auto *multiplyBtn = new QPushButton(QStringLiteral("Размножить строку графика"), second);
+    auto *copyBtn = new QPushButton(QStringLiteral("Скопировать строку графика"), second);
+    auto *pasteBtn = new QPushButton(QStringLiteral("Вставить строку графика"), second);
+    multiplyBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    copyBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    pasteBtn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     auto *runBtn = new QPushButton(QStringLiteral("Выполнить замену"), second);
     auto *backBtn = new QPushButton(QStringLiteral("Назад"), second);
     sb->addWidget(buildBtn);
     sb->addWidget(shiftBtn);
+    sb->addWidget(moveBtn);
+    sb->addWidget(multiplyBtn);
+    sb->addWidget(copyBtn);
+    sb->addWidget(pasteBtn);
     sb->addStretch();
     sb->addWidget(runBtn);
     sb->addWidget(backBtn);
@@ -271,6 +285,82 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
         if (i.column() == DayGridModel::Shift)
             chooseShift(i.row());
     });
+    auto row = [this] { return grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1; };
+    connect(copyBtn, &QPushButton::clicked, this, [this, row] { copyRow(row()); });
+    connect(pasteBtn, &QPushButton::clicked, this, [this, row] { pasteRow(row()); });
+    connect(multiplyBtn, &QPushButton::clicked, this, [this, row] {
+        const int r = row();
+        if (r < 0)
+            return;
+        bool ok = false;
+        const int n = QInputDialog::getInt(this, QStringLiteral("Размножить строку графика"),
+                                           QStringLiteral("Скопировать выделенную строку на (дней)"), 0, 0, 30, 1, &ok);
+        if (ok)
+            multiplyRow(r, n);
+    });
+    connect(moveBtn, &QPushButton::clicked, this, [this] {
+        if (model_->rowCount() == 0)
+            return;
+        QDialog dlg(this);
+        dlg.setWindowTitle(QStringLiteral("Сдвиг графика"));
+        auto *l = new QFormLayout(&dlg);
+        auto *n = new QSpinBox(&dlg);
+        n->setRange(0, 30);
+        auto *fwd = new QRadioButton(QStringLiteral("вперёд"), &dlg);
+        auto *back = new QRadioButton(QStringLiteral("назад"), &dlg);
+        fwd->setChecked(true);
+        auto *dir = new QHBoxLayout;
+        dir->addWidget(fwd);
+        dir->addWidget(back);
+        auto *days = new QHBoxLayout;
+        days->addWidget(n);
+        days->addWidget(new QLabel(QStringLiteral("дней"), &dlg));
+        l->addRow(QStringLiteral("Сдвиг на"), days);
+        l->addRow(dir);
+        auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        l->addRow(box);
+        if (dlg.exec() == QDialog::Accepted)
+            shiftGrid(n->value(), fwd->isChecked());
+    });
+}
+
+void TFZamena::shiftGrid(int count, bool forward)
+{
+    const auto c = conditions();
+    if (!c.from || !c.to || model_->rowCount() == 0)
+        return;
+    std::vector<schedules::PlannedDay> days = model_->days();
+    const int templ = templates_->currentIndex() >= 0 ? templates_->currentData().toInt() : 0;
+    const int shift = shifts_->currentIndex() >= 0 ? shifts_->currentData().toInt() : 0;
+    schedules::shiftDays(days, count, forward, *c.from, *c.to, templ, shift);
+    model_->setDays(std::move(days));
+    model_->setModified(true);
+}
+
+void TFZamena::multiplyRow(int row, int count)
+{
+    const auto c = conditions();
+    if (!c.to || row < 0 || row >= model_->rowCount())
+        return;
+    std::vector<schedules::PlannedDay> days = model_->days();
+    schedules::multiplyDay(days, row, count, *c.to);
+    model_->setDays(std::move(days));
+    model_->setModified(true);
+}
+
+void TFZamena::copyRow(int row)
+{
+    if (row >= 0 && row < model_->rowCount())
+        copied_ = model_->days()[size_t(row)];
+}
+
+void TFZamena::pasteRow(int row)
+{
+    if (!copied_ || row < 0 || row >= model_->rowCount())
+        return;
+    model_->setDay(row, schedules::pastedDay(*copied_, model_->days()[size_t(row)].date));
 }
 
 void TFZamena::moveShift(int step)

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -66,6 +67,13 @@ public:
     QListWidget *orderList() const { return order_; }
     // "Переместить выше" / "Переместить ниже" of the current shift of the order.
     void moveShift(int step);
+    // The grid commands: "Сдвинуть график", "Размножить строку графика" (Ctrl+M),
+    // "Скопировать строку графика" (Ctrl+C), "Вставить строку графика" (Ctrl+V; nothing
+    // before a copy).
+    void shiftGrid(int count, bool forward);
+    void multiplyRow(int row, int count);
+    void copyRow(int row);
+    void pasteRow(int row);
     DayGridModel *dayModel() const { return model_; }
 
 private:
@@ -75,6 +83,7 @@ private:
     Interaction &ui_;
     schedules::ReplacementService svc_;
     schedules::EmployeeScheduleService schedules_;
+    std::optional<schedules::PlannedDay> copied_;
     std::vector<schedules::SelectedEmployee> selectedList_;
     QStackedWidget *pages_;
     DateField *from_, *to_;
