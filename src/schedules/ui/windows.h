@@ -8,6 +8,7 @@ void registerSchedulesWindows();
 // Each part of the subsystem registers its own commands.
 void registerCalendarWindows();
 void registerShiftWindows();
+void registerEmployeeScheduleWindows();
 void registerConstructionWindows();
 
 } // namespace tabu::ui
