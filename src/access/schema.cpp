@@ -96,6 +96,21 @@ const std::vector<db::Migration> &accessMigrations()
              QStringLiteral("alter table CLITAB add NUM_KD {varchar:16}"),
              QStringLiteral("alter table OPERFACTORS add LastBuild integer"),
          }},
+        {4, QStringLiteral("kiosk registrations: the event log's own columns, card names, photographs"),
+         {
+             // What a kiosk writes with a registration or a refused card.
+             QStringLiteral("alter table LOGTAB add LOGTYPE {flag}"),
+             QStringLiteral("alter table LOGTAB add EV_TEXT {varchar:100}"),
+             QStringLiteral("alter table LOGTAB add OBJ_N integer"),
+             QStringLiteral("alter table LOGTAB add POBJ_T integer"),
+             QStringLiteral("alter table LOGTAB add NUM_KD {varchar:16}"),
+             QStringLiteral("alter table LOGTAB add NUMBER_ {varchar:32}"),
+             QStringLiteral("alter table LOGTAB add DTNOW {datetime}"),
+             QStringLiteral("alter table LOGTAB add OBJ_TEXT {varchar:100}"),
+             // The name of a card not issued to a person: a free or lost card, a vehicle's number.
+             QStringLiteral("alter table CLITAB add CLI_NAME {varchar:64}"),
+             QStringLiteral("create table PERSONNEL_PHOTOS (USER_ID integer not null primary key, PHOTO {blob})"),
+         }},
     };
     return steps;
 }

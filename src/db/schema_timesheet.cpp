@@ -149,6 +149,14 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create index TABU_CORR_TERM_TERM on TABU_CORR_TERM (TERM_ID)"),
              QStringLiteral("create index TABU_CORR_TERM_CORR on TABU_CORR_TERM (CORR_ID)"),
          }},
+        {16, QStringLiteral("employees registered at kiosk terminals"),
+         {
+             // One row per employee and kiosk door from the start of work to its end.
+             QStringLiteral("create table TABU_IN_TERMINAL (USER_ID integer not null, DATA_REG {datetime} not null,"
+                            " TERM_ID integer, POBJ_N integer not null)"),
+             QStringLiteral("create unique index TABU_IN_TERMINAL_USER_DOOR on TABU_IN_TERMINAL (USER_ID, POBJ_N)"),
+             QStringLiteral("create index TABU_IN_TERMINAL_TERM on TABU_IN_TERMINAL (TERM_ID)"),
+         }},
     };
     return steps;
 }

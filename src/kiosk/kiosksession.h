@@ -6,6 +6,7 @@
 #include "core/protocol.h"
 #include "db/database.h"
 #include "kiosk/kioskconfig.h"
+#include "kiosk/registration.h"
 
 #include <QString>
 #include <QList>
@@ -14,22 +15,10 @@
 
 namespace tabu::kiosk {
 
-// The kiosk's row of TABU_TERMINAL.
-struct Terminal {
-    int code = 0;          // 0 until the terminal is identified
-    QString name;
-    int door = 0;          // SNS_N: the reader number under which the kiosk registers
-    int contour = 0;       // CodKont, 0 when none
-    int level = 0;         // LEVEL_KD: the access level a registration grants, 0 when none
-};
-
-// The doors of the access-control system as the access check needs them.
+// The doors of the access-control system: the list, and the rules of the terminal's door.
 struct DoorInfo {
-    QList<int> doors;            // every N of DOORSTAB, ascending
-    int firstDoor = 0;           // the smallest N minus 1
-    int terminalDoorNumber = 0;  // N of the door whose SNSN is the terminal's door, 0 when none
-    int levelCount = 32;         // 256 when the system runs with 256 access levels
-    QString levelMask;           // one "0"/"1" per level for the terminal's door; empty when no door matches
+    QList<int> doors;              // every N of DOORSTAB, ascending
+    access::TerminalAccess access; // first door, the terminal's door number, level count and mask
 };
 
 // The logged-in kiosk operator.
@@ -54,8 +43,8 @@ struct KioskSession {
     QString hostName;
     QString serverName;      // the computer of the access-control server
     int versionMajor = 0, versionMinor = 0, versionRelease = 0, versionBuild = 0;
-    Terminal terminal;
-    DoorInfo doors;
+    Terminal terminal;       // terminal.access is filled from the door list at start-up
+    QList<int> doorList;     // every N of DOORSTAB, ascending
     QList<int> contourDoors; // SNS_N of the doors of the terminal's contour
     OperatorState op;
     LocalSettings local;

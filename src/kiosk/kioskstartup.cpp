@@ -165,7 +165,9 @@ KioskStartupResult runKioskStartup(KioskSession &s, Interaction &ui, const Kiosk
         // The log exists from the start, so that whoever looks for it finds it.
         s.touchLog();
 
-        s.doors = readDoors(*s.vorta, s.terminal.door, readLevelCount(*s.vorta));
+        const DoorInfo doors = readDoors(*s.vorta, s.terminal.door, readLevelCount(*s.vorta));
+        s.doorList = doors.doors;
+        s.terminal.access = doors.access;
     } catch (const std::exception &e) {
         ui.error(failureText(e, QStringLiteral("запуске программы")));
         return stop(R::DatabaseFailure);

@@ -1,5 +1,6 @@
 #include "kiosk/terminal.h"
 
+#include "access/kioskprocs.h"
 #include "base/collator.h"
 
 #include <QHash>
@@ -63,30 +64,10 @@ int readLevelCount(db::Database &vorta)
     return 32;
 }
 
-QString levelMask32(long long acc)
-{
-    QString m(32, u'0');
-    for (int k = 0; k < 32; ++k)
-        if ((quint64(acc) >> k) & 1u)
-            m[k] = u'1';
-    return m;
-}
-
-QString levelMask256(const QByteArray &levels)
-{
-    QString m(256, u'0');
-    for (int k = 0; k < 256; ++k) {
-        const int byte = k / 8;
-        if (byte < levels.size() && ((quint8(levels[byte]) >> (k % 8)) & 1u))
-            m[k] = u'1';
-    }
-    return m;
-}
-
 DoorInfo readDoors(db::Database &vorta, int terminalDoor, int levelCount)
 {
     DoorInfo d;
-    d.levelCount = levelCount;
+    d.access.levelCount = levelCount;
     db::Query q(vorta, QStringLiteral("select N, SNSN, ACC, LEVELS from DOORSTAB order by N"));
     q.exec();
     bool first = true;
@@ -94,12 +75,13 @@ DoorInfo readDoors(db::Database &vorta, int terminalDoor, int levelCount)
         const int n = int(q.integer(0));
         d.doors << n;
         if (first) {
-            d.firstDoor = n - 1;
+            d.access.firstDoor = n - 1;
             first = false;
         }
-        if (d.terminalDoorNumber == 0 && int(q.integer(1)) == terminalDoor) {
-            d.terminalDoorNumber = n;
-            d.levelMask = levelCount == 256 ? levelMask256(q.value(3).toByteArray()) : levelMask32(q.integer(2));
+        if (d.access.terminalDoorNumber == 0 && int(q.integer(1)) == terminalDoor) {
+            d.access.terminalDoorNumber = n;
+            d.access.levelMask = levelCount == 256 ? access::levelMaskFromLevels(q.value(3).toByteArray())
+                                                   : access::levelMaskFromAcc(q.integer(2));
         }
     }
     return d;

@@ -27,8 +27,6 @@ int readLevelCount(db::Database &vorta);
 // 32 levels the mask character k is bit k-1 of ACC; with 256 levels, bit (k-1) mod 8 of
 // byte (k-1) div 8 of LEVELS, bytes missing at its end counting as zero.
 DoorInfo readDoors(db::Database &vorta, int terminalDoor, int levelCount);
-QString levelMask32(long long acc);
-QString levelMask256(const QByteArray &levels);
 
 // SNS_N of the doors of a contour.
 QList<int> readContourDoors(db::Database &vorta, int contour);

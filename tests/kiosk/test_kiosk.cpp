@@ -66,11 +66,11 @@ TEST_P(Kiosk, StartsOnTheTerminalOfItsHostInAnyLetterCase)
     EXPECT_EQ(f.session.op.fullName, "Орлова Анна Петровна");
     EXPECT_EQ(f.session.op.card, 501);
     EXPECT_EQ(f.session.op.cardCode, "0000ABCD");
-    EXPECT_EQ(f.session.doors.doors, (QList<int>{10, 11, 12, 13}));
-    EXPECT_EQ(f.session.doors.firstDoor, 9);
-    EXPECT_EQ(f.session.doors.terminalDoorNumber, 11);
-    EXPECT_EQ(f.session.doors.levelCount, 32);
-    EXPECT_EQ(f.session.doors.levelMask, QString("101") + QString(29, '0'));
+    EXPECT_EQ(f.session.doorList, (QList<int>{10, 11, 12, 13}));
+    EXPECT_EQ(f.session.terminal.access.firstDoor, 9);
+    EXPECT_EQ(f.session.terminal.access.terminalDoorNumber, 11);
+    EXPECT_EQ(f.session.terminal.access.levelCount, 32);
+    EXPECT_EQ(f.session.terminal.access.levelMask, QString("101") + QString(29, '0'));
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(f.session.logPath()));
     EXPECT_EQ(stored(f.tab.db(), "select NickName from TABU_TKEEPING where COD_EVENT = 7"), "orlova");
@@ -240,17 +240,8 @@ TEST_P(Kiosk, OperatorCardIsCheckedAgainstTheCardsOfTheDay)
     EXPECT_EQ(f.session.op.card, 0);
 }
 
-TEST(KioskUnit, LevelMasksReadTheDoorsBits)
+TEST(KioskUnit, HoldIntervalFallsBackToTwentySeconds)
 {
-    EXPECT_EQ(levelMask32(0), QString(32, '0'));
-    EXPECT_EQ(levelMask32(0x80000001LL), "1" + QString(30, '0') + "1");
-    // 256 levels: bit (k-1) mod 8 of byte (k-1) div 8; a short value has zero bytes after it.
-    const QString m = levelMask256(QByteArray("\x01\x80", 2));
-    ASSERT_EQ(m.size(), 256);
-    EXPECT_EQ(m.count('1'), 2);
-    EXPECT_EQ(m[0], '1');
-    EXPECT_EQ(m[15], '1');
-    EXPECT_EQ(levelMask256(QByteArray()), QString(256, '0'));
     EXPECT_EQ(holdIntervalMs(5000), 5000);
     EXPECT_EQ(holdIntervalMs(-1), 20000);
     EXPECT_EQ(holdIntervalMs(86'400'000), 20000);
@@ -263,9 +254,10 @@ TEST_P(Kiosk, With256LevelsTheMaskComesFromLevels)
     db::Query(f.vorta.db(), "update DOORSTAB set LEVELS = :l where N = 11").bind(":l", QByteArray("\x00\x00\x04", 3)).exec();
     ASSERT_EQ(readLevelCount(f.vorta.db()), 256);
     const DoorInfo d = readDoors(f.vorta.db(), 101, 256);
-    EXPECT_EQ(d.levelMask.indexOf('1'), 18);
-    EXPECT_EQ(d.levelMask.count('1'), 1);
-    EXPECT_TRUE(readDoors(f.vorta.db(), 555, 256).levelMask.isEmpty());
+    EXPECT_EQ(d.access.levelMask.size(), 256);
+    EXPECT_EQ(d.access.levelMask.indexOf('1'), 18);
+    EXPECT_EQ(d.access.levelMask.count('1'), 1);
+    EXPECT_TRUE(readDoors(f.vorta.db(), 555, 256).access.levelMask.isEmpty());
 }
 
 TEST_P(Kiosk, SavingSettingsKeepsWhatTheWindowDoesNotShow)
