@@ -18,8 +18,12 @@ CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now)
     {
         db::Query q(vorta, QStringLiteral("select c.N, c.LEVEL_KD, c.CLI_KIND, c.CLI_NAME, t.INDICATION, t.KIND_OPIS "
                                           "from CLITAB c left join CLITYPES t on t.CLI_KIND = c.CLI_KIND "
-                                          "where c.NUMBER_ = :pCode order by c.N limit 1"));
-        q.bind(QStringLiteral(":pCode"), codeText(NDEC)).exec();
+                                          "where upper(c.NUM_KD) in (:pCode, :pShort) order by c.N limit 1"));
+        // Stored with its leading zeros, or without them.
+        QString shortCode = codeText(NDEC);
+        while (shortCode.size() > 1 && shortCode.startsWith(u'0'))
+            shortCode.remove(0, 1);
+        q.bind(QStringLiteral(":pCode"), codeText(NDEC)).bind(QStringLiteral(":pShort"), shortCode).exec();
         if (!q.next())
             return c;
         c.CliN = int(q.integer(0));

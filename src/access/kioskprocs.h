@@ -24,8 +24,8 @@ struct CardInfo {
     QByteArray DOORS;    // the card's door mask (raw bytes)
 };
 
-// The card whose code is the card number NDEC (CLITAB.NUMBER_ holds the code as 8
-// upper-case hexadecimal digits), its holder on the day of `now` (the valid card of
+// The card whose code is the card number NDEC (CLITAB.NUM_KD holds the code the reader
+// returns, hexadecimal, with or without leading zeros), its holder on the day of `now` (the valid card of
 // HIST_PCARD), his department, position and user type, and the card's door mask
 // (CLIDOORACCESS). OBJN, the door asking, does not change the answer.
 CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now);

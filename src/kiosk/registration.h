@@ -137,7 +137,7 @@ public:
 
     void setServerLink(ServerLink *link) { link_ = link; }
     void setViolationSender(ViolationSender sender) { mail_ = std::move(sender); }
-    // The code the reader returns for the operator's card (CLITAB.NUMBER_); empty: none.
+    // The code the reader returns for the operator's card (CLITAB.NUM_KD); empty: none.
     void setOperatorCardCode(const QString &code) { operatorCode_ = code; }
     const Terminal &terminal() const { return t_; }
 

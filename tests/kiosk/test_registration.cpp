@@ -75,6 +75,7 @@ protected:
         card(302, "00000302", 3, 4, 0, {});
         card(303, "00000303", 3, 3, 0, {}, "А123ВС");
         card(304, "00000304", 3, 1, 0, {});
+        card(106, "abcd", 3, 1, 5, QByteArray(1, '\x04'));       // stored short and in small letters
     }
 
     db::Database &v() { return vorta->db(); }
@@ -94,8 +95,10 @@ protected:
     void card(int n, const QString &code, int level, int kind, int holder, const QByteArray &doors,
               const char *name = nullptr)
     {
-        db::Query q(v(), "insert into CLITAB (N, NUMBER_, LEVEL_KD, CLI_KIND, CLI_NAME) values (:n, :c, :l, :k, :nm)");
-        q.bind(":n", n).bind(":c", code).bind(":l", level).bind(":k", kind);
+        // NUMBER_ is the number printed on the card, NUM_KD the code its reader returns.
+        db::Query q(v(), "insert into CLITAB (N, NUMBER_, NUM_KD, LEVEL_KD, CLI_KIND, CLI_NAME) "
+                         "values (:n, :p, :c, :l, :k, :nm)");
+        q.bind(":n", n).bind(":p", QString::number(n)).bind(":c", code).bind(":l", level).bind(":k", kind);
         if (name)
             q.bind(":nm", QString::fromUtf8(name));
         else
@@ -171,6 +174,7 @@ TEST_P(Registration, CardCheckAnswersEveryKindOfCard)
         {QStringLiteral("00000304"), CardOutcome::NoOwner, QStringLiteral("   Владелец карты не найден!")},
         {QStringLiteral("a1b2c3"), CardOutcome::Ready, QString()},   // by value, not by text
         {kHighCard, CardOutcome::Ready, QString()},
+        {QStringLiteral("0000ABCD"), CardOutcome::Ready, QString()},
     };
     for (const Case &c : cases) {
         const CardCheck r = s.checkCard(c.code);
@@ -189,6 +193,7 @@ TEST_P(Registration, CardCheckAnswersEveryKindOfCard)
     EXPECT_EQ(r.card.DOORS, QByteArray(1, '\x04'));
     EXPECT_FALSE(r.registered);
     EXPECT_EQ(s.checkCard(kHighCard).card.CliN, 105);
+    EXPECT_EQ(s.checkCard(QStringLiteral("0000ABCD")).card.CliN, 106);
 }
 
 TEST(AccessRules, CheckDMaskAppliesBlockLevelAndDoorRules)
