@@ -292,4 +292,13 @@ bool ViolationMailer::send(const QStringList &addresses, const ViolationNotice &
     return false;
 }
 
+bool mailViolation(db::Database &timesheet, int terminalCode, const MailSettings &settings, const Clock &clock,
+                   const LogSink &log, const ViolationNotice &notice)
+{
+    const QStringList addresses = readAddressees(timesheet, terminalCode);
+    if (mailRecipients(addresses).isEmpty())
+        return true;
+    return ViolationMailer(settings, clock, log).send(addresses, notice);
+}
+
 } // namespace tabu::kiosk

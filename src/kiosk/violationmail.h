@@ -72,4 +72,10 @@ private:
     LogSink log_;
 };
 
+// The notice to the addressees of the terminal, through the mailer's settings: nothing
+// when the terminal has none. Mail failures go to the log (false); a database that does
+// not answer throws.
+bool mailViolation(db::Database &timesheet, int terminalCode, const MailSettings &settings, const Clock &clock,
+                   const LogSink &log, const ViolationNotice &notice);
+
 } // namespace tabu::kiosk
