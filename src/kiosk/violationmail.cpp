@@ -246,7 +246,9 @@ bool ViolationMailer::send(const QStringList &addresses, const ViolationNotice &
     }
     for (const QString &r : recipients + QStringList{s_.from})
         if (hasControl(r) || r.contains(u'<') || r.contains(u'>')) {
-            logFailure(false, QStringLiteral("недопустимый адрес \"%1\"").arg(QString(r).replace(u'\r', u' ').replace(u'\n', u' ')));
+            logFailure(
+                false,
+                QStringLiteral("недопустимый адрес \"%1\"").arg(QString(r).replace(u'\r', u' ').replace(u'\n', u' ')));
             return false;
         }
 

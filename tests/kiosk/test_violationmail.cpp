@@ -108,7 +108,10 @@ protected:
         settings.password = QStringLiteral("S3cret-pass");
     }
 
-    ViolationMailer mailer() { return ViolationMailer(settings, clock, [this](const QString &l) { logLines << l; }); }
+    ViolationMailer mailer()
+    {
+        return ViolationMailer(settings, clock, [this](const QString &l) { logLines << l; });
+    }
 
     SmtpSink sink;
     MailSettings settings;
@@ -129,18 +132,19 @@ TEST(ViolationBody, ThreeLinesAndThePersonnelNumberOnlyWhenThereIsOne)
 
 TEST(ViolationBody, RecipientsOnceEachWhateverTheirCase)
 {
-    EXPECT_EQ(mailRecipients({QStringLiteral("boss@factory.test"), QStringLiteral(" Boss@Factory.test; guard@factory.test;"),
-                              QStringLiteral("guard@factory.test"), QStringLiteral(""), QStringLiteral("hr@factory.test, ")}),
-              (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test"),
-                           QStringLiteral("hr@factory.test")}));
+    EXPECT_EQ(
+        mailRecipients({QStringLiteral("boss@factory.test"), QStringLiteral(" Boss@Factory.test; guard@factory.test;"),
+                        QStringLiteral("guard@factory.test"), QStringLiteral(""), QStringLiteral("hr@factory.test, ")}),
+        (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test"),
+                     QStringLiteral("hr@factory.test")}));
 }
 
 TEST_F(ViolationMail, TheServerReceivesTheNoticeInTheChosenCharacterSet)
 {
     for (const QString &charset : {QStringLiteral("windows-1251"), QString()}) {
         settings.charset = charset;
-        EXPECT_TRUE(mailer().send({QStringLiteral("boss@factory.test"), QStringLiteral("BOSS@factory.test;guard@factory.test")},
-                                  notice()));
+        EXPECT_TRUE(mailer().send(
+            {QStringLiteral("boss@factory.test"), QStringLiteral("BOSS@factory.test;guard@factory.test")}, notice()));
     }
     EXPECT_TRUE(logLines.isEmpty()) << logLines.join('\n').toStdString();
     const auto msgs = sink.messages();
@@ -153,7 +157,8 @@ TEST_F(ViolationMail, TheServerReceivesTheNoticeInTheChosenCharacterSet)
         EXPECT_EQ(m["from_name"].toString(), QStringLiteral("СКУД"));
         EXPECT_EQ(m["from_addr"].toString(), QStringLiteral("kiosk@factory.test"));
         EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("kiosk@factory.test"));
-        EXPECT_EQ(strings(m["rcpt_tos"]), (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
+        EXPECT_EQ(strings(m["rcpt_tos"]),
+                  (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
         EXPECT_EQ(m["body"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), body);
         EXPECT_FALSE(m["raw_headers"].toString().contains(QStringLiteral("S3cret-pass")));
     }
@@ -269,7 +274,8 @@ TEST_P(TerminalMail, TheTerminalsAddresseesGetTheNoticeOnce)
 
     const auto msgs = sink.messages();
     ASSERT_EQ(msgs.size(), 2);
-    EXPECT_EQ(strings(msgs[0]["rcpt_tos"]), (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
+    EXPECT_EQ(strings(msgs[0]["rcpt_tos"]),
+              (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
     EXPECT_EQ(msgs[0]["charset"].toString(), QStringLiteral("koi8-r"));
     EXPECT_EQ(msgs[0]["body"].toString().split(QStringLiteral("\r\n"))[1],
               QStringLiteral("Сотрудник Иванов И.П. (Таб.номер: 0042 Подразделение: Цех 1)"));
