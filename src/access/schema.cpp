@@ -82,6 +82,35 @@ const std::vector<db::Migration> &accessMigrations()
              QStringLiteral("create table TABU_STRUCT_VER (VER integer not null)"),
              QStringLiteral("insert into TABU_STRUCT_VER (VER) values (0)"),
          }},
+        {3, QStringLiteral("what the kiosk reads: the server computer, the system version, door levels, card codes"),
+         {
+             // COMPNAME of the first row: the computer of the access-control server.
+             QStringLiteral("create table COMPTAB (N integer not null primary key, COMPNAME {varchar:50})"),
+             // VERFIELD2 "USE256" on the row 'Vorta': the system runs with 256 access levels.
+             QStringLiteral("create table VERSIONTAB (SOFTNAME {varchar:50} not null, VERFIELD1 {varchar:50},"
+                            " VERFIELD2 {varchar:50})"),
+             // ACC: the 32 access levels of a door as bits; LEVELS: 256 levels as raw bytes.
+             QStringLiteral("alter table DOORSTAB add ACC integer"),
+             QStringLiteral("alter table DOORSTAB add LEVELS {blob}"),
+             // NUM_KD: the code a card reader returns for the card.
+             QStringLiteral("alter table CLITAB add NUM_KD {varchar:16}"),
+             QStringLiteral("alter table OPERFACTORS add LastBuild integer"),
+         }},
+        {4, QStringLiteral("kiosk registrations: the event log's own columns, card names, photographs"),
+         {
+             // What a kiosk writes with a registration or a refused card.
+             QStringLiteral("alter table LOGTAB add LOGTYPE {flag}"),
+             QStringLiteral("alter table LOGTAB add EV_TEXT {varchar:100}"),
+             QStringLiteral("alter table LOGTAB add OBJ_N integer"),
+             QStringLiteral("alter table LOGTAB add POBJ_T integer"),
+             QStringLiteral("alter table LOGTAB add NUM_KD {varchar:16}"),
+             QStringLiteral("alter table LOGTAB add NUMBER_ {varchar:32}"),
+             QStringLiteral("alter table LOGTAB add DTNOW {datetime}"),
+             QStringLiteral("alter table LOGTAB add OBJ_TEXT {varchar:100}"),
+             // The name of a card not issued to a person: a free or lost card, a vehicle's number.
+             QStringLiteral("alter table CLITAB add CLI_NAME {varchar:64}"),
+             QStringLiteral("create table PERSONNEL_PHOTOS (USER_ID integer not null primary key, PHOTO {blob})"),
+         }},
     };
     return steps;
 }

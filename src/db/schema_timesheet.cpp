@@ -169,6 +169,40 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create unique index TABU_OVERTIME_USER_DAT on TABU_OVERTIME (USER_ID, DAT, TypeOver)"),
              QStringLiteral("create index TABU_OVERTIME_DAT on TABU_OVERTIME (DAT)"),
          }},
+        {15, QStringLiteral("kiosk terminals, kiosk operators, kiosk mail and update settings, mailing addresses"),
+         {
+             // COMP: the network name of the kiosk computer; the kiosk finds its own row by it.
+             QStringLiteral(
+                 "create table TABU_TERMINAL ("
+                 " CODE integer not null primary key, NAIM {varchar:50} not null, COMP {varchar:50},"
+                 " SNS_N integer not null, CodKont integer, LEVEL_KD smallint, COMM {varchar:255})"),
+             // PASSW: an argon2id hash (a value in the old scrambled form is replaced at
+             // the operator's next login).
+             QStringLiteral(
+                 "create table TABU_TMOBILE ("
+                 " CODE integer not null primary key, USER_ID integer not null,"
+                 " NICKNAME {varchar:25}, PASSW {varchar:255})"),
+             QStringLiteral(
+                 "create table TABU_SMTP_PARAM ("
+                 " SMTP_HOST {varchar:150}, SMTP_USER {varchar:150}, SMTP_PASSW {varchar:50},"
+                 " SMTP_FROM {varchar:150}, MSG_CHARSET {varchar:50},"
+                 " DoUpdate {flag}, NewVersionPass {varchar:255}, LastRelease smallint, LastBuild smallint)"),
+             // One settings row: kiosks that start at once never add a second one.
+             QStringLiteral("create unique index TABU_SMTP_PARAM_ONE_ROW on TABU_SMTP_PARAM ((1))"),
+             QStringLiteral("create table TABU_LISTCORR (CORR_ID integer not null primary key, ADDRESS {varchar:255})"),
+             QStringLiteral(
+                 "create table TABU_CORR_TERM (CODE integer not null primary key, CORR_ID integer, TERM_ID integer)"),
+             QStringLiteral("create index TABU_CORR_TERM_TERM on TABU_CORR_TERM (TERM_ID)"),
+             QStringLiteral("create index TABU_CORR_TERM_CORR on TABU_CORR_TERM (CORR_ID)"),
+         }},
+        {16, QStringLiteral("employees registered at kiosk terminals"),
+         {
+             // One row per employee and kiosk door from the start of work to its end.
+             QStringLiteral("create table TABU_IN_TERMINAL (USER_ID integer not null, DATA_REG {datetime} not null,"
+                            " TERM_ID integer, POBJ_N integer not null)"),
+             QStringLiteral("create unique index TABU_IN_TERMINAL_USER_DOOR on TABU_IN_TERMINAL (USER_ID, POBJ_N)"),
+             QStringLiteral("create index TABU_IN_TERMINAL_TERM on TABU_IN_TERMINAL (TERM_ID)"),
+         }},
     };
     return steps;
 }
