@@ -8,7 +8,13 @@ QString readerText(const QByteArray &raw)
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    bytes.replace('\r', QByteArray()).replace('\n', QByteArray());
+    while (bytes.endsWith('\r') || bytes.endsWith('\n'))
+        bytes.chop(1);
+    // A reader starts a card with LF: what stood before it is noise of an earlier one.
+    const int lf = bytes.lastIndexOf('\n');
+    if (lf >= 0)
+        bytes.remove(0, lf + 1);
+    bytes.replace('\r', QByteArray());
     // The reader talks in single-byte text; anything else is garbage and stays so.
     return QString::fromLatin1(bytes.left(8));
 }

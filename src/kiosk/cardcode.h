@@ -5,9 +5,9 @@
 
 namespace tabu::kiosk {
 
-// What the card reader sent for one card, as text: the bytes up to the first NUL, with
-// every CR and LF removed (a reader may put LF in front and ends each card with CR), at
-// most 8 characters. A code shorter than 8 characters stays as it is.
+// What the card reader sent for one card, as text: the bytes up to the first NUL, after
+// the last LF (a reader may put LF in front of a card), without CR (the end of a card),
+// at most 8 characters. A code shorter than 8 characters stays as it is.
 QString readerText(const QByteArray &raw);
 
 // The code as the kiosk uses it. A HID reader sends the last two characters of the code
