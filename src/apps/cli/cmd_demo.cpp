@@ -9,6 +9,10 @@
 #include "demo/demo_shifts.h"
 #include "demo/demo_groups.h"
 #include "demo/demo_personnel.h"
+#include "demo/demo_kiosk.h"
+#include "core/passwords.h"
+
+#include <QSysInfo>
 
 #include <QElapsedTimer>
 
@@ -83,6 +87,10 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Праздники производственного календаря добавлены: " << demo::writeCalendar(*dbs->timesheet) << '\n';
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
+        // The kiosk of this computer; its operator's password is made now and shown once.
+        const QString kioskPassword = core::generatePassword(10);
+        for (const QString &line : demo::describeKiosk(demo::writeKiosk(*dbs->vorta, *dbs->timesheet, QSysInfo::machineHostName(), core::hashPassword(kioskPassword), QStringLiteral("127.0.0.1"), o.today), kioskPassword))
+            ctx.out << line << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;
