@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QScreen>
 #include <QTextStream>
 
 namespace {
@@ -101,6 +102,9 @@ int run(int argc, char **argv)
         tabu::ui::TFKioskMain w(s, ui, &link);
         int code = 0;
         QObject::connect(&w, &tabu::ui::TFKioskMain::connectionGivenUp, &app, [&code] { code = 1; });
+        // The whole screen even without a window manager to grant it.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            w.setGeometry(window ? screen->availableGeometry() : screen->geometry());
         if (window)
             w.showMaximized();
         else

@@ -23,7 +23,6 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tabu::ui {
@@ -67,13 +66,14 @@ TFKioskMain::TFKioskMain(kiosk::KioskSession &s, Interaction &ui, kiosk::ServerL
         QThread::msleep(1000);
     };
 
-    auto *bar = new QToolBar(this);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    addToolBar(Qt::TopToolBarArea, bar);
+    // The tool bar: six buttons sharing the width of the screen.
+    auto *central = new QWidget(this);
+    auto *bar = new QHBoxLayout;
     auto add = [&](const QString &text, auto slot) {
-        auto *b = kioskButton(text, bar);
+        auto *b = kioskButton(text, central);
         b->setMinimumHeight(kKioskButtonHeight * 3 / 2);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
         bar->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
@@ -89,14 +89,15 @@ TFKioskMain::TFKioskMain(kiosk::KioskSession &s, Interaction &ui, kiosk::ServerL
     connect(listButton_, &QPushButton::clicked, this, [this] { toggleList(); });
     add(QStringLiteral("      Выход      "), &QWidget::close);
 
-    auto *central = new QWidget(this);
     model_ = new RegisteredModel(this);
     list_ = new QTableView(central);
     list_->setModel(model_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     list_->verticalHeader()->setDefaultSectionSize(kKioskButtonHeight * 2 / 3);
     list_->hide();
     status_ = new QLabel(QStringLiteral("   Программа готова к работе"), central);
@@ -107,6 +108,7 @@ TFKioskMain::TFKioskMain(kiosk::KioskSession &s, Interaction &ui, kiosk::ServerL
     big.setBold(true);
     status_->setFont(big);
     auto *v = new QVBoxLayout(central);
+    v->addLayout(bar);
     v->addWidget(list_, 1);
     v->addStretch();
     v->addWidget(status_);
