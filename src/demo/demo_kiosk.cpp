@@ -43,7 +43,9 @@ KioskDemo writeKiosk(db::Database &vorta, db::Database &tab, const QString &host
     {
         db::Transaction t(vorta);
         // The kiosk's own door after the others; an earlier demo kiosk's door goes first.
-        db::Query(vorta, QStringLiteral("delete from DOORSTAB where OPIS = :pName")).bind(QStringLiteral(":pName"), doorName).exec();
+        db::Query(vorta, QStringLiteral("delete from DOORSTAB where OPIS = :pName"))
+            .bind(QStringLiteral(":pName"), doorName)
+            .exec();
         db::Query range(vorta, QStringLiteral("select min(N), max(N), max(SNSN) from DOORSTAB"));
         range.exec();
         range.next();
@@ -111,7 +113,8 @@ KioskDemo writeKiosk(db::Database &vorta, db::Database &tab, const QString &host
     db::Query(tab, QStringLiteral("delete from TABU_TMOBILE where NICKNAME = :pNick"))
         .bind(QStringLiteral(":pNick"), k.operatorNick)
         .exec();
-    db::Query(tab, QStringLiteral("insert into TABU_TMOBILE (CODE, USER_ID, NICKNAME, PASSW) values (:pCode, :pU, :pNick, :pP)"))
+    db::Query(tab, QStringLiteral(
+                       "insert into TABU_TMOBILE (CODE, USER_ID, NICKNAME, PASSW) values (:pCode, :pU, :pNick, :pP)"))
         .bind(QStringLiteral(":pCode"), db::GetGenValue(tab, QStringLiteral("TABU_GEN_TKeepers")))
         .bind(QStringLiteral(":pU"), holders[0].userId)
         .bind(QStringLiteral(":pNick"), k.operatorNick)

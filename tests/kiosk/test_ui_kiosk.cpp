@@ -10,12 +10,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ void prepare(KioskFixture &f)
     db::Database &v = f.vorta.db();
     v.exec("insert into CLITAB (N, NUMBER_, NUM_KD, LEVEL_KD, CLI_KIND) values (601, '00000259', '00000259', 1, 1)");
     db::Query(v, "insert into HIST_PCARD (USER_ID, CLI_N, DATE_START, CARD_STS) values (2, 601, :s, 1)")
-        .bind(":s", Moment::date(2023, 1, 1)).exec();
+        .bind(":s", Moment::date(2023, 1, 1))
+        .exec();
     db::Query(v, "insert into CLIDOORACCESS (CLI_N, DOORS) values (601, :d)").bind(":d", QByteArray("\x02", 1)).exec();
     kiosk::KioskSession &s = f.session;
     s.hostName = "kiosk-01";
@@ -122,7 +123,8 @@ TEST_P(KioskWindows, RegistrationIsNotMadeWhenTheDatabaseIsLostAtTheOperatorsCar
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_TRUE(w.connectionLost());
-    EXPECT_EQ(ui.texts(), QStringList{"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."});
+    EXPECT_EQ(ui.texts(),
+              QStringList{"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."});
     EXPECT_EQ(db::Query(f.tab.db(), "select count(*) from TABU_IN_TERMINAL").scalar().toInt(), 0);
     EXPECT_EQ(db::Query(f.vorta.db(), "select count(*) from LOGTAB where CLI_N = 601").scalar().toInt(), 0);
 }
@@ -132,9 +134,11 @@ TEST_P(KioskWindows, MainWindowWithoutPortAsksForSettingsAndShowsTheList)
     KioskFixture f(GetParam());
     prepare(f);
     db::Query(f.tab.db(), "insert into TABU_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID, POBJ_N) values (2, :d, 1, 101)")
-        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 5)).exec();
+        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 5))
+        .exec();
     db::Query(f.tab.db(), "insert into TABU_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID, POBJ_N) values (3, :d, 2, 999)")
-        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 1)).exec();
+        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 1))
+        .exec();
     ScriptedInteraction ui;
     ui::TFKioskMain w(f.session, ui, nullptr);
     w.show();
@@ -189,7 +193,8 @@ TEST_P(KioskWindows, MainWindowEndsWhenTheWatchdogGivesUp)
     QList<int> attempts;
     w.setWatchdogWait([&](int n) {
         attempts << n;
-        EXPECT_TRUE(w.statusLine()->text().startsWith("   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... "));
+        EXPECT_TRUE(w.statusLine()->text().startsWith(
+            "   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... "));
     });
     QSignalSpy ended(&w, &ui::TFKioskMain::connectionGivenUp);
     w.show();

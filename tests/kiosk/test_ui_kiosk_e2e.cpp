@@ -26,8 +26,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -97,7 +97,10 @@ TEST_P(KioskEndToEnd, CardOpensTheRegistrationAndTheOperatorsCardConfirmsIt)
     server.start(QStringLiteral(ACSERVER_PATH), {QStringLiteral("--port"), QString::number(port)});
     ASSERT_TRUE(server.waitForStarted(5000));
     QString serverLog;
-    auto readServer = [&] { serverLog += QString::fromUtf8(server.readAll()); return serverLog; };
+    auto readServer = [&] {
+        serverLog += QString::fromUtf8(server.readAll());
+        return serverLog;
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return readServer().contains(QStringLiteral("vorta_srv")); }, 10000))
         << serverLog.toStdString();
 

@@ -18,14 +18,13 @@
 
 namespace {
 
-const char *const kUsage =
-    "Использование: tabkiosk [--ini ФАЙЛ] [--window] [--version] [--help]\n"
-    "  --ini ФАЙЛ  файл настроек (иначе TABKIOSK_INI, Tabkiosk.INI рядом с программой или\n"
-    "              $XDG_CONFIG_HOME/tabulon/Tabkiosk.INI)\n"
-    "  --window    развернуть окно, а не показывать на весь экран\n"
-    "  --version   версия программы\n"
-    "  --help      эта справка\n"
-    "Вторая копия программы на том же компьютере не запускается.\n";
+const char *const kUsage = "Использование: tabkiosk [--ini ФАЙЛ] [--window] [--version] [--help]\n"
+                           "  --ini ФАЙЛ  файл настроек (иначе TABKIOSK_INI, Tabkiosk.INI рядом с программой или\n"
+                           "              $XDG_CONFIG_HOME/tabulon/Tabkiosk.INI)\n"
+                           "  --window    развернуть окно, а не показывать на весь экран\n"
+                           "  --version   версия программы\n"
+                           "  --help      эта справка\n"
+                           "Вторая копия программы на том же компьютере не запускается.\n";
 
 int run(int argc, char **argv)
 {
@@ -95,8 +94,8 @@ int run(int argc, char **argv)
             r = tabu::kiosk::runKioskStartup(s, ui, hooks);
         }
         if (r.kind != tabu::kiosk::KioskStartupResult::Ready)
-            return r.kind == tabu::kiosk::KioskStartupResult::LoginCancelled ||
-                           r.kind == tabu::kiosk::KioskStartupResult::UpdaterStarted
+            return r.kind == tabu::kiosk::KioskStartupResult::LoginCancelled
+                           || r.kind == tabu::kiosk::KioskStartupResult::UpdaterStarted
                        ? 0
                        : 1;
         tabu::ui::TFKioskMain w(s, ui, &link);

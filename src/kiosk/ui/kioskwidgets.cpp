@@ -31,9 +31,10 @@ QPushButton *keyboardButton(kiosk::KioskSession &s, Interaction &ui, QWidget *pa
     QObject::connect(b, &QPushButton::clicked, b, [&s, &ui] {
         const kiosk::ProgramCommand c = kiosk::keyboardCommand(s.ini);
         if (!kiosk::startDetached(c))
-            ui.error(QStringLiteral("Не удалось запустить экранную клавиатуру \"") +
-                     s.ini.readString(kiosk::ini::kParams, kiosk::ini::kKeyboard, kiosk::kDefaultKeyboard) +
-                     QStringLiteral("\". Укажите программу в настройках (раздел \"Параметры\", ключ \"Клавиатура\")."));
+            ui.error(
+                QStringLiteral("Не удалось запустить экранную клавиатуру \"")
+                + s.ini.readString(kiosk::ini::kParams, kiosk::ini::kKeyboard, kiosk::kDefaultKeyboard)
+                + QStringLiteral("\". Укажите программу в настройках (раздел \"Параметры\", ключ \"Клавиатура\")."));
     });
     return b;
 }

@@ -4,13 +4,13 @@
 #include "core/ui/widgetinteraction.h"
 #include "kiosk/cardcode.h"
 #include "kiosk/operators.h"
-#include "kiosk/violationmail.h"
-#include "kiosk/watchdog.h"
 #include "kiosk/ui/kioskwidgets.h"
 #include "kiosk/ui/tfkiosksearch.h"
 #include "kiosk/ui/tfkiosksettings.h"
 #include "kiosk/ui/tfoperlogin.h"
 #include "kiosk/ui/tfregevent.h"
+#include "kiosk/violationmail.h"
+#include "kiosk/watchdog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,10 +40,14 @@ QVariant RegisteredModel::data(const QModelIndex &index, int role) const
         return {};
     const kiosk::RegisteredRow &r = rows_[index.row()];
     switch (index.column()) {
-    case 0: return r.registered.toString(u"dd.MM.yy hh:mm");
-    case 1: return r.fullName;
-    case 2: return r.tabNumber;
-    case 3: return r.department;
+    case 0:
+        return r.registered.toString(u"dd.MM.yy hh:mm");
+    case 1:
+        return r.fullName;
+    case 2:
+        return r.tabNumber;
+    case 3:
+        return r.department;
     }
     return {};
 }
@@ -62,9 +66,7 @@ TFKioskMain::TFKioskMain(kiosk::KioskSession &s, Interaction &ui, kiosk::ServerL
     setObjectName(QStringLiteral("TFKioskMain"));
     setWindowTitle(QStringLiteral("Табулон. Мобильный терминал"));
     makeTouchFriendly(this);
-    wait_ = [](int) {
-        QThread::msleep(1000);
-    };
+    wait_ = [](int) { QThread::msleep(1000); };
 
     // The tool bar: six buttons sharing the width of the screen.
     auto *central = new QWidget(this);
@@ -173,8 +175,8 @@ void TFKioskMain::showOperator()
 void TFKioskMain::showTerminal()
 {
     if (s_.local.listShown)
-        terminal_->setText(s_.terminal.name + QStringLiteral("   Кол-во сотрудников: ") +
-                           QString::number(model_->rowCount()));
+        terminal_->setText(s_.terminal.name + QStringLiteral("   Кол-во сотрудников: ")
+                           + QString::number(model_->rowCount()));
     else
         terminal_->setText(s_.terminal.name);
 }
@@ -210,8 +212,8 @@ void TFKioskMain::pollCard()
 {
     const QString raw = buffer_.take();
     // A card's result stays on the status line for the hold interval.
-    if (lastCard_.isValid() && lastCard_.elapsed() > kiosk::holdIntervalMs(s_.local.reader.delayMs) &&
-        status_->text() != kiosk::kReading)
+    if (lastCard_.isValid() && lastCard_.elapsed() > kiosk::holdIntervalMs(s_.local.reader.delayMs)
+        && status_->text() != kiosk::kReading)
         setStatus(kiosk::kReading, false);
     if (!raw.isEmpty())
         handleCard(raw);
@@ -316,7 +318,8 @@ bool TFKioskMain::checkConnDB()
         wait_(attempt);
     });
     switch (r) {
-    case kiosk::Watchdog::Result::Answered: return true;
+    case kiosk::Watchdog::Result::Answered:
+        return true;
     case kiosk::Watchdog::Result::Restored:
         if (s_.local.listShown)
             openList();
@@ -325,7 +328,8 @@ bool TFKioskMain::checkConnDB()
         else
             setStatus(kiosk::kReading, false);
         return true;
-    case kiosk::Watchdog::Result::GaveUp: break;
+    case kiosk::Watchdog::Result::GaveUp:
+        break;
     }
     reading_ = false;
     gaveUp_ = true;
@@ -338,9 +342,8 @@ bool TFKioskMain::checkConnDB()
 
 void TFKioskMain::openList()
 {
-    guarded(ui_, QStringLiteral("чтении списка зарегистрированных"), [&] {
-        model_->setRows(kiosk::registeredEmployees(*s_.timesheet, *s_.vorta, s_.terminal.door));
-    });
+    guarded(ui_, QStringLiteral("чтении списка зарегистрированных"),
+            [&] { model_->setRows(kiosk::registeredEmployees(*s_.timesheet, *s_.vorta, s_.terminal.door)); });
     list_->show();
     listButton_->setChecked(true);
     showTerminal();

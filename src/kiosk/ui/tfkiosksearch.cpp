@@ -65,8 +65,9 @@ void TFKioskSearch::find()
         return;
     }
     guarded(ui_, QStringLiteral("поиске сотрудника"), [&] {
-        ui_.inform(kiosk::isRegistered(*s_.timesheet, userId, s_.terminal.door) ? QStringLiteral("Сотрудник зарегистрирован.")
-                                                                                : no);
+        ui_.inform(kiosk::isRegistered(*s_.timesheet, userId, s_.terminal.door)
+                       ? QStringLiteral("Сотрудник зарегистрирован.")
+                       : no);
     });
 }
 

@@ -150,7 +150,7 @@ void TFRegEvent::tick()
     kiosk::ConfirmResult r;
     try {
         BusyCursor busy;
-        CursorPause pause;   // the question over an open registration is answered by hand
+        CursorPause pause; // the question over an open registration is answered by hand
         r = service_.confirm(form_, chosenEvent(), code, ui_);
     } catch (const std::exception &e) {
         // Whatever stopped the registration, it is not reported as made.
