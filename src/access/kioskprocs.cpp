@@ -18,8 +18,12 @@ CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now)
     {
         db::Query q(vorta, QStringLiteral("select c.N, c.LEVEL_KD, c.CLI_KIND, c.CLI_NAME, t.INDICATION, t.KIND_OPIS "
                                           "from CLITAB c left join CLITYPES t on t.CLI_KIND = c.CLI_KIND "
-                                          "where c.NUMBER_ = :pCode order by c.N limit 1"));
-        q.bind(QStringLiteral(":pCode"), codeText(NDEC)).exec();
+                                          "where upper(c.NUM_KD) in (:pCode, :pShort) order by c.N limit 1"));
+        // Stored with its leading zeros, or without them.
+        QString shortCode = codeText(NDEC);
+        while (shortCode.size() > 1 && shortCode.startsWith(u'0'))
+            shortCode.remove(0, 1);
+        q.bind(QStringLiteral(":pCode"), codeText(NDEC)).bind(QStringLiteral(":pShort"), shortCode).exec();
         if (!q.next())
             return c;
         c.CliN = int(q.integer(0));
@@ -34,7 +38,8 @@ CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now)
                                           "where CLI_N = :pCli and CARD_STS = 1 and DATE_START <= :pNow "
                                           "and (DATE_END is null or DATE_END >= :pDay) "
                                           "order by DATE_START desc limit 1"));
-        q.bind(QStringLiteral(":pCli"), c.CliN).bind(QStringLiteral(":pNow"), now)
+        q.bind(QStringLiteral(":pCli"), c.CliN)
+            .bind(QStringLiteral(":pNow"), now)
             .bind(QStringLiteral(":pDay"), now.startOfDay());
         const QVariant v = q.scalar();
         c.UsID = v.isValid() ? v.toInt() : 0;
@@ -84,8 +89,10 @@ bool RegUser(db::Database &vorta, const RegUserParams &p, Moment now)
         db::Query q(vorta, QStringLiteral("select count(*) from LOGTAB "
                                           "where CLI_N = :pCli and EV_N = 7 and DT >= :pDay and DT <= :pDR "
                                           "and POBJ_N in (select SNS_N from TABU_D_IN_KONT where COD_KONT = :pKont)"));
-        q.bind(QStringLiteral(":pCli"), p.CliN).bind(QStringLiteral(":pDay"), p.DR.startOfDay())
-            .bind(QStringLiteral(":pDR"), p.DR).bind(QStringLiteral(":pKont"), p.VKontID);
+        q.bind(QStringLiteral(":pCli"), p.CliN)
+            .bind(QStringLiteral(":pDay"), p.DR.startOfDay())
+            .bind(QStringLiteral(":pDR"), p.DR)
+            .bind(QStringLiteral(":pKont"), p.VKontID);
         noInV = q.scalar().toLongLong() == 0;
     }
     db::Query ins(vorta, QStringLiteral(
@@ -93,20 +100,29 @@ bool RegUser(db::Database &vorta, const RegUserParams &p, Moment now)
                              "CLI_TEXT, NUM_KD, NUMBER_, DTNOW, OBJ_TEXT) "
                              "values (:pDT, 'A', :pEv, :pEvText, 0, 0, :pObj, :pCli, :pObjText, :pCliText, :pHex, "
                              ":pTabN, :pNow, :pObjT)"));
-    ins.bind(QStringLiteral(":pDT"), p.DR).bind(QStringLiteral(":pEv"), p.EvN)
+    ins.bind(QStringLiteral(":pDT"), p.DR)
+        .bind(QStringLiteral(":pEv"), p.EvN)
         .bindText(QStringLiteral(":pEvText"),
-                  p.EvN == kEventStartOfWork ? QStringLiteral("Начало работы") : QStringLiteral("Окончание работы"), 100)
-        .bind(QStringLiteral(":pObj"), p.OBJN).bind(QStringLiteral(":pCli"), p.CliN)
-        .bindText(QStringLiteral(":pObjText"), p.ObjText, 100).bindText(QStringLiteral(":pCliText"), p.CliText, 100)
-        .bindText(QStringLiteral(":pHex"), p.NHex, 16).bindText(QStringLiteral(":pTabN"), p.TabN, 32)
-        .bind(QStringLiteral(":pNow"), now).bind(QStringLiteral(":pObjT"), QStringLiteral("Не определен"))
+                  p.EvN == kEventStartOfWork ? QStringLiteral("Начало работы") : QStringLiteral("Окончание работы"),
+                  100)
+        .bind(QStringLiteral(":pObj"), p.OBJN)
+        .bind(QStringLiteral(":pCli"), p.CliN)
+        .bindText(QStringLiteral(":pObjText"), p.ObjText, 100)
+        .bindText(QStringLiteral(":pCliText"), p.CliText, 100)
+        .bindText(QStringLiteral(":pHex"), p.NHex, 16)
+        .bindText(QStringLiteral(":pTabN"), p.TabN, 32)
+        .bind(QStringLiteral(":pNow"), now)
+        .bind(QStringLiteral(":pObjT"), QStringLiteral("Не определен"))
         .exec();
     if (p.LTerm > 0 && p.LTerm != p.LUser) {
         db::Query(vorta, QStringLiteral("update CLITAB set LEVEL_KD = :pL where N = :pCli"))
-            .bind(QStringLiteral(":pL"), p.LTerm).bind(QStringLiteral(":pCli"), p.CliN).exec();
+            .bind(QStringLiteral(":pL"), p.LTerm)
+            .bind(QStringLiteral(":pCli"), p.CliN)
+            .exec();
         // The access-control server reloads the card into the door controllers.
         db::Query(vorta, QStringLiteral("insert into DBCMDS (TABN, RECN, ACT) values (3, :pCli, 2)"))
-            .bind(QStringLiteral(":pCli"), p.CliN).exec();
+            .bind(QStringLiteral(":pCli"), p.CliN)
+            .exec();
     }
     tx.commit();
     return noInV;

@@ -11,21 +11,21 @@ namespace tabu::access {
 // What CheckUserCard tells about a card (its in/out parameters). Everything is 0 or
 // empty for an unknown card.
 struct CardInfo {
-    int CliN = 0;        // card record (CLITAB.N); 0: unknown card
-    int UsID = 0;        // holder (PERSONNEL.USER_ID); 0: no holder
-    QString IND;         // card indication: "3" a vehicle card, "4" a guest card
-    int LVL = 0;         // the card's access level
+    int CliN = 0; // card record (CLITAB.N); 0: unknown card
+    int UsID = 0; // holder (PERSONNEL.USER_ID); 0: no holder
+    QString IND;  // card indication: "3" a vehicle card, "4" a guest card
+    int LVL = 0;  // the card's access level
     int DepID = 0, JobID = 0, CliKind = 0;
     QString FNAME, SNAME, MNAME; // holder's names; a card without holder, or a special card, has its own name in FNAME
-    QString TabN;        // personnel number
-    QString NDEP, NJOB;  // department and position names
-    QString NKIND;       // user type name
+    QString TabN;                // personnel number
+    QString NDEP, NJOB;          // department and position names
+    QString NKIND;               // user type name
     bool FOut = false;
-    QByteArray DOORS;    // the card's door mask (raw bytes)
+    QByteArray DOORS; // the card's door mask (raw bytes)
 };
 
-// The card whose code is the card number NDEC (CLITAB.NUMBER_ holds the code as 8
-// upper-case hexadecimal digits), its holder on the day of `now` (the valid card of
+// The card whose code is the card number NDEC (CLITAB.NUM_KD holds the code the reader
+// returns, hexadecimal, with or without leading zeros), its holder on the day of `now` (the valid card of
 // HIST_PCARD), his department, position and user type, and the card's door mask
 // (CLIDOORACCESS). OBJN, the door asking, does not change the answer.
 CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now);
@@ -34,13 +34,13 @@ CardInfo CheckUserCard(db::Database &vorta, int NDEC, int OBJN, Moment now);
 struct RegUserParams {
     int CliN = 0;
     int UsID = 0;
-    int EvN = 0;         // 7 start of work (entry), 8 end of work (exit)
-    int VKontID = 0;     // contour the terminal checks; 0: none
-    int OBJN = 0;        // the terminal's door (reader number)
-    int LUser = 0;       // the card's level now
-    int LTerm = 0;       // the level the terminal grants; 0: none
-    Moment DR;           // the registered date and time
-    QString NHex;        // the card code
+    int EvN = 0;     // 7 start of work (entry), 8 end of work (exit)
+    int VKontID = 0; // contour the terminal checks; 0: none
+    int OBJN = 0;    // the terminal's door (reader number)
+    int LUser = 0;   // the card's level now
+    int LTerm = 0;   // the level the terminal grants; 0: none
+    Moment DR;       // the registered date and time
+    QString NHex;    // the card code
     QString TabN;
     QString CliText;
     QString ObjText;
@@ -64,10 +64,10 @@ struct TerminalAccess {
 };
 
 inline const QString kCardBlocked = QStringLiteral("Карта заблокирована! Регистрация запрещена.");
-inline const QString kLevelRefused =
-    QStringLiteral("Уровень доступа, установленный для карты не даёт права регистрации на этом терминале!");
-inline const QString kDoorRefused =
-    QStringLiteral("Маска проходов, установленная для карты не даёт права регистрации на этом терминале!");
+inline const QString kLevelRefused = QStringLiteral(
+    "Уровень доступа, установленный для карты не даёт права регистрации на этом терминале!");
+inline const QString kDoorRefused = QStringLiteral(
+    "Маска проходов, установленная для карты не даёт права регистрации на этом терминале!");
 
 // Whether a card of level `level` with door mask `doors` may register at the terminal:
 // an empty text when it may, else the refusal.

@@ -33,7 +33,7 @@ int cardNumber(const QString &code)
     // Digits only: no sign, no "0x", no blanks.
     quint32 v = 0;
     for (const QChar c : code) {
-        const int d = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+        const int d = c.isDigit() && c.unicode() < 128             ? c.unicode() - '0'
                       : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
                       : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
                                                                    : -1;

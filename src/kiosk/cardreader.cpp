@@ -55,8 +55,8 @@ public:
         port_->setPortName(name_);
         QObject::connect(port_.get(), &QSerialPort::readyRead, this, [this] { read(); });
         QObject::connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError ||
-                e == QSerialPort::DeviceNotFoundError)
+            if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError
+                || e == QSerialPort::DeviceNotFoundError)
                 lost();
         });
         const bool ok = openPort();
@@ -172,7 +172,8 @@ bool CardReader::start(const QString &portName)
     worker_->moveToThread(thread_.get());
     thread_->start();
     bool ok = false;
-    QMetaObject::invokeMethod(worker_, [this] { return worker_->open(); }, Qt::BlockingQueuedConnection, &ok);
+    QMetaObject::invokeMethod(
+        worker_, [this] { return worker_->open(); }, Qt::BlockingQueuedConnection, &ok);
     if (!ok) {
         stopThread();
         return false;
@@ -190,7 +191,8 @@ void CardReader::stop()
 
 void CardReader::stopThread()
 {
-    QMetaObject::invokeMethod(worker_, [this] { worker_->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->close(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete worker_;

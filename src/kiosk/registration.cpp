@@ -86,7 +86,8 @@ int PlexorServerLink::send(int cliN)
 
 QString shortName(const access::CardInfo &c)
 {
-    return c.FNAME + QStringLiteral(" ") + c.SNAME.left(1) + QStringLiteral(".") + c.MNAME.left(1) + QStringLiteral(".");
+    return c.FNAME + QStringLiteral(" ") + c.SNAME.left(1) + QStringLiteral(".") + c.MNAME.left(1)
+           + QStringLiteral(".");
 }
 
 RegistrationService::RegistrationService(db::Database &vorta, db::Database &timesheet, const Clock &clock,
@@ -114,7 +115,8 @@ void RegistrationService::requireDatabases()
 
 std::optional<Moment> RegistrationService::registeredAt(int userId)
 {
-    db::Query q(tab_, QStringLiteral("select DATA_REG from TABU_IN_TERMINAL where USER_ID = :pUser and POBJ_N = :pDoor"));
+    db::Query q(tab_,
+                QStringLiteral("select DATA_REG from TABU_IN_TERMINAL where USER_ID = :pUser and POBJ_N = :pDoor"));
     q.bind(QStringLiteral(":pUser"), userId).bind(QStringLiteral(":pDoor"), t_.door).exec();
     if (!q.next())
         return std::nullopt;
@@ -183,8 +185,8 @@ void RegistrationService::writeRefusal(const access::CardInfo &c, bool registere
                                        "CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, DTNOW, OBJ_TEXT) "
                                        "values (:pDT, 'A', :pEv, :pEvText, 0, 0, :pObj, :pCli, :pCliText, :pObjText, "
                                        ":pHex, :pTabN, :pNow, :pObjT)"));
-    const QString cliText = (c.FNAME + QStringLiteral(" ") + c.SNAME.left(1) + QStringLiteral(".") + c.MNAME.left(1) +
-                             QStringLiteral("./") + c.NDEP)
+    const QString cliText = (c.FNAME + QStringLiteral(" ") + c.SNAME.left(1) + QStringLiteral(".") + c.MNAME.left(1)
+                             + QStringLiteral("./") + c.NDEP)
                                 .left(64);
     q.bind(QStringLiteral(":pDT"), now)
         .bind(QStringLiteral(":pEv"), registered ? 32 : 25)
@@ -218,10 +220,11 @@ ConfirmResult RegistrationService::confirm(const RegistrationForm &form, WorkEve
     const access::CardInfo &c = form.check.card;
     if (event == WorkEvent::Start) {
         if (const auto at = registeredAt(c.UsID)) {
-            const QString q = QStringLiteral("Сотрудник ") + form.shortName +
-                              QStringLiteral(" уже зарегистрирован на этом виртуальном устройстве. Дата регистрации: ") +
-                              at->toString(u"dd.MM.yyyy hh:mm") + QStringLiteral(".") + QStringLiteral("\r") +
-                              QStringLiteral("Продолжить регистрацию?");
+            const QString q = QStringLiteral("Сотрудник ") + form.shortName
+                              + QStringLiteral(
+                                  " уже зарегистрирован на этом виртуальном устройстве. Дата регистрации: ")
+                              + at->toString(u"dd.MM.yyyy hh:mm") + QStringLiteral(".") + QStringLiteral("\r")
+                              + QStringLiteral("Продолжить регистрацию?");
             if (!ui.confirm(q)) {
                 r.outcome = ConfirmOutcome::Declined;
                 r.statusText = kConfirmed;
@@ -241,7 +244,8 @@ ConfirmResult RegistrationService::confirm(const RegistrationForm &form, WorkEve
     p.DR = form.dateTime;
     p.NHex = form.check.code.left(8);
     p.TabN = form.tabN;
-    p.CliText = (form.shortName + QStringLiteral("/") + c.NDEP.trimmed() + QStringLiteral("/") + c.NJOB.trimmed()).left(64);
+    p.CliText =
+        (form.shortName + QStringLiteral("/") + c.NDEP.trimmed() + QStringLiteral("/") + c.NJOB.trimmed()).left(64);
     p.ObjText = t_.name;
     const bool noInV = access::RegUser(vorta_, p, clock_.now());
 

@@ -17,11 +17,11 @@ namespace tabu::kiosk {
 // The kiosk terminal as a registration needs it (its row of TABU_TERMINAL and the door
 // rules read at start-up).
 struct Terminal {
-    int code = 0;          // TABU_TERMINAL.CODE
-    QString name;          // NAIM
-    int door = 0;          // SNS_N: the reader number the kiosk registers under
-    int contour = 0;       // CodKont; 0: no contour checked (also when there are no mail settings)
-    int level = 0;         // LEVEL_KD: the level a registration grants; 0: none
+    int code = 0;    // TABU_TERMINAL.CODE
+    QString name;    // NAIM
+    int door = 0;    // SNS_N: the reader number the kiosk registers under
+    int contour = 0; // CodKont; 0: no contour checked (also when there are no mail settings)
+    int level = 0;   // LEVEL_KD: the level a registration grants; 0: none
     access::TerminalAccess access;
 };
 
@@ -65,45 +65,49 @@ private:
 using ViolationSender = std::function<void(const ViolationNotice &)>;
 
 enum class CardOutcome {
-    Unknown,   // no such card
-    Special,   // a lost, free, guest or vehicle card
-    NoOwner,   // the card has no holder
-    Ready,     // open the registration window
+    Unknown, // no such card
+    Special, // a lost, free, guest or vehicle card
+    NoOwner, // the card has no holder
+    Ready,   // open the registration window
 };
 
 // The answer to a card held to the reader.
 struct CardCheck {
     CardOutcome outcome = CardOutcome::Unknown;
-    QString statusText;              // the status line for a refused card (three blanks first)
-    QString code;                    // the normalised code
+    QString statusText; // the status line for a refused card (three blanks first)
+    QString code;       // the normalised code
     access::CardInfo card;
-    bool registered = false;         // the holder has a start of work open at this terminal's door
+    bool registered = false; // the holder has a start of work open at this terminal's door
 };
 
-enum class WorkEvent { None, Start, End };
+enum class WorkEvent {
+    None,
+    Start,
+    End
+};
 
 // What the registration window shows.
 struct RegistrationForm {
     CardCheck check;
     QString kind, tabN, fio, department, position;
-    QString shortName;               // "Иванов И.И."
-    Moment dateTime;                 // the registered time, not editable
-    QByteArray photo;                // empty when there is none or it is not shown
+    QString shortName; // "Иванов И.И."
+    Moment dateTime;   // the registered time, not editable
+    QByteArray photo;  // empty when there is none or it is not shown
     WorkEvent preselected = WorkEvent::None;
-    QString refusal;                 // not empty: registration refused (written to the event log)
+    QString refusal; // not empty: registration refused (written to the event log)
 };
 
 enum class ConfirmOutcome {
-    NoEvent,       // neither button down
-    NotOperator,   // the card is not the operator's
-    Declined,      // the employee is registered already and the operator said No
+    NoEvent,     // neither button down
+    NotOperator, // the card is not the operator's
+    Declined,    // the employee is registered already and the operator said No
     Registered,
 };
 
 struct ConfirmResult {
     ConfirmOutcome outcome = ConfirmOutcome::NoEvent;
     QString statusText;
-    bool mailed = false;             // a contour violation notice was handed to the sender
+    bool mailed = false; // a contour violation notice was handed to the sender
 };
 
 inline const QString kCardUnknown = QStringLiteral("   Карта не зарегистрирована в системе!");
@@ -113,11 +117,11 @@ inline const QString kWaitOperator = QStringLiteral("Ждем подтвержд
 inline const QString kNoEvent = QStringLiteral("Событие не выбрано");
 inline const QString kNotOperator = QStringLiteral("Это не карта оператора");
 inline const QString kConfirmed = QStringLiteral("Подтверждение получено");
-inline const QString kConnectionLost =
-    QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи.");
-inline const QString kServerLinkDown =
-    QStringLiteral("Связь с сервером ВОРТАа по сетевому протоколу HE установлена!\n\rИнформация на проходных не "
-                   "обновится!\n\rОбратитесь в службу поддержки");
+inline const QString kConnectionLost = QStringLiteral(
+    "Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи.");
+inline const QString kServerLinkDown = QStringLiteral(
+    "Связь с сервером ВОРТАа по сетевому протоколу HE установлена!\n\rИнформация на проходных не "
+    "обновится!\n\rОбратитесь в службу поддержки");
 inline const QString kServerLinkFailed = QStringLiteral("Нет связи с сервером ВОРТА по сетевому протоколу!");
 
 // The short name: surname, initials ("Иванов И.И.").
@@ -137,7 +141,7 @@ public:
 
     void setServerLink(ServerLink *link) { link_ = link; }
     void setViolationSender(ViolationSender sender) { mail_ = std::move(sender); }
-    // The code the reader returns for the operator's card (CLITAB.NUMBER_); empty: none.
+    // The code the reader returns for the operator's card (CLITAB.NUM_KD); empty: none.
     void setOperatorCardCode(const QString &code) { operatorCode_ = code; }
     const Terminal &terminal() const { return t_; }
 
@@ -157,8 +161,7 @@ public:
     // The operator's card (its code normalised) confirms the event chosen in the window.
     // Asks through ui before registering a start over an open one; reports a failed
     // message to the access-control server through ui and goes on.
-    ConfirmResult confirm(const RegistrationForm &form, WorkEvent event, const QString &operatorCode,
-                          Interaction &ui);
+    ConfirmResult confirm(const RegistrationForm &form, WorkEvent event, const QString &operatorCode, Interaction &ui);
 
     // The open registration of the employee at this terminal's door.
     std::optional<Moment> registeredAt(int userId);

@@ -246,7 +246,9 @@ bool ViolationMailer::send(const QStringList &addresses, const ViolationNotice &
     }
     for (const QString &r : recipients + QStringList{s_.from})
         if (hasControl(r) || r.contains(u'<') || r.contains(u'>')) {
-            logFailure(false, QStringLiteral("недопустимый адрес \"%1\"").arg(QString(r).replace(u'\r', u' ').replace(u'\n', u' ')));
+            logFailure(
+                false,
+                QStringLiteral("недопустимый адрес \"%1\"").arg(QString(r).replace(u'\r', u' ').replace(u'\n', u' ')));
             return false;
         }
 
@@ -290,6 +292,15 @@ bool ViolationMailer::send(const QStringList &addresses, const ViolationNotice &
         error = QString::fromUtf8(curl_easy_strerror(rc));
     logFailure(isConnectError(rc), error);
     return false;
+}
+
+bool mailViolation(db::Database &timesheet, int terminalCode, const MailSettings &settings, const Clock &clock,
+                   const LogSink &log, const ViolationNotice &notice)
+{
+    const QStringList addresses = readAddressees(timesheet, terminalCode);
+    if (mailRecipients(addresses).isEmpty())
+        return true;
+    return ViolationMailer(settings, clock, log).send(addresses, notice);
 }
 
 } // namespace tabu::kiosk

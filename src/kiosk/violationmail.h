@@ -18,12 +18,12 @@ using LogSink = std::function<void(const QString &line)>;
 struct MailSettings {
     QString host;
     QString user;
-    QString password;            // never logged, never shown
-    QString from;                // sender address
-    QString charset;             // of the message; empty: UTF-8
+    QString password; // never logged, never shown
+    QString from;     // sender address
+    QString charset;  // of the message; empty: UTF-8
     int port = 25;
     int connectTimeoutSeconds = 15;
-    int timeoutSeconds = 60;     // the whole conversation
+    int timeoutSeconds = 60; // the whole conversation
 };
 
 // The mail settings; nothing when the table has no row.
@@ -33,9 +33,9 @@ QStringList readAddressees(db::Database &timesheet, int terminalCode);
 
 // What the notice says.
 struct ViolationNotice {
-    Moment at;               // when it is sent
-    QString shortName;       // "Иванов И.И."
-    QString tabN;            // may be empty
+    Moment at;         // when it is sent
+    QString shortName; // "Иванов И.И."
+    QString tabN;      // may be empty
     QString department;
     QString terminalName;
 };
@@ -71,5 +71,11 @@ private:
     const Clock &clock_;
     LogSink log_;
 };
+
+// The notice to the addressees of the terminal, through the mailer's settings: nothing
+// when the terminal has none. Mail failures go to the log (false); a database that does
+// not answer throws.
+bool mailViolation(db::Database &timesheet, int terminalCode, const MailSettings &settings, const Clock &clock,
+                   const LogSink &log, const ViolationNotice &notice);
 
 } // namespace tabu::kiosk

@@ -15,11 +15,11 @@ TEST(CardCode, ReaderTextKeepsTheCodeWithoutLineEnds)
     const Case cases[] = {
         {QByteArray("\n1A2B3C4D\r"), "1A2B3C4D"},
         {QByteArray("1A2B3C4D\r"), "1A2B3C4D"},
-        {QByteArray("\n1A2B\r"), "1A2B"},                   // a short code keeps its value
+        {QByteArray("\n1A2B\r"), "1A2B"}, // a short code keeps its value
         {QByteArray("1A2B\r\n"), "1A2B"},
-        {QByteArray("\n123456789ABC\r"), "12345678"},       // at most 8 characters
+        {QByteArray("\n123456789ABC\r"), "12345678"},           // at most 8 characters
         {QByteArray("\n00C0FFEE\r\0trailing", 19), "00C0FFEE"}, // NUL ends the text
-        {QByteArray("\x01\x02noise\n0000ABCD\r"), "0000ABCD"},   // noise before the card's LF
+        {QByteArray("\x01\x02noise\n0000ABCD\r"), "0000ABCD"},  // noise before the card's LF
         {QByteArray("\r"), ""},
         {QByteArray(), ""},
     };
@@ -45,10 +45,10 @@ TEST(CardCode, CardNumberIsTheHexValueWithAllItsBits)
         {"a1b2c3", 0x00A1B2C3},
         {"1A2B", 0x1A2B},
         {"7FFFFFFF", INT_MAX},
-        {"80000000", INT_MIN},       // above 7FFFFFFF: the bits stay, not 0 or a clamp
+        {"80000000", INT_MIN}, // above 7FFFFFFF: the bits stay, not 0 or a clamp
         {"FFFFFFFE", -2},
         {"", 0},
-        {"123456789", 0},            // more than 8 digits
+        {"123456789", 0}, // more than 8 digits
         {"12G4", 0},
         {"+1A", 0},
         {"0x1A", 0},

@@ -25,12 +25,12 @@ using tabu::test::ScratchDatabase;
 
 namespace {
 
-const QString kEmployeeCard = QStringLiteral("00A1B2C3");   // Иванов, level 3, passes the kiosk door
+const QString kEmployeeCard = QStringLiteral("00A1B2C3"); // Иванов, level 3, passes the kiosk door
 const QString kOperatorCard = QStringLiteral("0BADCAFE");
-const QString kBlockedCard = QStringLiteral("00000101");     // level 32
-const QString kNoDoorCard = QStringLiteral("00000102");      // its mask lacks the kiosk door
-const QString kHighCard = QStringLiteral("FFFFFFFE");        // a card number above 7FFFFFFF
-constexpr int kKioskDoor = 900;                              // SNSN of the kiosk's door, N = 12
+const QString kBlockedCard = QStringLiteral("00000101"); // level 32
+const QString kNoDoorCard = QStringLiteral("00000102");  // its mask lacks the kiosk door
+const QString kHighCard = QStringLiteral("FFFFFFFE");    // a card number above 7FFFFFFF
+constexpr int kKioskDoor = 900;                          // SNSN of the kiosk's door, N = 12
 
 Terminal terminal(int level = 0, int contour = 0)
 {
@@ -42,7 +42,7 @@ Terminal terminal(int level = 0, int contour = 0)
     t.level = level;
     t.access.levelCount = 32;
     t.access.terminalDoorNumber = 12;
-    t.access.firstDoor = 9;     // the smallest N is 10
+    t.access.firstDoor = 9; // the smallest N is 10
     return t;
 }
 
@@ -65,7 +65,7 @@ protected:
         person(3, "Петров", "Пётр", "Павлович", "0043");
         person(4, "Сидоров", "Семён", "", "");
         person(5, "Фёдоров", "Фёдор", "Фомич", "0045");
-        card(100, kEmployeeCard, 3, 1, 1, QByteArray(1, '\x04'));   // bit 2: door N 12
+        card(100, kEmployeeCard, 3, 1, 1, QByteArray(1, '\x04')); // bit 2: door N 12
         card(200, kOperatorCard, 3, 1, 2, QByteArray(1, '\x04'));
         card(101, kBlockedCard, 32, 1, 3, QByteArray(1, '\x04'));
         card(102, kNoDoorCard, 3, 1, 4, QByteArray(1, '\x03'));
@@ -75,6 +75,7 @@ protected:
         card(302, "00000302", 3, 4, 0, {});
         card(303, "00000303", 3, 3, 0, {}, "А123ВС");
         card(304, "00000304", 3, 1, 0, {});
+        card(106, "abcd", 3, 1, 5, QByteArray(1, '\x04')); // stored short and in small letters
     }
 
     db::Database &v() { return vorta->db(); }
@@ -86,16 +87,22 @@ protected:
     {
         db::Query(v(), "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN_REAL, CLI_KIND, DEPARTMENT_ID, "
                        "PROFESSION_ID) values (:id, :f, :s, :m, :t, 1, 5, 7)")
-            .bind(":id", id).bind(":f", QString::fromUtf8(f)).bind(":s", QString::fromUtf8(s))
-            .bind(":m", QString::fromUtf8(m)).bind(":t", QString::fromUtf8(tabn)).exec();
+            .bind(":id", id)
+            .bind(":f", QString::fromUtf8(f))
+            .bind(":s", QString::fromUtf8(s))
+            .bind(":m", QString::fromUtf8(m))
+            .bind(":t", QString::fromUtf8(tabn))
+            .exec();
     }
 
     // A card; holder 0: issued to nobody.
     void card(int n, const QString &code, int level, int kind, int holder, const QByteArray &doors,
               const char *name = nullptr)
     {
-        db::Query q(v(), "insert into CLITAB (N, NUMBER_, LEVEL_KD, CLI_KIND, CLI_NAME) values (:n, :c, :l, :k, :nm)");
-        q.bind(":n", n).bind(":c", code).bind(":l", level).bind(":k", kind);
+        // NUMBER_ is the number printed on the card, NUM_KD the code its reader returns.
+        db::Query q(v(), "insert into CLITAB (N, NUMBER_, NUM_KD, LEVEL_KD, CLI_KIND, CLI_NAME) "
+                         "values (:n, :p, :c, :l, :k, :nm)");
+        q.bind(":n", n).bind(":p", QString::number(n)).bind(":c", code).bind(":l", level).bind(":k", kind);
         if (name)
             q.bind(":nm", QString::fromUtf8(name));
         else
@@ -103,9 +110,15 @@ protected:
         q.exec();
         if (holder)
             db::Query(v(), "insert into HIST_PCARD (USER_ID, CLI_N, DATE_START, CARD_STS) values (:u, :n, :d, 1)")
-                .bind(":u", holder).bind(":n", n).bind(":d", Moment::date(2020, 1, 1)).exec();
+                .bind(":u", holder)
+                .bind(":n", n)
+                .bind(":d", Moment::date(2020, 1, 1))
+                .exec();
         if (!doors.isEmpty())
-            db::Query(v(), "insert into CLIDOORACCESS (CLI_N, DOORS) values (:n, :d)").bind(":n", n).bind(":d", doors).exec();
+            db::Query(v(), "insert into CLIDOORACCESS (CLI_N, DOORS) values (:n, :d)")
+                .bind(":n", n)
+                .bind(":d", doors)
+                .exec();
     }
 
     RegistrationService service(Terminal term = terminal())
@@ -123,8 +136,9 @@ protected:
     };
     std::vector<LogRow> log()
     {
-        db::Query q(v(), "select EV_N, EV_TEXT, CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, LOGTYPE, OBJ_TEXT, POBJ_N, CLI_N, DT "
-                         "from LOGTAB order by N");
+        db::Query q(v(),
+                    "select EV_N, EV_TEXT, CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, LOGTYPE, OBJ_TEXT, POBJ_N, CLI_N, DT "
+                    "from LOGTAB order by N");
         q.exec();
         std::vector<LogRow> rows;
         while (q.next())
@@ -163,14 +177,16 @@ TEST_P(Registration, CardCheckAnswersEveryKindOfCard)
     const Case cases[] = {
         {QStringLiteral("0000DEAD"), CardOutcome::Unknown, QStringLiteral("   Карта не зарегистрирована в системе!")},
         {QStringLiteral("XYZ"), CardOutcome::Unknown, QStringLiteral("   Карта не зарегистрирована в системе!")},
-        {QStringLiteral("00000300"), CardOutcome::Special, QStringLiteral("   Эта карта числится как утерянная (неисправная)!")},
+        {QStringLiteral("00000300"), CardOutcome::Special,
+         QStringLiteral("   Эта карта числится как утерянная (неисправная)!")},
         {QStringLiteral("00000301"), CardOutcome::Special, QStringLiteral("   Это свободная карта")},
         {QStringLiteral("00000302"), CardOutcome::Special, QStringLiteral("   Это гостевая карта")},
         {QStringLiteral("00000303"), CardOutcome::Special,
          QStringLiteral("   Эта карта выдана на транспортное средство номер А123ВС")},
         {QStringLiteral("00000304"), CardOutcome::NoOwner, QStringLiteral("   Владелец карты не найден!")},
-        {QStringLiteral("a1b2c3"), CardOutcome::Ready, QString()},   // by value, not by text
+        {QStringLiteral("a1b2c3"), CardOutcome::Ready, QString()}, // by value, not by text
         {kHighCard, CardOutcome::Ready, QString()},
+        {QStringLiteral("0000ABCD"), CardOutcome::Ready, QString()},
     };
     for (const Case &c : cases) {
         const CardCheck r = s.checkCard(c.code);
@@ -189,6 +205,7 @@ TEST_P(Registration, CardCheckAnswersEveryKindOfCard)
     EXPECT_EQ(r.card.DOORS, QByteArray(1, '\x04'));
     EXPECT_FALSE(r.registered);
     EXPECT_EQ(s.checkCard(kHighCard).card.CliN, 105);
+    EXPECT_EQ(s.checkCard(QStringLiteral("0000ABCD")).card.CliN, 106);
 }
 
 TEST(AccessRules, CheckDMaskAppliesBlockLevelAndDoorRules)
@@ -207,11 +224,11 @@ TEST(AccessRules, CheckDMaskAppliesBlockLevelAndDoorRules)
         {32, door12, QString(), 12, access::kCardBlocked},
         {2, door12, mask, 12, access::kLevelRefused},
         {0, door12, mask, 12, access::kLevelRefused},
-        {40, door12, mask, 12, QString()},                // at or above the level count: not checked
-        {2, door12, QString(), 12, QString()},            // no level mask: levels not checked
+        {40, door12, mask, 12, QString()},     // at or above the level count: not checked
+        {2, door12, QString(), 12, QString()}, // no level mask: levels not checked
         {3, QByteArray(1, '\x03'), mask, 12, access::kDoorRefused},
-        {3, QByteArray(), mask, 12, access::kDoorRefused}, // an empty mask holds no door
-        {3, QByteArray(), mask, 0, QString()},            // no door of the terminal: doors not checked
+        {3, QByteArray(), mask, 12, access::kDoorRefused},   // an empty mask holds no door
+        {3, QByteArray(), mask, 0, QString()},               // no door of the terminal: doors not checked
         {3, QByteArray("\x00\x01", 2), mask, 18, QString()}, // door N 18: bit 8, second byte
     };
     for (const Case &c : cases) {
@@ -250,7 +267,8 @@ TEST_P(Registration, RefusedCardsAreLoggedAsRefusedEntryOrExit)
 
     // Registered at this door: the refusal is a refused exit.
     db::Query(t(), "insert into TABU_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID, POBJ_N) values (4, :d, 5, 900)")
-        .bind(":d", Moment::dateTime(2024, 3, 14, 7, 0)).exec();
+        .bind(":d", Moment::dateTime(2024, 3, 14, 7, 0))
+        .exec();
     f = s.prepare(s.checkCard(kNoDoorCard), false);
     EXPECT_EQ(f.refusal,
               QStringLiteral("Маска проходов, установленная для карты не даёт права регистрации на этом терминале!"));
@@ -444,10 +462,14 @@ TEST_P(Registration, ATerminalThatGrantsALevelTellsTheServerAndTheCardGetsTheLev
     std::lock_guard<std::mutex> g(server.m);
     ASSERT_EQ(server.payloads.size(), 1u);
     // 115 as 16 bits, card 100 as 32 bits, 1.0 as a double; little-endian, no padding.
-    const QByteArray expected = QByteArray::fromHex("7300" "64000000" "000000000000f03f");
+    const QByteArray expected = QByteArray::fromHex("7300"
+                                                    "64000000"
+                                                    "000000000000f03f");
     EXPECT_EQ(server.payloads[0].toHex(), expected.toHex());
     EXPECT_EQ(cardMessage(100), expected);
-    EXPECT_EQ(cardMessage(-2).toHex(), QByteArray("7300" "feffffff" "000000000000f03f"));
+    EXPECT_EQ(cardMessage(-2).toHex(), QByteArray("7300"
+                                                  "feffffff"
+                                                  "000000000000f03f"));
 
     db::Query q(v(), "select LEVEL_KD from CLITAB where N = 100");
     EXPECT_EQ(q.scalar().toInt(), 6);
@@ -464,7 +486,8 @@ TEST_P(Registration, AServerThatCannotBeReachedIsReportedAndTheRegistrationStand
     PlexorServerLink link; // never pointed anywhere
     auto s = service(terminal(6));
     s.setServerLink(&link);
-    const ConfirmResult r = s.confirm(s.prepare(s.checkCard(kEmployeeCard), false), WorkEvent::Start, kOperatorCard, ui);
+    const ConfirmResult r = s.confirm(s.prepare(s.checkCard(kEmployeeCard), false), WorkEvent::Start, kOperatorCard,
+                                      ui);
     EXPECT_EQ(r.outcome, ConfirmOutcome::Registered);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].level, Interaction::Level::Error);
@@ -480,10 +503,12 @@ TEST_P(Registration, ARegistrationWithoutAPassThroughTheContourIsMailed)
     s.setViolationSender([&](const ViolationNotice &n) { sent.push_back(n); });
 
     // An entry yesterday and an entry through a door outside the contour do not count.
-    for (const auto &[at, reader] : {std::pair{Moment::dateTime(2024, 3, 13, 8, 0), 101},
-                                     std::pair{Moment::dateTime(2024, 3, 14, 8, 10), 102}})
+    for (const auto &[at, reader] :
+         {std::pair{Moment::dateTime(2024, 3, 13, 8, 0), 101}, std::pair{Moment::dateTime(2024, 3, 14, 8, 10), 102}})
         db::Query(v(), "insert into LOGTAB (DT, EV_N, POBJ_N, CLI_N) values (:d, 7, :r, 100)")
-            .bind(":d", at).bind(":r", reader).exec();
+            .bind(":d", at)
+            .bind(":r", reader)
+            .exec();
     ConfirmResult r = s.confirm(s.prepare(s.checkCard(kEmployeeCard), false), WorkEvent::Start, kOperatorCard, ui);
     EXPECT_EQ(r.outcome, ConfirmOutcome::Registered);
     EXPECT_TRUE(r.mailed);
@@ -495,7 +520,8 @@ TEST_P(Registration, ARegistrationWithoutAPassThroughTheContourIsMailed)
 
     // Through the contour this morning: no mail.
     db::Query(v(), "insert into LOGTAB (DT, EV_N, POBJ_N, CLI_N) values (:d, 7, 101, 100)")
-        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 20)).exec();
+        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 20))
+        .exec();
     clock.advance(Duration::hours(8));
     r = s.confirm(s.prepare(s.checkCard(kEmployeeCard), false), WorkEvent::End, kOperatorCard, ui);
     EXPECT_EQ(r.outcome, ConfirmOutcome::Registered);

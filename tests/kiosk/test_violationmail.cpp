@@ -1,7 +1,9 @@
 // The contour violation mail: the message as a mail server on 127.0.0.1 receives it
 // (Debian's aiosmtpd, started by the test on a free port and stopped with it), the
 // kiosk log lines of failures, and the safe forms of the headers and recipients.
+#include "db/migrations.h"
 #include "kiosk/violationmail.h"
+#include "scratchdb.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,7 +108,10 @@ protected:
         settings.password = QStringLiteral("S3cret-pass");
     }
 
-    ViolationMailer mailer() { return ViolationMailer(settings, clock, [this](const QString &l) { logLines << l; }); }
+    ViolationMailer mailer()
+    {
+        return ViolationMailer(settings, clock, [this](const QString &l) { logLines << l; });
+    }
 
     SmtpSink sink;
     MailSettings settings;
@@ -127,18 +132,19 @@ TEST(ViolationBody, ThreeLinesAndThePersonnelNumberOnlyWhenThereIsOne)
 
 TEST(ViolationBody, RecipientsOnceEachWhateverTheirCase)
 {
-    EXPECT_EQ(mailRecipients({QStringLiteral("boss@factory.test"), QStringLiteral(" Boss@Factory.test; guard@factory.test;"),
-                              QStringLiteral("guard@factory.test"), QStringLiteral(""), QStringLiteral("hr@factory.test, ")}),
-              (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test"),
-                           QStringLiteral("hr@factory.test")}));
+    EXPECT_EQ(
+        mailRecipients({QStringLiteral("boss@factory.test"), QStringLiteral(" Boss@Factory.test; guard@factory.test;"),
+                        QStringLiteral("guard@factory.test"), QStringLiteral(""), QStringLiteral("hr@factory.test, ")}),
+        (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test"),
+                     QStringLiteral("hr@factory.test")}));
 }
 
 TEST_F(ViolationMail, TheServerReceivesTheNoticeInTheChosenCharacterSet)
 {
     for (const QString &charset : {QStringLiteral("windows-1251"), QString()}) {
         settings.charset = charset;
-        EXPECT_TRUE(mailer().send({QStringLiteral("boss@factory.test"), QStringLiteral("BOSS@factory.test;guard@factory.test")},
-                                  notice()));
+        EXPECT_TRUE(mailer().send(
+            {QStringLiteral("boss@factory.test"), QStringLiteral("BOSS@factory.test;guard@factory.test")}, notice()));
     }
     EXPECT_TRUE(logLines.isEmpty()) << logLines.join('\n').toStdString();
     const auto msgs = sink.messages();
@@ -151,7 +157,8 @@ TEST_F(ViolationMail, TheServerReceivesTheNoticeInTheChosenCharacterSet)
         EXPECT_EQ(m["from_name"].toString(), QStringLiteral("СКУД"));
         EXPECT_EQ(m["from_addr"].toString(), QStringLiteral("kiosk@factory.test"));
         EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("kiosk@factory.test"));
-        EXPECT_EQ(strings(m["rcpt_tos"]), (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
+        EXPECT_EQ(strings(m["rcpt_tos"]),
+                  (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
         EXPECT_EQ(m["body"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), body);
         EXPECT_FALSE(m["raw_headers"].toString().contains(QStringLiteral("S3cret-pass")));
     }
@@ -219,3 +226,64 @@ TEST_F(ViolationMail, LineBreaksInAddressesAreRefused)
     QThread::msleep(100);
     EXPECT_TRUE(sink.messages().isEmpty());
 }
+
+namespace {
+
+class TerminalMail : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(sink.port(), 0) << sink.error().toStdString();
+        db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations(), clock);
+    }
+    void exec(const char *sql) { db::Query(tab.db(), QString::fromUtf8(sql)).exec(); }
+
+    SmtpSink sink;
+    FixedClock clock{Moment::dateTime(2024, 3, 14, 8, 56, 30)};
+    tabu::test::ScratchDatabase tab{GetParam()};
+};
+
+} // namespace
+
+TEST_P(TerminalMail, TheTerminalsAddresseesGetTheNoticeOnce)
+{
+    EXPECT_FALSE(readMailSettings(tab.db()));
+    exec("insert into TABU_SMTP_PARAM (SMTP_HOST, SMTP_USER, SMTP_PASSW, SMTP_FROM, MSG_CHARSET) "
+         "values ('127.0.0.1', 'kiosk', 'pw', 'kiosk@factory.test', 'KOI8-R')");
+    auto settings = readMailSettings(tab.db());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(settings->from, QStringLiteral("kiosk@factory.test"));
+    EXPECT_EQ(settings->charset, QStringLiteral("KOI8-R"));
+    EXPECT_EQ(settings->port, 25);
+    settings->port = sink.port();
+
+    exec("insert into TABU_LISTCORR (CORR_ID, ADDRESS) values (1, 'boss@factory.test'), (2, 'guard@factory.test'), "
+         "(3, 'other@factory.test')");
+    // Terminal 5: two addresses, one of them linked twice. Terminal 6: another one. Terminal 7: none.
+    exec("insert into TABU_CORR_TERM (CODE, CORR_ID, TERM_ID) values (1, 1, 5), (2, 2, 5), (3, 1, 5), (4, 3, 6)");
+    QStringList log;
+    const LogSink sinkLog = [&](const QString &l) { log << l; };
+    ViolationNotice n = notice();
+    n.department = QStringLiteral("Цех 1");
+    EXPECT_TRUE(mailViolation(tab.db(), 7, *settings, clock, sinkLog, n));
+    EXPECT_TRUE(mailViolation(tab.db(), 5, *settings, clock, sinkLog, n));
+    // "№" has no place in KOI8-R: that message goes out whole, in UTF-8.
+    EXPECT_TRUE(mailViolation(tab.db(), 6, *settings, clock, sinkLog, notice()));
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_EQ(strings(msgs[0]["rcpt_tos"]),
+              (QStringList{QStringLiteral("boss@factory.test"), QStringLiteral("guard@factory.test")}));
+    EXPECT_EQ(msgs[0]["charset"].toString(), QStringLiteral("koi8-r"));
+    EXPECT_EQ(msgs[0]["body"].toString().split(QStringLiteral("\r\n"))[1],
+              QStringLiteral("Сотрудник Иванов И.П. (Таб.номер: 0042 Подразделение: Цех 1)"));
+    EXPECT_EQ(msgs[0]["subject"].toString(), QStringLiteral("Табулон"));
+    EXPECT_EQ(strings(msgs[1]["rcpt_tos"]), QStringList{QStringLiteral("other@factory.test")});
+    EXPECT_EQ(msgs[1]["charset"].toString(), QStringLiteral("utf-8"));
+    EXPECT_TRUE(msgs[1]["body"].toString().contains(QStringLiteral("Подразделение: Цех №1)")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TerminalMail, ::testing::ValuesIn(tabu::test::testEngines()),
+                         [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });

@@ -54,8 +54,8 @@ std::string describe(const unsigned char *p, int32_t length)
         std::memcpy(&value, &bits, sizeof value);
         if (kind == 115) {
             char buf[128];
-            std::snprintf(buf, sizeof buf, "регистрация: команда 115, карта %" PRId32 ", значение %g",
-                          int32_t(card), value);
+            std::snprintf(buf, sizeof buf, "регистрация: команда 115, карта %" PRId32 ", значение %g", int32_t(card),
+                          value);
             return buf;
         }
     }
