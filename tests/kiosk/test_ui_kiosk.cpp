@@ -4,6 +4,7 @@
 #include "kiosk/registration.h"
 #include "kiosk/terminal.h"
 #include "kiosk/ui/tfkioskmain.h"
+#include "kiosk/ui/tfkiosksearch.h"
 #include "kiosk/ui/tfkiosksettings.h"
 #include "kiosk/ui/tfoperlogin.h"
 #include "kiosk/ui/tfregevent.h"
@@ -236,6 +237,42 @@ TEST_P(KioskWindows, SettingsWindowRefusesAPasswordThatIsNotConfirmed)
     EXPECT_EQ(again.readString("Считыватель", "Порт"), "/dev/ttyS7");
     EXPECT_FALSE(again.readBool("Параметры", "Фото", true));
     EXPECT_TRUE(kiosk::checkOperatorPassword(*f.session.timesheet, 2, "один"));
+}
+
+TEST_P(KioskWindows, SearchTellsWhetherThePersonIsRegisteredHere)
+{
+    KioskFixture f(GetParam());
+    prepare(f);
+    db::Query(f.tab.db(), "insert into TABU_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID, POBJ_N) values (2, :d, 1, 101)")
+        .bind(":d", Moment::dateTime(2024, 3, 14, 8, 5)).exec();
+    ScriptedInteraction ui;
+    ui::TFKioskSearch w(f.session, ui, {});
+    // Everyone of the access-control database, by surname in Russian order.
+    QStringList names;
+    for (int i = 0; i < w.persons()->count(); ++i)
+        names << w.persons()->itemText(i);
+    EXPECT_EQ(names, (QStringList{"Белов Юрий", "Ёлкин Олег Ильич", "Орлова Анна Петровна"}));
+    w.find();
+    w.persons()->setCurrentIndex(1);
+    w.find();
+    w.persons()->setCurrentIndex(2);
+    w.find();
+    EXPECT_EQ(ui.texts(), (QStringList{"Выберите сотрудника!", "Сотрудник зарегистрирован.",
+                                       "В данный момент сотрудник НЕ зарегистрирован."}));
+
+    // With the list shown, the list is moved to the person instead.
+    QList<int> located;
+    ScriptedInteraction ui2;
+    ui::TFKioskSearch shown(f.session, ui2, [&](int userId) {
+        located << userId;
+        return userId == 2;
+    });
+    shown.persons()->setCurrentIndex(1);
+    shown.find();
+    shown.persons()->setCurrentIndex(0);
+    shown.find();
+    EXPECT_EQ(located, (QList<int>{2, 3}));
+    EXPECT_EQ(ui2.texts(), QStringList{"В данный момент сотрудник НЕ зарегистрирован."});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KioskWindows, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -242,10 +242,8 @@ void TFKioskMain::sendViolation(const kiosk::ViolationNotice &n)
     const auto settings = kiosk::readMailSettings(*s_.timesheet);
     if (!settings)
         return;
-    const QStringList to = kiosk::readAddressees(*s_.timesheet, s_.terminal.code);
-    if (to.isEmpty())
-        return;
-    kiosk::ViolationMailer(*settings, *s_.clock, [this](const QString &line) { s_.appendLog(line); }).send(to, n);
+    kiosk::mailViolation(*s_.timesheet, s_.terminal.code, *settings, *s_.clock,
+                         [this](const QString &line) { s_.appendLog(line); }, n);
 }
 
 void TFKioskMain::handleCard(const QString &raw)
