@@ -21,9 +21,10 @@ QString readerText(const QByteArray &raw)
 
 QString normaliseCode(const QString &code, bool hid)
 {
-    if (!hid || code.size() < 3)
+    if (!hid)
         return code;
-    return code.right(2) + code.left(code.size() - 2);
+    // Characters 7 and 8 first, then 1 to 6.
+    return code.mid(6, 2) + code.left(6);
 }
 
 int cardNumber(const QString &code)

@@ -10,8 +10,9 @@ namespace tabu::kiosk {
 // at most 8 characters. A code shorter than 8 characters stays as it is.
 QString readerText(const QByteArray &raw);
 
-// The code as the kiosk uses it. A HID reader sends the last two characters of the code
-// first; they are moved back to the front ("12345678" -> "78123456").
+// The code as the kiosk uses it. A HID reader's code is taken in the order of its
+// characters 7, 8, 1, 2, 3, 4, 5, 6 ("12345678" -> "78123456"); a code of 6 characters
+// or fewer stays as it is.
 QString normaliseCode(const QString &code, bool hid);
 
 // The card number: the code read as a hexadecimal number of up to 8 digits. Codes above

@@ -31,7 +31,9 @@ TEST(CardCode, HidReaderSendsTheLastTwoCharactersFirst)
 {
     EXPECT_EQ(normaliseCode(QStringLiteral("12345678"), true), QStringLiteral("78123456"));
     EXPECT_EQ(normaliseCode(QStringLiteral("12345678"), false), QStringLiteral("12345678"));
-    EXPECT_EQ(normaliseCode(QStringLiteral("ABCDEF"), true), QStringLiteral("EFABCD"));
+    EXPECT_EQ(normaliseCode(QStringLiteral("1234567"), true), QStringLiteral("7123456"));
+    EXPECT_EQ(normaliseCode(QStringLiteral("ABCDEF"), true), QStringLiteral("ABCDEF"));
+    EXPECT_EQ(normaliseCode(QString(), true), QString());
 }
 
 TEST(CardCode, CardNumberIsTheHexValueWithAllItsBits)

@@ -66,7 +66,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.open());
-        link = dir.filePath(QStringLiteral("ttyCARD"));
+        // The port's lock file is named after the link: one name per test process.
+        link = dir.filePath(QStringLiteral("ttyCARD%1").arg(::getpid()));
         pointLinkAt(pty.slave);
         reader.setRetryInterval(50);
         ASSERT_TRUE(reader.start(link)) << reader.errorText().toStdString();
