@@ -33,10 +33,10 @@ inline const QString kIniFileName = QStringLiteral("Tabkiosk.INI");
 inline const QString kDefaultKeyboard = QStringLiteral("onboard");
 
 struct ReaderSettings {
-    QString port;          // serial device of the card reader; empty: none configured
-    bool hid = false;      // a HID reader sends the last two characters of the code first
-    int timeoutMs = 1000;  // polling period of the card buffer
-    int delayMs = 10000;   // how long a result stays on the status line
+    QString port;         // serial device of the card reader; empty: none configured
+    bool hid = false;     // a HID reader sends the last two characters of the code first
+    int timeoutMs = 1000; // polling period of the card buffer
+    int delayMs = 10000;  // how long a result stays on the status line
 };
 
 // What the settings window edits in the INI file.

@@ -8,8 +8,8 @@
 #include "kiosk/kioskconfig.h"
 #include "kiosk/registration.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 
 #include <memory>
 
@@ -26,22 +26,22 @@ struct OperatorState {
     int code = 0;
     int userId = 0;
     QString nick;
-    QString fullName;      // at most 180 characters
-    int card = 0;          // CLI_N of his valid card, 0 when none
-    QString cardCode;      // NUM_KD of that card: what the reader returns for it
+    QString fullName; // at most 180 characters
+    int card = 0;     // CLI_N of his valid card, 0 when none
+    QString cardCode; // NUM_KD of that card: what the reader returns for it
     bool loggedIn() const { return code != 0; }
 };
 
 // Everything the kiosk holds for the life of the process.
 struct KioskSession {
     IniFile ini;
-    std::unique_ptr<db::Database> vorta;      // access-control database
-    std::unique_ptr<db::Database> timesheet;  // timesheet database
+    std::unique_ptr<db::Database> vorta;     // access-control database
+    std::unique_ptr<db::Database> timesheet; // timesheet database
     const Clock *clock = nullptr;
 
-    QString programFolder;   // ends with "/"
+    QString programFolder; // ends with "/"
     QString hostName;
-    QString serverName;      // the computer of the access-control server
+    QString serverName; // the computer of the access-control server
     int versionMajor = 0, versionMinor = 0, versionRelease = 0, versionBuild = 0;
     Terminal terminal;       // terminal.access is filled from the door list at start-up
     QList<int> doorList;     // every N of DOORSTAB, ascending

@@ -27,23 +27,25 @@ void saveSettings(KioskSession &s, const SettingsForm &f)
     {
         db::Transaction t(*s.timesheet);
         changeOperatorPassword(s, f.password, f.confirmation);
-        db::Query ins(*s.timesheet, QStringLiteral("insert into TABU_SMTP_PARAM (DoUpdate) values ('0') on conflict do nothing"));
+        db::Query ins(*s.timesheet,
+                      QStringLiteral("insert into TABU_SMTP_PARAM (DoUpdate) values ('0') on conflict do nothing"));
         ins.exec();
         if (f.autoUpdate) {
-            db::Query q(*s.timesheet, QStringLiteral("update TABU_SMTP_PARAM set DoUpdate = '1', NewVersionPass = :pPath"));
+            db::Query q(*s.timesheet,
+                        QStringLiteral("update TABU_SMTP_PARAM set DoUpdate = '1', NewVersionPass = :pPath"));
             q.bind(QStringLiteral(":pPath"), f.updatePath.trimmed()).exec();
         } else {
             // "2" is the updater's HTTP mode, set up elsewhere: only the kiosk's own
             // automatic update is switched off, and the address stays.
             db::Query q(*s.timesheet, QStringLiteral("update TABU_SMTP_PARAM set DoUpdate = '0' "
-                                                      "where DoUpdate is null or DoUpdate <> '2'"));
+                                                     "where DoUpdate is null or DoUpdate <> '2'"));
             q.exec();
         }
         t.commit();
     }
     if (!writeLocalSettings(s.ini, f.local))
-        throw UserError(QStringLiteral("Не удалось записать файл настроек ") + s.ini.path() + QStringLiteral(": ") +
-                        s.ini.errorText());
+        throw UserError(QStringLiteral("Не удалось записать файл настроек ") + s.ini.path() + QStringLiteral(": ")
+                        + s.ini.errorText());
     s.local = f.local;
 }
 

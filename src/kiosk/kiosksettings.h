@@ -7,10 +7,10 @@ namespace tabu::kiosk {
 // What the settings window shows and saves.
 struct SettingsForm {
     LocalSettings local;
-    QString password;       // empty: the password stays as it is (the current one is never shown)
+    QString password; // empty: the password stays as it is (the current one is never shown)
     QString confirmation;
-    bool autoUpdate = false;   // DoUpdate "1"
-    QString updatePath;        // NewVersionPass
+    bool autoUpdate = false; // DoUpdate "1"
+    QString updatePath;      // NewVersionPass
 };
 
 SettingsForm loadSettingsForm(KioskSession &s);

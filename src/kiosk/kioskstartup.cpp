@@ -59,8 +59,8 @@ QString newerVersionText(const KioskVersionCheck &v, int release, int build)
         .arg(build);
 }
 
-std::unique_ptr<db::Database> openKioskDatabase(IniFile &ini, const QString &section, const db::AskConnectionParams &ask,
-                                                Interaction &ui)
+std::unique_ptr<db::Database> openKioskDatabase(IniFile &ini, const QString &section,
+                                                const db::AskConnectionParams &ask, Interaction &ui)
 {
     const ConnectionDefaults d = connectionDefaults(section);
     const ConnectionParams p = readConnection(ini, section, d);
@@ -89,8 +89,8 @@ KioskStartupResult runKioskStartup(KioskSession &s, Interaction &ui, const Kiosk
         return result;
     };
     if (s.ini.hasError()) {
-        ui.error(QStringLiteral("Не удалось прочитать файл настроек ") + s.ini.path() + QStringLiteral(": ") +
-                 s.ini.errorText());
+        ui.error(QStringLiteral("Не удалось прочитать файл настроек ") + s.ini.path() + QStringLiteral(": ")
+                 + s.ini.errorText());
         return stop(R::BadIni);
     }
     if (!s.clock)
@@ -120,7 +120,8 @@ KioskStartupResult runKioskStartup(KioskSession &s, Interaction &ui, const Kiosk
             const ProgramCommand c = updaterCommand(s.ini, s.programFolder);
             const bool started = hooks.startUpdater ? hooks.startUpdater(c) : startDetached(c);
             if (!started)
-                ui.error(QStringLiteral("Не удалось запустить программу обновления версии. Файл Tabupdate.exe не найден!"));
+                ui.error(
+                    QStringLiteral("Не удалось запустить программу обновления версии. Файл Tabupdate.exe не найден!"));
             return stop(started ? R::UpdaterStarted : R::UpdaterMissing);
         }
         if (v.kind == KioskVersionCheck::Newer) {

@@ -11,11 +11,11 @@ namespace tabu::kiosk {
 // The kiosk's release and build against LastRelease and LastBuild of TABU_SMTP_PARAM.
 struct KioskVersionCheck {
     enum Kind {
-        Continue,       // the database records this version or an older one
-        StartUpdater,   // a newer version is recorded and kiosks update themselves
-        Newer,          // a newer version is recorded, automatic update is off
+        Continue,     // the database records this version or an older one
+        StartUpdater, // a newer version is recorded and kiosks update themselves
+        Newer,        // a newer version is recorded, automatic update is off
     } kind = Continue;
-    bool stored = false;       // this program's numbers were recorded
+    bool stored = false; // this program's numbers were recorded
     int databaseRelease = 0;
     int databaseBuild = 0;
 };
@@ -53,14 +53,14 @@ struct KioskStartupResult {
         BadIni,
         NoAccessDb,
         NoTimesheetDb,
-        DatabaseFailure,   // a statement of the start-up failed (message shown)
+        DatabaseFailure, // a statement of the start-up failed (message shown)
         UpdaterStarted,
         UpdaterMissing,
         NewerVersion,
         TerminalNotFound,
         LoginCancelled,
     } kind = Ready;
-    QString operatorCardWarning;   // shown after the login; empty when the card is usable
+    QString operatorCardWarning; // shown after the login; empty when the card is usable
 };
 
 // The start-up from the connections to the door list. On Ready the operator is logged

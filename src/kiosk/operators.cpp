@@ -88,10 +88,13 @@ OperatorLogin::Outcome OperatorLogin::attempt(const OperatorEntry *chosen, const
 QString OperatorLogin::message(Outcome o)
 {
     switch (o) {
-    case Outcome::NoOperator: return QStringLiteral("Оператор не выбран!");
+    case Outcome::NoOperator:
+        return QStringLiteral("Оператор не выбран!");
     case Outcome::WrongPassword:
-    case Outcome::Cancelled: return QStringLiteral("Неверный пароль!");
-    case Outcome::Success: break;
+    case Outcome::Cancelled:
+        return QStringLiteral("Неверный пароль!");
+    case Outcome::Success:
+        break;
     }
     return {};
 }
@@ -137,7 +140,8 @@ void logOut(KioskSession &s)
     if (!s.op.loggedIn() || !s.timesheet)
         return;
     try {
-        core::Protocol(*s.timesheet, *s.clock).writeOwn(core::event::kLogout, kLogoutText, s.actor().label(), s.actor());
+        core::Protocol(*s.timesheet, *s.clock)
+            .writeOwn(core::event::kLogout, kLogoutText, s.actor().label(), s.actor());
     } catch (...) {
         // The kiosk closes anyway.
     }
@@ -147,17 +151,17 @@ QString checkOperatorCard(KioskSession &s)
 {
     s.op.cardCode.clear();
     if (s.op.card == 0)
-        return QStringLiteral("Оператор ") + s.op.nick +
-               QStringLiteral(", на сегодняшний день в Картовед вам не выдана карта!") +
-               QStringLiteral(" Вы не сможете подтверждать регистрацию других сотрудников.") + QLatin1Char('\r') +
-               QStringLiteral("Обратитесь к администратору программы, возможно ваша карта заблокирована.");
+        return QStringLiteral("Оператор ") + s.op.nick
+               + QStringLiteral(", на сегодняшний день в Картовед вам не выдана карта!")
+               + QStringLiteral(" Вы не сможете подтверждать регистрацию других сотрудников.") + QLatin1Char('\r')
+               + QStringLiteral("Обратитесь к администратору программы, возможно ваша карта заблокирована.");
     db::Query q(*s.vorta, QStringLiteral("select NUM_KD from CLITAB where N = :pN"));
     q.bind(QStringLiteral(":pN"), s.op.card).exec();
     if (!q.next()) {
         s.op.card = 0;
-        return QStringLiteral("Оператор ") + s.op.nick + QStringLiteral(", ваша карта не найдена в системе Ворта!") +
-               QStringLiteral(" Вы не сможете подтверждать регистрацию других сотрудников.") + QLatin1Char('\r') +
-               QStringLiteral("Обратитесь к администратору программы.");
+        return QStringLiteral("Оператор ") + s.op.nick + QStringLiteral(", ваша карта не найдена в системе Ворта!")
+               + QStringLiteral(" Вы не сможете подтверждать регистрацию других сотрудников.") + QLatin1Char('\r')
+               + QStringLiteral("Обратитесь к администратору программы.");
     }
     s.op.cardCode = q.text(0).trimmed();
     return {};

@@ -14,7 +14,7 @@ struct OperatorEntry {
     int code = 0;
     int userId = 0;
     QString nick;
-    QString fullName;   // surname, first name and patronymic joined with blanks
+    QString fullName; // surname, first name and patronymic joined with blanks
 };
 
 // TABU_TMOBILE joined with TABU_PERSONNEL, ordered by surname and first name.
@@ -29,7 +29,12 @@ inline constexpr int kLoginTries = 3;
 // The login window's rules without the window: three wrong passwords cancel it.
 class OperatorLogin {
 public:
-    enum class Outcome { Success, NoOperator, WrongPassword, Cancelled };
+    enum class Outcome {
+        Success,
+        NoOperator,
+        WrongPassword,
+        Cancelled
+    };
 
     OperatorLogin(KioskSession &s) : s_(s) {}
     // Checks the password of the chosen operator (nullptr: none chosen). On success the

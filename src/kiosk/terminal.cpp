@@ -38,7 +38,8 @@ std::optional<Terminal> findTerminal(db::Database &tab, const QString &hostName)
     // Names are ordered and computer names compared here, not by the database, which
     // folds and orders Latin letters only.
     const QCollator c = russianCollator();
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) { return c.compare(a.t.name, b.t.name) < 0; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Row &a, const Row &b) { return c.compare(a.t.name, b.t.name) < 0; });
     const QString host = hostName.trimmed().toUpper();
     if (host.isEmpty())
         return std::nullopt;
@@ -50,9 +51,8 @@ std::optional<Terminal> findTerminal(db::Database &tab, const QString &hostName)
 
 QString terminalNotFoundText(const QString &hostName)
 {
-    return QStringLiteral("Компьютер ") + hostName +
-           QStringLiteral(" НЕ найден в справочнике мобильных терминалов!") + QLatin1Char('\r') +
-           QStringLiteral("Добавьте компьютер в справочник из программы \"Табулон\".");
+    return QStringLiteral("Компьютер ") + hostName + QStringLiteral(" НЕ найден в справочнике мобильных терминалов!")
+           + QLatin1Char('\r') + QStringLiteral("Добавьте компьютер в справочник из программы \"Табулон\".");
 }
 
 int readLevelCount(db::Database &vorta)

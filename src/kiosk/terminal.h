@@ -37,9 +37,9 @@ bool hasMailSettings(db::Database &timesheet);
 struct RegisteredRow {
     int userId = 0;
     Moment registered;
-    QString fullName;    // surname, first name and patronymic separated by blanks
-    QString tabNumber;   // TABN_REAL
-    QString department;  // NAME of the access-control DEPARTMENT; empty without one
+    QString fullName;   // surname, first name and patronymic separated by blanks
+    QString tabNumber;  // TABN_REAL
+    QString department; // NAME of the access-control DEPARTMENT; empty without one
 };
 QList<RegisteredRow> registeredEmployees(db::Database &timesheet, db::Database &vorta, int terminalDoor);
 

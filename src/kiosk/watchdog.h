@@ -18,7 +18,11 @@ bool reconnectDatabases(KioskSession &s);
 // The database watchdog.
 class Watchdog {
 public:
-    enum class Result { Answered, Restored, GaveUp };
+    enum class Result {
+        Answered,
+        Restored,
+        GaveUp
+    };
     static constexpr int kAttempts = 5;
     static constexpr int kPeriodMs = 30'000;
 

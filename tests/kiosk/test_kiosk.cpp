@@ -2,8 +2,8 @@
 #include "scopedenv.h"
 
 #include "base/scramble.h"
-#include "kiosk/kioskstartup.h"
 #include "kiosk/kiosksettings.h"
+#include "kiosk/kioskstartup.h"
 #include "kiosk/operators.h"
 #include "kiosk/terminal.h"
 #include "kiosk/watchdog.h"
@@ -29,7 +29,8 @@ KioskStartupHooks loggingInHooks(const QString &host = QStringLiteral("KIOSK-01"
     h.login = [](KioskSession &s) {
         const auto ops = listOperators(*s.timesheet);
         OperatorLogin login(s);
-        return !ops.isEmpty() && login.attempt(&ops.first(), QStringLiteral("pass-1")) == OperatorLogin::Outcome::Success;
+        return !ops.isEmpty()
+               && login.attempt(&ops.first(), QStringLiteral("pass-1")) == OperatorLogin::Outcome::Success;
     };
     h.startUpdater = [](const ProgramCommand &) { return false; };
     return h;
@@ -48,8 +49,12 @@ TEST_P(Kiosk, StartsOnTheTerminalOfItsHostInAnyLetterCase)
     // A second terminal of the same computer sorts after the first by name; another
     // computer's terminal with a Cyrillic name in other letter case.
     f.tab.db().exec("insert into TABU_TERMINAL (CODE, NAIM, COMP, SNS_N) values (2, 'Холл', 'KIOSK-01', 102)");
-    f.tab.db().exec("insert into TABU_TERMINAL (CODE, NAIM, COMP, SNS_N, LEVEL_KD) values (3, 'Склад', 'киоск-склад', 103, 3)");
-    struct Case { const char *host; int code; };
+    f.tab.db().exec(
+        "insert into TABU_TERMINAL (CODE, NAIM, COMP, SNS_N, LEVEL_KD) values (3, 'Склад', 'киоск-склад', 103, 3)");
+    struct Case {
+        const char *host;
+        int code;
+    };
     for (const Case c : {Case{"kiosk-01", 1}, Case{"Kiosk-01", 1}, Case{"КИОСК-СКЛАД", 3}, Case{"kiosk-02", 0}}) {
         const auto t = findTerminal(f.tab.db(), QString::fromUtf8(c.host));
         EXPECT_EQ(t ? t->code : 0, c.code) << c.host;
@@ -100,13 +105,18 @@ TEST_P(Kiosk, VersionCheckRecordsNewerProgramsAndEndsOnANewerDatabase)
     EXPECT_TRUE(v.stored);
     EXPECT_EQ(row(), std::make_pair(3, 7));
 
-    struct Case { int r, b; const char *doUpdate; KioskVersionCheck::Kind kind; std::pair<int, int> after; };
+    struct Case {
+        int r, b;
+        const char *doUpdate;
+        KioskVersionCheck::Kind kind;
+        std::pair<int, int> after;
+    };
     const Case cases[] = {
         {3, 7, "1", KioskVersionCheck::Continue, {3, 7}},
-        {3, 9, "1", KioskVersionCheck::Continue, {3, 9}},      // newer build recorded
+        {3, 9, "1", KioskVersionCheck::Continue, {3, 9}}, // newer build recorded
         {3, 8, "1", KioskVersionCheck::StartUpdater, {3, 9}},
-        {2, 99, "0", KioskVersionCheck::Newer, {3, 9}},        // automatic update off
-        {3, 8, "2", KioskVersionCheck::Newer, {3, 9}},         // HTTP mode: the updater is started by hand
+        {2, 99, "0", KioskVersionCheck::Newer, {3, 9}}, // automatic update off
+        {3, 8, "2", KioskVersionCheck::Newer, {3, 9}},  // HTTP mode: the updater is started by hand
     };
     for (const Case &c : cases) {
         db::Query(t, "update TABU_SMTP_PARAM set DoUpdate = :d").bind(":d", QString(c.doUpdate)).exec();
@@ -122,7 +132,10 @@ TEST_P(Kiosk, VersionCheckRecordsNewerProgramsAndEndsOnANewerDatabase)
     ScriptedInteraction ui;
     int updaterCalls = 0;
     KioskStartupHooks h = loggingInHooks();
-    h.startUpdater = [&](const ProgramCommand &) { ++updaterCalls; return true; };
+    h.startUpdater = [&](const ProgramCommand &) {
+        ++updaterCalls;
+        return true;
+    };
     EXPECT_EQ(runKioskStartup(f.session, ui, h).kind, KioskStartupResult::NewerVersion);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.contains("выпуск 999")) << ui.messages[0].text.toStdString();
@@ -135,7 +148,8 @@ TEST_P(Kiosk, VersionCheckRecordsNewerProgramsAndEndsOnANewerDatabase)
     h.startUpdater = [](const ProgramCommand &) { return false; };
     ScriptedInteraction ui3;
     EXPECT_EQ(runKioskStartup(f.session, ui3, h).kind, KioskStartupResult::UpdaterMissing);
-    EXPECT_EQ(ui3.texts(), QStringList{"Не удалось запустить программу обновления версии. Файл Tabupdate.exe не найден!"});
+    EXPECT_EQ(ui3.texts(),
+              QStringList{"Не удалось запустить программу обновления версии. Файл Tabupdate.exe не найден!"});
 }
 
 TEST_P(Kiosk, NoDBParamNeverOffersTheConnectionDialog)
@@ -144,7 +158,8 @@ TEST_P(Kiosk, NoDBParamNeverOffersTheConnectionDialog)
         KioskFixture f(GetParam());
         // The timesheet section names a database that does not exist.
         ConnectionParams bad = f.tab.params();
-        bad.database = GetParam() == db::Engine::SQLite ? f.dir.filePath("nowhere.sqlite") : QStringLiteral("tabu_no_such_db");
+        bad.database = GetParam() == db::Engine::SQLite ? f.dir.filePath("nowhere.sqlite")
+                                                        : QStringLiteral("tabu_no_such_db");
         writeConnection(f.session.ini, "LoginU", bad);
         if (suppressed)
             f.session.ini.writeInteger("Login", "NoDBParam", 1);
@@ -166,7 +181,7 @@ TEST_P(Kiosk, OperatorLoginAllowsThreeTriesAndReplacesAnOldPassword)
 {
     KioskFixture f(GetParam());
     f.addOperator(3, 2, "elkin", XorEncode("старый-1")); // the old scrambled form
-    f.addOperator(4, 3, "belov", QString());           // no password at all
+    f.addOperator(4, 3, "belov", QString());             // no password at all
     f.connect();
     const auto ops = listOperators(*f.session.timesheet);
     // Ordered by surname in Russian order: Белов, Ёлкин, Орлова.
@@ -206,7 +221,8 @@ TEST_P(Kiosk, OperatorLoginAllowsThreeTriesAndReplacesAnOldPassword)
     EXPECT_FALSE(checkOperatorPassword(*f.session.timesheet, 3, XorEncode("старый-1")));
     EXPECT_EQ(f.session.ini.readString("Login", "TimeKeeper"), "elkin");
     // The change of operator wrote the end of the first and the start of the second.
-    db::Query q(*f.session.timesheet, "select COD_EVENT, NickName, OBJ from TABU_TKEEPING where COD_EVENT in (7, 8) order by CODE");
+    db::Query q(*f.session.timesheet,
+                "select COD_EVENT, NickName, OBJ from TABU_TKEEPING where COD_EVENT in (7, 8) order by CODE");
     q.exec();
     QStringList events;
     while (q.next())
@@ -222,17 +238,20 @@ TEST_P(Kiosk, OperatorCardIsCheckedAgainstTheCardsOfTheDay)
     f.addOperator(3, 2, "elkin", core::hashPassword("x-1"));
     // Ёлкин's card 600 is blocked; Белов's card 700 is valid but not in CLITAB.
     db::Query(f.vorta.db(), "insert into HIST_PCARD (USER_ID, CLI_N, DATE_START, CARD_STS) values (2, 600, :s, 0)")
-        .bind(":s", Moment::date(2023, 1, 1)).exec();
+        .bind(":s", Moment::date(2023, 1, 1))
+        .exec();
     db::Query(f.vorta.db(), "insert into HIST_PCARD (USER_ID, CLI_N, DATE_START, CARD_STS) values (3, 700, :s, 1)")
-        .bind(":s", Moment::date(2023, 1, 1)).exec();
+        .bind(":s", Moment::date(2023, 1, 1))
+        .exec();
     EXPECT_EQ(findOperatorCard(*f.session.vorta, 1, f.clock.now()), 501);
     EXPECT_EQ(findOperatorCard(*f.session.vorta, 1, Moment::date(2022, 6, 1)), 500);
     EXPECT_EQ(findOperatorCard(*f.session.vorta, 2, f.clock.now()), 0);
 
     f.session.op = OperatorState{3, 2, "elkin", "Ёлкин Олег Ильич", 0, {}};
-    EXPECT_EQ(checkOperatorCard(f.session),
-              "Оператор elkin, на сегодняшний день в Картовед вам не выдана карта! Вы не сможете подтверждать "
-              "регистрацию других сотрудников.\rОбратитесь к администратору программы, возможно ваша карта заблокирована.");
+    EXPECT_EQ(
+        checkOperatorCard(f.session),
+        "Оператор elkin, на сегодняшний день в Картовед вам не выдана карта! Вы не сможете подтверждать "
+        "регистрацию других сотрудников.\rОбратитесь к администратору программы, возможно ваша карта заблокирована.");
     f.session.op = OperatorState{5, 3, "belov", "Белов Юрий", 700, {}};
     EXPECT_EQ(checkOperatorCard(f.session),
               "Оператор belov, ваша карта не найдена в системе Ворта! Вы не сможете подтверждать регистрацию "
@@ -251,7 +270,9 @@ TEST_P(Kiosk, With256LevelsTheMaskComesFromLevels)
 {
     KioskFixture f(GetParam());
     f.vorta.db().exec("insert into VERSIONTAB (SOFTNAME, VERFIELD2) values ('Vorta', 'use256')");
-    db::Query(f.vorta.db(), "update DOORSTAB set LEVELS = :l where N = 11").bind(":l", QByteArray("\x00\x00\x04", 3)).exec();
+    db::Query(f.vorta.db(), "update DOORSTAB set LEVELS = :l where N = 11")
+        .bind(":l", QByteArray("\x00\x00\x04", 3))
+        .exec();
     ASSERT_EQ(readLevelCount(f.vorta.db()), 256);
     const DoorInfo d = readDoors(f.vorta.db(), 101, 256);
     EXPECT_EQ(d.access.levelMask.size(), 256);
@@ -276,7 +297,7 @@ TEST_P(Kiosk, SavingSettingsKeepsWhatTheWindowDoesNotShow)
     EXPECT_FALSE(form.autoUpdate);
     EXPECT_EQ(form.updatePath, "http://updates.local/Tabkiosk.rar");
     EXPECT_TRUE(form.password.isEmpty()) << "the current password is never shown";
-    form.local.reader.port.clear();   // no port chosen: the configured one stays
+    form.local.reader.port.clear(); // no port chosen: the configured one stays
     form.local.reader.timeoutMs = 500;
     form.local.showPhoto = false;
     saveSettings(f.session, form);
@@ -374,7 +395,8 @@ TEST_P(Kiosk, WatchdogReconnectsToTheConfiguredDatabases)
     EXPECT_EQ(attempts, (QList<int>{1, 2, 3, 4, 5}));
     QFile log(f.session.logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()).trimmed(), "14.03.2024 09:00 потеря связи с БД, восстановить не удалось");
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).trimmed(),
+              "14.03.2024 09:00 потеря связи с БД, восстановить не удалось");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Kiosk, ::testing::ValuesIn(tabu::test::testEngines()),
