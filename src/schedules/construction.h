@@ -6,6 +6,7 @@
 // employee, a brigade, a department (everyone who belonged to it in the period) or a
 // group. Every change needs right "E"; the rules of the days are those of builder.h.
 
+#include "schedules/schedulecommon.h"
 #include "base/interaction.h"
 #include "core/departmenttree.h"
 #include "core/session.h"
@@ -55,14 +56,7 @@ struct ConstructionSetup {
 QString constructionCaption(const ConstructionSetup &setup, const QString &targetName, const QString &brigadeName);
 // The caption when a stored month is edited.
 QString editCaption(const QString &monthLabel, const QString &fullName);
-// "Январь 2026 г.": how schedule lists name a month.
-QString monthLabel(Moment month);
 
-// Items of the target dialog's lists.
-struct NamedItem {
-    int code = 0;
-    QString name;
-};
 
 enum class SaveOutcome {
     NoTemplate, // "Не указан шаблон!" shown
@@ -151,7 +145,6 @@ std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment 
 int drawGenValues(db::Database &db, const QString &key, int count);
 
 inline const QString kNoTemplate = QStringLiteral("Не указан шаблон!");
-inline const QString kNoScheduleEditRight = QStringLiteral("Недостаточно прав для изменения рабочих графиков!");
 inline const QString kScheduleIniSection = QStringLiteral("Графики");
 inline const QString kZeroOnHolidayKey = QStringLiteral("Нулевой в праздник");
 // The lock every schedule save holds until it commits, so that two saves of one

@@ -174,11 +174,6 @@ std::vector<PlannedDay> shiftedMonth(const std::vector<PlannedDay> &source, Mome
     return out;
 }
 
-QString monthLabel(Moment month)
-{
-    return monthName(month.month()) + u' ' + QString::number(month.year()) + QStringLiteral(" г.");
-}
-
 std::vector<int> departmentSubtree(db::Database &vorta, int root, int depth)
 {
     std::vector<int> out;

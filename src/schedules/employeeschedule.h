@@ -6,6 +6,7 @@
 // a staff position, the bulk deletion of old schedules and the search of a schedule.
 // Every change checks the timekeeper's rights and runs in one transaction.
 
+#include "schedules/schedulecommon.h"
 #include "base/interaction.h"
 #include "base/moment.h"
 #include "core/session.h"
@@ -52,8 +53,6 @@ PlannedDay dayFromShiftDay(Moment date, const ShiftDayTimes &t, int shift, int t
 // copied day number up to the month's end become days off with `templ` and `shift`.
 std::vector<PlannedDay> shiftedMonth(const std::vector<PlannedDay> &source, Moment targetMonth, int templ, int shift);
 
-// "март 2024 г."
-QString monthLabel(Moment month);
 
 struct ScheduleHeader {
     int code = 0;         // CODE
@@ -125,10 +124,6 @@ struct EmployeeRow {
     QString brigade; // "Бригада в конце периода": code, a space and name
 };
 
-struct NamedItem {
-    int code = 0;
-    QString name;
-};
 
 class EmployeeScheduleService {
 public:
@@ -219,7 +214,6 @@ void insertDays(db::Database &db, int headerCode, const std::vector<PlannedDay> 
 void deleteMonthHeaders(db::Database &db, int userId, Moment month);
 
 inline const QString kNoScheduleViewRight = QStringLiteral("Недостаточно прав для просмотра рабочих графиков!");
-inline const QString kNoScheduleEditRight = QStringLiteral("Недостаточно прав для изменения рабочих графиков!");
 inline const QString kNoScheduleDeleteRight = QStringLiteral("Недостаточно прав для удаления рабочих графиков!");
 inline const QString kIncompleteMonth = QStringLiteral("График должен содержать каждый день месяца ровно один раз!");
 

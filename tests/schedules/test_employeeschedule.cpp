@@ -151,7 +151,7 @@ TEST_P(EmployeeSchedules, SavingAMonthStoresItWholeOrNotAtAll)
     EXPECT_EQ(back[4].end, kMar.addDays(5) + Duration::hours(4));
     EXPECT_EQ(back[4].all, Moment::onZeroDate(Duration::hours(8)));
     EXPECT_EQ(back[5], days[5]);
-    EXPECT_EQ(protocol(10).value(0), "Изменение рабочего графика|график сотрудника Яковлев Иван за март 2024 г.|");
+    EXPECT_EQ(protocol(10).value(0), "Изменение рабочего графика|график сотрудника Яковлев Иван за Март 2024 г.|");
 
     // A month that lacks a day, holds one twice or one of another month is refused and
     // the stored month stays.
@@ -207,7 +207,7 @@ TEST_P(EmployeeSchedules, RightsDecideWhatTheTimekeeperMayDo)
     EXPECT_TRUE(svc().deleteHeader(h, ui));
     EXPECT_EQ(headerCount(), 0);
     EXPECT_EQ(count("select count(*) from TABU_TIMETABLE"), 0);
-    EXPECT_EQ(protocol(11).value(0), "Удаление рабочего графика|график сотрудника Яковлев Иван за март 2024 г.|");
+    EXPECT_EQ(protocol(11).value(0), "Удаление рабочего графика|график сотрудника Яковлев Иван за Март 2024 г.|");
 }
 
 TEST_P(EmployeeSchedules, CopyOverwritesTheMonthOfEveryoneInTheDepartmentLeaversIncluded)

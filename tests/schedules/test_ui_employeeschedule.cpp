@@ -103,7 +103,7 @@ TEST(EmployeeScheduleWindow, ListsTheMonthAndSavesTheCorrectedDays)
     openMarch(w);
     EXPECT_EQ(w.employeeList()->item(0, 0)->text(), "Яковлев Иван");
     EXPECT_EQ(w.scheduleList()->rowCount(), 1);
-    EXPECT_EQ(w.scheduleList()->item(0, 0)->text(), "март 2024 г.");
+    EXPECT_EQ(w.scheduleList()->item(0, 0)->text(), "Март 2024 г.");
     EXPECT_EQ(w.scheduleList()->item(0, 1)->text(), "Пятидневка");
     EXPECT_TRUE(w.noScheduleLabel()->isHidden());
     DayGridModel *m = w.dayModel();
