@@ -1,0 +1,83 @@
+#pragma once
+
+// The daily timesheet of a department, headless: opening a department day (calculating
+// it when nothing is stored yet, else loading the stored rows into the session's display
+// table), recalculating the whole day or one employee, and the display rows to show.
+// Every calculation of a department day runs under the calculation lock, and its
+// delete, calculation and storing are one transaction: a failure or a killed process
+// leaves the day as it was stored before. Rights are checked here.
+
+#include "core/session.h"
+#include "timesheet/calclock.h"
+#include "timesheet/tabprocs.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tabu::timesheet {
+
+// Called once per employee while a day is calculated or loaded; returning false
+// cancels (the day stays as it was stored before).
+using DayProgress = std::function<bool(int done, int total)>;
+
+struct DayStatus {
+    int codTab = 0;                  // the month's timesheet
+    std::optional<Moment> lastCalc;  // its last calculated date ("Рассчитан по:")
+    bool closed = false;             // "Табель закрыт!"
+    bool calculated = false;         // the day was calculated (and stored) now, not loaded
+    int employees = 0;               // employees with display rows
+    int errors = 0;                  // diary rows the calculation wrote
+};
+
+// One display row: plan ("план") or fact ("факт") of an employee.
+struct DayDisplayRow {
+    int userId = 0;
+    QString tabn, fio, job;
+    int professionId = 0;
+    int subdivId = 0;
+    bool fact = false;
+    DisplayValues values;
+};
+
+class DepartmentDayService {
+public:
+    explicit DepartmentDayService(core::Session &s) : s_(s) {}
+
+    // The calculation right ("C").
+    bool canCalculate() const { return s_.keeper.hasRight(u'C'); }
+
+    // Opens a department day: under the lock, finds (or, with the right, creates) the
+    // month's timesheet, calculates and stores the day when nothing is stored, else
+    // loads the stored rows into the display.
+    DayStatus openDay(int dep, Moment day, const DayProgress &progress = {});
+
+    // Recalculates and stores the whole department day. keepProcessed keeps the stored
+    // rows and processed errors of employees who have processed errors of the day.
+    DayStatus recalculateDay(int dep, Moment day, bool keepProcessed, const DayProgress &progress = {});
+
+    // Recalculates one employee of the day shown and stores his row.
+    void recalculateEmployee(int dep, Moment day, int userId);
+
+    // The session's display rows, by full name, personnel number, plan before fact.
+    std::vector<DayDisplayRow> displayRows() const;
+
+    // The department's name, for captions and messages.
+    QString departmentName(int dep) const;
+
+private:
+    DayStatus calculateLocked(int dep, Moment day, const QString &name, const DepTab &tab, bool keepProcessed,
+                              const DayProgress &progress);
+    DayStatus loadStored(int dep, Moment day, const DepTab &tab, const std::vector<EmployeeRows> &stored);
+    void requireOpen(const DepTab &tab) const;
+
+    core::Session &s_;
+};
+
+// The month of a day: its first day, 00:00.
+inline Moment monthOf(Moment day)
+{
+    return day.startOfDay().addDays(1 - day.day());
+}
+
+} // namespace tabu::timesheet
