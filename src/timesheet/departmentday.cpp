@@ -3,6 +3,7 @@
 #include "base/collator.h"
 #include "base/helpers.h"
 #include "core/protocol.h"
+#include "core/timekeepers.h"
 #include "timesheet/dayloader.h"
 
 #include <QCollator>
@@ -58,6 +59,14 @@ QString DepartmentDayService::departmentName(int dep) const
     return q.text(0);
 }
 
+void DepartmentDayService::requireDepartment(int dep) const
+{
+    const QString &work = s_.keeper.workDepartments;
+    if (work == u"ALL" || core::scopeCodes(work).contains(dep))
+        return;
+    throw DayRefusal(DayRefusal::NoRight, QStringLiteral("Подразделение не входит в список подразделений табельщика!"));
+}
+
 void DepartmentDayService::requireOpen(const DepTab &tab) const
 {
     if (tab.closed())
@@ -68,6 +77,7 @@ DayStatus DepartmentDayService::openDay(int dep, Moment day, const DayProgress &
 {
     day = day.startOfDay();
     const QString name = departmentName(dep);
+    requireDepartment(dep);
     CalcLock lock(*s_.timesheet, dep, day);
     lock.take(s_.keeper.nick, name);
     const DepTab tab = FindDepTab(*s_.timesheet, dep, monthOf(day), s_.keeper.nick, canCalculate());
@@ -90,6 +100,7 @@ DayStatus DepartmentDayService::recalculateDay(int dep, Moment day, bool keepPro
     if (!canCalculate())
         throw DayRefusal(DayRefusal::NoRight, kNoRight);
     const QString name = departmentName(dep);
+    requireDepartment(dep);
     // A closed timesheet is refused before the lock is taken, and again under it.
     requireOpen(FindDepTab(*s_.timesheet, dep, monthOf(day), s_.keeper.nick, false));
     CalcLock lock(*s_.timesheet, dep, day);
@@ -235,6 +246,7 @@ void DepartmentDayService::recalculateEmployee(int dep, Moment day, int userId)
     requireOpen(tab);
     if (!canCalculate())
         throw DayRefusal(DayRefusal::NoRight, kNoRight);
+    requireDepartment(dep);
     DepartmentDay d = loadDepartmentDay(s_, dep, day, userId);
     if (d.employees.empty())
         throw UserError(QStringLiteral("Сотрудник не работает в подразделении в этот день."));
@@ -284,6 +296,36 @@ std::vector<DayDisplayRow> DepartmentDayService::displayRows() const
             return c < 0;
         return !a.fact && b.fact;
     });
+    return out;
+}
+
+std::vector<PeriodDay> calculatePeriod(core::Session &s, const std::vector<int> &departments, Moment from, Moment to,
+                                       const std::function<void(const PeriodDay &)> &onDay,
+                                       const std::function<bool(int dep, Moment day, int done, int total)> &progress)
+{
+    std::vector<PeriodDay> out;
+    DepartmentDayService service(s);
+    for (Moment day = from.startOfDay(); day <= to; day = day.addDays(1)) {
+        for (int dep : departments) {
+            PeriodDay r;
+            r.department = dep;
+            r.day = day;
+            try {
+                DayProgress p;
+                if (progress)
+                    p = [&](int done, int total) { return progress(dep, day, done, total); };
+                r.status = service.recalculateDay(dep, day, true, p);
+            } catch (const DayRefusal &e) {
+                r.refusal = e.kind();
+                r.message = e.text();
+            } catch (const std::exception &e) {
+                r.message = failureText(e, QStringLiteral("формировании табеля"));
+            }
+            if (onDay)
+                onDay(r);
+            out.push_back(std::move(r));
+        }
+    }
     return out;
 }
 

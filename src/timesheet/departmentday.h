@@ -70,9 +70,27 @@ private:
                               const DayProgress &progress);
     DayStatus loadStored(int dep, Moment day, const DepTab &tab, const std::vector<EmployeeRows> &stored);
     void requireOpen(const DepTab &tab) const;
+    void requireDepartment(int dep) const;
 
     core::Session &s_;
 };
+
+// What a run over a period did with one department day: its status, or the refusal.
+struct PeriodDay {
+    int department = 0;
+    Moment day;
+    std::optional<DayStatus> status;
+    std::optional<DayRefusal::Kind> refusal;
+    QString message;   // the refusal's or the failure's text
+};
+
+// Recalculates every day of [from, to] for every department listed (processed errors
+// kept, as the nightly job does it): the same lock, results and protocol records as a
+// timekeeper's recalculation. A refused or failed day is reported and the run goes on.
+// progress receives the department and day with the employee counts.
+std::vector<PeriodDay> calculatePeriod(core::Session &s, const std::vector<int> &departments, Moment from, Moment to,
+                                       const std::function<void(const PeriodDay &)> &onDay = {},
+                                       const std::function<bool(int dep, Moment day, int done, int total)> &progress = {});
 
 // The month of a day: its first day, 00:00.
 inline Moment monthOf(Moment day)
