@@ -141,6 +141,40 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create index TABU_NSCLI_GR on TABU_NSCLI (COD_GR)"),
              QStringLiteral("create index TABU_NSCLI_USER on TABU_NSCLI (USER_ID)"),
          }},
+        {13, QStringLiteral("exception types with their report mapping columns, report layouts, absences"),
+         {
+             // ColP5 and RowRep map each type to a summary column of a report layout; further
+             // mapping columns come with the layouts that name them.
+             QStringLiteral("create table TABU_TIPE_ABS (CODE {identity}, NAIM_K {varchar:25}, NAIM_D {varchar:120},"
+                            " WTime {flag}, WDay {flag}, PDay {flag}, InRep {flag}, ColP5 integer, RowRep integer)"),
+             QStringLiteral("create table TAB_REP (CODE {identity}, NAIM_K {varchar:50}, COL_TABS {varchar:20})"),
+             QStringLiteral("create table TAB_REP_COL (CODE {identity}, COD_TR integer not null, NUMCOL integer,"
+                            " TTL_COL {varchar:255}, KOD_COL {varchar:50}, NN smallint)"),
+             QStringLiteral("create index TAB_REP_COL_TR on TAB_REP_COL (COD_TR, NUMCOL)"),
+             // DAT_K empty: the absence lasts.
+             QStringLiteral("create table TABU_ABSENCE (CODE {identity}, USER_ID integer not null, COD_ABS integer not null,"
+                            " DAT_N {datetime} not null, DAT_K {datetime}, COMMEN {varchar:255})"),
+             // An employee's absences in an interval, and the absences of one day for a whole
+             // department at once.
+             QStringLiteral("create index TABU_ABSENCE_USER on TABU_ABSENCE (USER_ID, DAT_N)"),
+             QStringLiteral("create index TABU_ABSENCE_DAT on TABU_ABSENCE (DAT_N, DAT_K)"),
+             QStringLiteral("create index TABU_ABSENCE_TYPE on TABU_ABSENCE (COD_ABS)"),
+         }},
+        {14, QStringLiteral("leave passes and overtime registrations"),
+         {
+             QStringLiteral("create table TABU_LEAVEPASS (CODE {identity}, USER_ID integer not null, NDoc {varchar:10},"
+                            " TypePass {flag} not null, DatBeg {datetime} not null, DatEnd {datetime} not null,"
+                            " Reason {varchar:255})"),
+             // The register lists an employee's passes by start; the daily calculation reads
+             // the passes of a department day for all its employees at once.
+             QStringLiteral("create index TABU_LEAVEPASS_USER on TABU_LEAVEPASS (USER_ID, DatBeg)"),
+             QStringLiteral("create index TABU_LEAVEPASS_BEG on TABU_LEAVEPASS (DatBeg)"),
+             QStringLiteral("create table TABU_OVERTIME (CODE {identity}, USER_ID integer not null, DAT {datetime} not null,"
+                            " TypeOver {flag} not null, DatBeg {datetime}, DatEnd {datetime}, WOrder smallint not null default 0,"
+                            " Reason {varchar:255})"),
+             // One registration per employee, accounting date and kind.
+             QStringLiteral("create unique index TABU_OVERTIME_USER_DAT on TABU_OVERTIME (USER_ID, DAT, TypeOver)"),
+             QStringLiteral("create index TABU_OVERTIME_DAT on TABU_OVERTIME (DAT)"),
         {17, QStringLiteral("monthly timesheets, their days, the error diary, the calculation lock and the session tables of the calculation"),
          {
              QStringLiteral(

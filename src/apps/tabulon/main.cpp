@@ -18,6 +18,9 @@
 #ifdef TABULON_WITH_SCHEDULES_UI
 #include "schedules/ui/windows.h"
 #endif
+#ifdef TABULON_WITH_DEVIATIONS_UI
+#include "deviations/ui/windows.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -195,6 +198,9 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_SCHEDULES_UI
     tabu::ui::registerSchedulesWindows();
+#endif
+#ifdef TABULON_WITH_DEVIATIONS_UI
+    tabu::ui::registerDeviationsWindows();
 #endif
 
     tabu::core::Program program;

@@ -1,0 +1,12 @@
+#include "deviations/ui/windows.h"
+
+namespace tabu::ui {
+
+void registerDeviationsWindows()
+{
+    registerAbsenceWindows();
+    registerPassWindows();
+    registerOvertimeWindows();
+}
+
+} // namespace tabu::ui

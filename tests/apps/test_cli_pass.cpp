@@ -1,0 +1,135 @@
+// tabulon-cli pass and overtime, as an import from another personnel system runs them:
+// a file is stored whole or not at all, and the list gives back what was stored.
+#include "base/settings.h"
+#include "core/setup.h"
+#include "db/database.h"
+#include "scratchdb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tabu;
+using tabu::test::ScratchDatabase;
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+class CliRegisters : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
+        tab_ = std::make_unique<ScratchDatabase>(GetParam());
+        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
+        ini_ = dir_.filePath("Tabulon.INI");
+        IniFile ini(ini_);
+        writeConnection(ini, ini::kLoginK, vorta_->params());
+        writeConnection(ini, ini::kLoginU, tab_->params());
+        db::Database &v = vorta_->db();
+        v.exec("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN_REAL, INDICATION)"
+               " values (1, 'Иванов', 'Иван', 'Иванович', '501', '1'), (2, 'Петров', 'Пётр', '', '502', '1')");
+        db::Database &t = tab_->db();
+        db::Query(t, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 1, :m, 1)")
+            .bind(":m", Moment::date(2024, 3, 1))
+            .exec();
+        db::Query(t, "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL) values (1, :d, :s, :e, :a)")
+            .bind(":d", Moment::date(2024, 3, 11))
+            .bind(":s", Moment::dateTime(2024, 3, 11, 8, 0))
+            .bind(":e", Moment::dateTime(2024, 3, 11, 17, 0))
+            .bind(":a", Moment::onZeroDate(Duration::hours(8)))
+            .exec();
+    }
+
+    CliRun run(QStringList args, const QByteArray &input = {})
+    {
+        args = QStringList{"--ini", ini_} + args;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir_.path());
+        p.start(QStringLiteral(TABULON_CLI_PATH), args);
+        p.waitForStarted();
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString file(const char *name, const QByteArray &data)
+    {
+        QFile f(dir_.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    }
+
+    long long count(const char *table)
+    {
+        return db::Query(tab_->db(), QStringLiteral("select count(*) from ") + QString::fromLatin1(table))
+            .scalar()
+            .toLongLong();
+    }
+
+    QTemporaryDir dir_;
+    QString ini_;
+    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+};
+
+TEST_P(CliRegisters, PassesAreImportedWholeOrNotAtAll)
+{
+    const QByteArray good = "TABN;NDoc;TypePass;DatBeg;DatEnd;Reason\n"
+                            "501;12;0;11.03.2024 10:00;11.03.2024 12:30;Поликлиника\n"
+                            "502;13;1;2024-03-12 09:00;2024-03-12 18:00;\"Семейные; обстоятельства\"\n";
+    const CliRun bad = run({"pass", "add", file("bad.csv", good + "502;14;0;12.03.2024 09:00;12.03.2024 09:00;\n")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains("Строка 4: Дата окончания должна быть больше даты начала увольнительной!")) << bad.err.toStdString();
+    EXPECT_EQ(count("TABU_LEAVEPASS"), 0);
+
+    const CliRun ok = run({"pass", "add", "-"}, good);
+    ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains("Записано увольнительных записок: 2"));
+    EXPECT_EQ(count("TABU_LEAVEPASS"), 2);
+
+    const CliRun list = run({"pass", "list", "--from", "2024-03-12", "--to", "31.03.2024"});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, "TABN;NDoc;TypePass;DatBeg;DatEnd;Reason\n"
+                        "502;13;1;12.03.2024 09:00;12.03.2024 18:00;\"Семейные; обстоятельства\"\n");
+    const CliRun one = run({"pass", "list", "--from", "2024-03-01", "--to", "2024-03-31", "--tabn", "501"});
+    EXPECT_EQ(one.out.count('\n'), 2);
+    // Every record names the command line's user as the operator.
+    EXPECT_EQ(db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 17 and COMP = 'tabulon-cli'")
+                  .scalar()
+                  .toLongLong(),
+              2);
+}
+
+TEST_P(CliRegisters, OvertimeIsCheckedAgainstTheSchedule)
+{
+    const QByteArray header = "TABN;DAT;TypeOver;DatBeg;DatEnd;WOrder;Reason\n";
+    const CliRun bad = run({"overtime", "add", file("o.csv", header + "501;11.03.2024;1;11.03.2024 17:00;11.03.2024 19:00;1;\n"
+                                                                   "502;11.03.2024;0;11.03.2024 06:00;11.03.2024 08:00;0;\n")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains("Строка 3: Не корректный тип сверхурочных! У сотрудника нет графика на этот день."))
+        << bad.err.toStdString();
+    EXPECT_EQ(count("TABU_OVERTIME"), 0);
+
+    const CliRun ok = run({"overtime", "add", file("o2.csv", header + "501;11.03.2024;0;11.03.2024 06:00;11.03.2024 09:00;1;\n")});
+    ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
+    const CliRun list = run({"overtime", "list", "--from", "01.03.2024", "--to", "31.03.2024"});
+    EXPECT_EQ(list.out, header + "501;11.03.2024;0;11.03.2024 06:00;11.03.2024 08:00;1;\n");
+    EXPECT_EQ(run({"overtime", "frobnicate"}).code, 2);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliRegisters, ::testing::ValuesIn(tabu::test::testEngines()));
