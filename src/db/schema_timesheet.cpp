@@ -175,6 +175,7 @@ const std::vector<Migration> &timesheetMigrations()
              // One registration per employee, accounting date and kind.
              QStringLiteral("create unique index TABU_OVERTIME_USER_DAT on TABU_OVERTIME (USER_ID, DAT, TypeOver)"),
              QStringLiteral("create index TABU_OVERTIME_DAT on TABU_OVERTIME (DAT)"),
+         }},
         {17, QStringLiteral("monthly timesheets, their days, the error diary, the calculation lock and the session tables of the calculation"),
          {
              QStringLiteral(
