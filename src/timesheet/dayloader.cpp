@@ -22,28 +22,31 @@ void bindDay(db::Query &q, int dep, Moment day)
     q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pd1"), day).bind(QStringLiteral(":pd2"), day);
 }
 
-// Runs sql once per chunk of user ids, the ids bound in place of {ids}: a department
-// of a thousand employees is one statement.
+// Runs sql with {ids} standing for the user ids, passed as one JSON array parameter that
+// the engine unpacks: a department of any size is one statement with one bound value.
 template <typename Bind, typename Row>
-void forUserChunks(db::Database &db, const QString &sql, const std::vector<int> &ids, Bind &&bindRest, Row &&onRow)
+void forUsers(db::Database &db, const QString &sql, const std::vector<int> &ids, Bind &&bindRest, Row &&onRow)
 {
-    constexpr size_t kChunk = 2000;
-    for (size_t from = 0; from < ids.size(); from += kChunk) {
-        const size_t n = std::min(kChunk, ids.size() - from);
-        QString list;
-        list.reserve(int(n) * 8);
-        for (size_t i = 0; i < n; ++i)
-            list += (i ? QStringLiteral(",:u%1") : QStringLiteral(":u%1")).arg(i);
-        QString text = sql;
-        text.replace(QStringLiteral("{ids}"), list);
-        db::Query q(db, text);
-        bindRest(q);
-        for (size_t i = 0; i < n; ++i)
-            q.bind(QStringLiteral(":u%1").arg(i), ids[from + i]);
-        q.exec();
-        while (q.next())
-            onRow(q);
+    QString list;
+    list.reserve(int(ids.size()) * 7 + 2);
+    list += u'[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            list += u',';
+        list += QString::number(ids[i]);
     }
+    list += u']';
+    const QString unpack = db.engine() == db::Engine::SQLite
+                               ? QStringLiteral("select value from json_each(:pIds)")
+                               : QStringLiteral("select cast(value as integer) from json_array_elements_text(cast(:pIds as json))");
+    QString text = sql;
+    text.replace(QStringLiteral("{ids}"), unpack);
+    db::Query q(db, text);
+    bindRest(q);
+    q.bind(QStringLiteral(":pIds"), list);
+    q.exec();
+    while (q.next())
+        onRow(q);
 }
 
 bool flagOn(const QVariant &v)
@@ -132,15 +135,20 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
             d.employees.push_back(std::move(e));
             names.push_back({q.text(1), q.text(2)});
         }
+        // Surname, then name, in Russian order; sort keys once per employee.
+        const QCollator coll = russianCollator();
+        std::vector<std::pair<QCollatorSortKey, QCollatorSortKey>> keys;
+        keys.reserve(names.size());
+        for (const Named &n : names)
+            keys.emplace_back(coll.sortKey(n.f), coll.sortKey(n.s));
         std::vector<size_t> order(d.employees.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        const QCollator coll = russianCollator();
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const int c = coll.compare(names[a].f, names[b].f);
+            const int c = keys[a].first.compare(keys[b].first);
             if (c != 0)
                 return c < 0;
-            return coll.compare(names[a].s, names[b].s) < 0;
+            return keys[a].second.compare(keys[b].second) < 0;
         });
         std::vector<EmployeeDayInput> sorted;
         sorted.reserve(order.size());
@@ -304,7 +312,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     }
 
     // Employee flags.
-    forUserChunks(t, QStringLiteral("select USER_ID, VIP, OUT_PERIM from TABU_PERSONNEL where USER_ID in ({ids})"), ids,
+    forUsers(t, QStringLiteral("select USER_ID, VIP, OUT_PERIM from TABU_PERSONNEL where USER_ID in ({ids})"), ids,
                   [](db::Query &) {},
                   [&](const db::Query &q) {
                       if (EmployeeDayInput *e = employee(q, 0)) {
@@ -321,7 +329,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
         };
         std::vector<Near> near(d.employees.size());
         const Moment month = day.addDays(1 - day.day());
-        forUserChunks(
+        forUsers(
             t,
             QStringLiteral("select g.USER_ID, g.MON, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, "
                            "t.TIME_DIN4, t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
@@ -364,7 +372,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     // Registers kept beside the schedules.
     if (t.tableExists(QStringLiteral("TABU_ABSENCE"))) {
         std::unordered_map<int, bool> found;
-        forUserChunks(t, QStringLiteral("select a.USER_ID, a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom +
+        forUsers(t, QStringLiteral("select a.USER_ID, a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom +
                              QStringLiteral(" and a.USER_ID in ({ids}) ") + kFindAbsOrder,
                       ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
                       [&](const db::Query &q) {
@@ -375,7 +383,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
                       });
     }
     if (t.tableExists(QStringLiteral("TABU_OVERTIME"))) {
-        forUserChunks(t, QStringLiteral("select USER_ID, TypeOver, DatBeg, DatEnd, WOrder from TABU_OVERTIME "
+        forUsers(t, QStringLiteral("select USER_ID, TypeOver, DatBeg, DatEnd, WOrder from TABU_OVERTIME "
                                         "where DAT=:pD and USER_ID in ({ids}) order by CODE"),
                       ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
                       [&](const db::Query &q) {
@@ -388,7 +396,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
                       });
     }
     if (t.tableExists(QStringLiteral("TABU_LEAVEPASS"))) {
-        forUserChunks(t, QStringLiteral("select USER_ID, DatBeg, DatEnd, TypePass from TABU_LEAVEPASS "
+        forUsers(t, QStringLiteral("select USER_ID, DatBeg, DatEnd, TypePass from TABU_LEAVEPASS "
                                         "where DatEnd>=:pD1 and DatBeg<=:pD2 and USER_ID in ({ids}) order by DatBeg, CODE"),
                       ids,
                       [&](db::Query &q) {

@@ -120,7 +120,8 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
     st.calculated = true;
 
     db::Transaction tx(t);
-    db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID")).bind(QStringLiteral(":pUID"), s_.sessionId).exec();
+    if (fillDisplay_)
+        db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID")).bind(QStringLiteral(":pUID"), s_.sessionId).exec();
     std::unordered_set<int> processed;
     std::unordered_map<int, EmployeeRows> kept;
     if (keepProcessed) {
@@ -171,7 +172,8 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
         if (!o.leftOut)
             rows.push_back(rowsOf(e, o));
     }
-    insertDisplayRows(t, s_.sessionId, day, rows);
+    if (fillDisplay_)
+        insertDisplayRows(t, s_.sessionId, day, rows);
     writeErrors(t, tab.CdTab, day, errors);
     storeDayRows(t, tab.CdTab, day, rows);
     advanceLastCalc(t, tab.CdTab, day);
@@ -305,6 +307,7 @@ std::vector<PeriodDay> calculatePeriod(core::Session &s, const std::vector<int> 
 {
     std::vector<PeriodDay> out;
     DepartmentDayService service(s);
+    service.setFillDisplay(false);
     for (Moment day = from.startOfDay(); day <= to; day = day.addDays(1)) {
         for (int dep : departments) {
             PeriodDay r;

@@ -44,6 +44,11 @@ class DepartmentDayService {
 public:
     explicit DepartmentDayService(core::Session &s) : s_(s) {}
 
+    // Whether a calculation writes the session's display rows (TABU_TEMP). The nightly
+    // job stores days without showing them and turns it off; the stored rows, the
+    // diary and the protocol are the same either way.
+    void setFillDisplay(bool on) { fillDisplay_ = on; }
+
     // The calculation right ("C").
     bool canCalculate() const { return s_.keeper.hasRight(u'C'); }
 
@@ -73,6 +78,7 @@ private:
     void requireDepartment(int dep) const;
 
     core::Session &s_;
+    bool fillDisplay_ = true;
 };
 
 // What a run over a period did with one department day: its status, or the refusal.
