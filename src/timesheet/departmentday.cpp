@@ -4,6 +4,8 @@
 #include "base/helpers.h"
 #include "core/protocol.h"
 #include "core/timekeepers.h"
+#include "db/generator.h"
+#include "timesheet/normtime.h"
 #include "timesheet/dayloader.h"
 
 #include <QCollator>
@@ -330,6 +332,163 @@ std::vector<PeriodDay> calculatePeriod(core::Session &s, const std::vector<int> 
         }
     }
     return out;
+}
+
+void DepartmentDayService::closeDay(int codTab, int dep, Moment day)
+{
+    day = day.startOfDay();
+    db::Database &t = *s_.timesheet;
+    db::Transaction tx(t);
+    DepartmentDay d = loadDepartmentDay(s_, dep, day);
+    // The lock row lives as long as the caller's transaction at most: a failure rolls
+    // it back with everything else.
+    const Moment now = serverNow(t);
+    db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep and WorkDay=:pWD and DATE_START<=:pStale"))
+        .bind(QStringLiteral(":pDep"), dep)
+        .bind(QStringLiteral(":pWD"), day)
+        .bind(QStringLiteral(":pStale"), now - Duration::days(1))
+        .exec();
+    const int code = db::GetGenValue(t, QStringLiteral("TABU_GEN_TSInWork"));
+    db::Query lock(t, QStringLiteral("insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
+                                     "values (:pCod, :pDep, :pDay, :pNow, :pOper) on conflict (DEPARTMENT_ID, WorkDay) do nothing"));
+    lock.bind(QStringLiteral(":pCod"), code).bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pDay"), day);
+    lock.bind(QStringLiteral(":pNow"), now).bindText(QStringLiteral(":pOper"), s_.keeper.nick, 25).exec();
+    if (lock.rowsAffected() != 1) {
+        CalcLock probe(t, dep, day);
+        throw DayRefusal(DayRefusal::Locked, probe.check(d.ctx.departmentName).value_or(QString()));
+    }
+    db::Query(t, QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"))
+        .bind(QStringLiteral(":pcod"), codTab).bind(QStringLiteral(":pdat"), day).exec();
+    db::Query(t, QStringLiteral("delete from TABU_ERRDIARY where COD_TS=:pcod and DAT=:pdat"))
+        .bind(QStringLiteral(":pcod"), codTab).bind(QStringLiteral(":pdat"), day).exec();
+    std::vector<EmployeeRows> rows;
+    std::vector<DiaryEntry> errors;
+    for (const EmployeeDayInput &e : d.employees) {
+        if (!e.plan) {
+            errors.push_back({e.userId, day.toShortDate() + QStringLiteral(" график не найден! Табель не может быть рассчитан."),
+                              e.tabn, e.fio});
+            continue;
+        }
+        EmployeeDayOutcome o;
+        o.plan = o.fact = DisplayValues{};
+        const PlacedPlan p = placePlannedDay(day, *e.plan);
+        ShiftFlags shift;
+        if (e.plan->COD_SMEN > 0) {
+            const auto it = d.ctx.shifts.find(e.plan->COD_SMEN);
+            if (it != d.ctx.shifts.end())
+                shift = it->second;
+            shift.known = true;
+        }
+        const NormTime norm = CalcNormTime(day, p.DBegin, p.EndD, p.DN, p.DK, p.DN2, p.DK2, d.ctx.UpD, shift, d.ctx.FHol,
+                                           d.ctx.FNextHol, d.ctx.windows);
+        o.plan.in = p.DBegin;
+        o.plan.out = p.EndD;
+        o.plan.br = p.breakTime;
+        o.plan.dur = norm.DNorma;
+        o.plan.n = norm.NNight;
+        o.plan.ev = norm.NEven;
+        o.plan.hol = norm.NHol;
+        o.fact = o.plan;
+        // Closing keeps an absence on a day without planned time when it applies on days
+        // off, or on a holiday when it applies on holidays.
+        AbsenceHit abs = e.absence;
+        if (abs.code != 0 && norm.DNorma.isZero() && !(abs.WDay || (d.ctx.FHol && abs.PDay)))
+            abs.code = 0;
+        if (abs.code != 0) {
+            o.fact.tp = abs.code;
+            if (!abs.WTime) {
+                o.fact = DisplayValues{};
+                o.fact.in = o.fact.out = day;
+                o.fact.tp = abs.code;
+            }
+        }
+        rows.push_back(rowsOf(e, o));
+    }
+    writeErrors(t, codTab, day, errors);
+    storeDayRows(t, codTab, day, rows);
+    db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod")).bind(QStringLiteral(":pcod"), code).exec();
+    tx.commit();
+}
+
+bool DepartmentDayService::closeMonth(int dep, Moment month, Interaction &ui)
+{
+    db::Database &t = *s_.timesheet;
+    const QString name = departmentName(dep);
+    if (!canCalculate())
+        throw DayRefusal(DayRefusal::NoRight, kNoRight);
+    requireDepartment(dep);
+    const Moment mon = monthOf(month);
+    const DepTab tab = FindDepTab(t, dep, mon, s_.keeper.nick, false);
+    if (tab.CdTab == 0)
+        throw DayRefusal(DayRefusal::NotFound, QStringLiteral("Табель за этот день не рассчитан!"));
+    if (tab.closed()) {
+        ui.inform(QStringLiteral("Табель уже закрыт."));
+        return false;
+    }
+    if (db::Query(t, QStringLiteral("select count(*) from TABU_ERRDIARY where COD_TS=:pcod and (Correct is null or Correct<>'1')"))
+            .bind(QStringLiteral(":pcod"), tab.CdTab)
+            .scalar()
+            .toInt() > 0) {
+        ui.warn(QStringLiteral("Найдены необработанные ошибки! Табель не закрыт."));
+        return false;
+    }
+    // The days to fill: after the last calculated one, or the whole month when none is.
+    const Moment monthEnd = mon.addMonths(1).addDays(-1);
+    const Moment first = tab.lastCalc ? tab.lastCalc->startOfDay().addDays(1) : mon;
+    const bool fill = first <= monthEnd;
+    const QString question =
+        fill ? QStringLiteral("Табель не рассчитан до конца месяца. На период с ") + first.toShortDate() + QStringLiteral(" по ") +
+                   monthEnd.toShortDate() +
+                   QStringLiteral(" будет выполнено автоматическое заполнение плановыми показателями.\n Продолжить закрытие?")
+             : QStringLiteral("Вы действительно хотите закрыть табель подразделения ") + name +
+                   QStringLiteral("?\nПосле этой операции его нельзя будет изменить.");
+    if (!ui.confirm(question))
+        return false;
+    {
+        const Moment now = serverNow(t);
+        db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep and DATE_START<=:pStale"))
+            .bind(QStringLiteral(":pDep"), dep)
+            .bind(QStringLiteral(":pStale"), now - Duration::days(1))
+            .exec();
+        db::Query q(t, QStringLiteral("select WorkDay, NickName from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep order by WorkDay"));
+        q.bind(QStringLiteral(":pDep"), dep).exec();
+        QString busy;
+        while (q.next())
+            busy += q.moment(0).value_or(Moment()).toShortDate() + QStringLiteral("  табельщиком ") + q.text(1) + u'\n';
+        if (!busy.isEmpty()) {
+            ui.inform(QStringLiteral("В данный момент табель для подразделения \"") + name +
+                      QStringLiteral("\" загружается или рассчитывается по следующим дням: \n") + busy +
+                      QStringLiteral("Закрыть его не возможно. Обратитесь к администратору!"));
+            return false;
+        }
+    }
+    try {
+        db::Transaction tx(t);
+        if (fill)
+            for (Moment d = first; d <= monthEnd; d = d.addDays(1))
+                closeDay(tab.CdTab, dep, d);
+        db::Query(t, QStringLiteral("update TABU_TIMESHEET set STATUS_ID=1, CloseDate=:pDate, NicknameClose=:pNick where CODE=:pcod"))
+            .bind(QStringLiteral(":pDate"), s_.clock->today())
+            .bindText(QStringLiteral(":pNick"), s_.keeper.nick, 25)
+            .bind(QStringLiteral(":pcod"), tab.CdTab)
+            .exec();
+        core::Protocol(t, *s_.clock)
+            .write(core::event::kTimesheetClose, QStringLiteral("Закрытие табеля"),
+                   QStringLiteral("Табель за ") + RusMonth(mon.month()) + u' ' + QString::number(mon.year()) +
+                       QStringLiteral(" для ") + name,
+                   s_.actor());
+        tx.commit();
+    } catch (const UserError &e) {
+        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name + QStringLiteral(": \n") +
+                        e.text());
+    } catch (const DbError &e) {
+        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name + QStringLiteral(": \n") +
+                        e.text());
+    }
+    ui.inform(fill ? QStringLiteral("Табель закрыт. На период с ") + first.toShortDate() + QStringLiteral(" по ") +
+                         monthEnd.toShortDate() + QStringLiteral(" выполнено автоматическое заполнение.")
+                   : QStringLiteral("Табель полностью рассчитан и закрыт."));
+    return true;
 }
 
 } // namespace tabu::timesheet

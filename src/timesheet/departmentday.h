@@ -7,6 +7,7 @@
 // delete, calculation and storing are one transaction: a failure or a killed process
 // leaves the day as it was stored before. Rights are checked here.
 
+#include "base/interaction.h"
 #include "core/session.h"
 #include "timesheet/calclock.h"
 #include "timesheet/tabprocs.h"
@@ -63,6 +64,18 @@ public:
 
     // Recalculates one employee of the day shown and stores his row.
     void recalculateEmployee(int dep, Moment day, int userId);
+
+    // Closes one day of the timesheet codTab with the planned values (CloseTab): every
+    // employee's fact equals his plan, absences applied; an employee without a planned
+    // day gets an error and no row. Runs inside the caller's transaction and holds the
+    // day's lock while it runs.
+    void closeDay(int codTab, int dep, Moment day);
+
+    // Closes the month of the department: fills the days after the last calculated one
+    // with planned values and marks the timesheet closed, asking through ui first.
+    // Returns false when it stopped (already closed, unprocessed errors, a No, a day
+    // being calculated), with the message shown.
+    bool closeMonth(int dep, Moment month, Interaction &ui);
 
     // The session's display rows, by full name, personnel number, plan before fact.
     std::vector<DayDisplayRow> displayRows() const;

@@ -266,6 +266,60 @@ TEST_P(DayService, OneEmployeeIsRecalculatedAlone)
     EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 1);
 }
 
+TEST_P(DayService, ClosingTheMonthFillsTheRestWithPlannedValues)
+{
+    DepartmentDayService svc(w->session);
+    const int cod = svc.recalculateDay(DayWorld::kDep, w->day, false).codTab;
+    const Moment d13 = w->day.addDays(1), d14 = w->day.addDays(2);
+    w->plan(31, d13);
+    w->plan(32, d13);
+    w->plan(31, d14);
+    w->absenceType(3, "Б", true, false, false);  // sick leave, counted as worked
+    w->absenceType(4, "А", false, false, false); // leave without pay
+    w->absence(31, 3, d13, d13);
+    w->absence(32, 4, d13, d13);
+
+    ScriptedInteraction ui;
+    EXPECT_FALSE(svc.closeMonth(DayWorld::kDep, w->day, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Найдены необработанные ошибки! Табель не закрыт.");
+    db::Query(w->tab.db(), "update TABU_ERRDIARY set Correct='1'").exec();
+
+    ui.messages.clear();
+    ui.confirmAnswers = {false};
+    EXPECT_FALSE(svc.closeMonth(DayWorld::kDep, w->day, ui));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], "Табель не рассчитан до конца месяца. На период с 13.03.2024 по 31.03.2024 будет выполнено "
+                               "автоматическое заполнение плановыми показателями.\n Продолжить закрытие?");
+    EXPECT_EQ(db::Query(w->tab.db(), "select count(*) from TABU_TSHEETDAYS where DAT>:d").bind(":d", w->day).scalar().toInt(), 0);
+
+    ui.confirmAnswers = {true};
+    ASSERT_TRUE(svc.closeMonth(DayWorld::kDep, w->day, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Табель закрыт. На период с 13.03.2024 по 31.03.2024 выполнено автоматическое заполнение.");
+    const DepTab tab = FindDepTab(w->tab.db(), DayWorld::kDep, w->day, "x", false);
+    EXPECT_TRUE(tab.closed());
+    EXPECT_EQ(tab.lastCalc, w->day);
+    auto rows13 = stored(cod, d13);
+    ASSERT_EQ(rows13.size(), 2u);
+    EXPECT_EQ(rows13[31].fact.tp, 3);
+    EXPECT_EQ(rows13[31].fact.dur, Duration::hours(8));
+    EXPECT_EQ(rows13[31].fact.in, d13 + Duration::hours(8));
+    EXPECT_EQ(rows13[32].fact.tp, 4);
+    EXPECT_EQ(rows13[32].fact.dur, Duration());
+    EXPECT_EQ(rows13[32].fact.in, d13);
+    EXPECT_EQ(rows13[32].plan.dur, Duration::hours(8));
+    EXPECT_EQ(stored(cod, d14)[31].fact, stored(cod, d14)[31].plan);
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where Comm='13.03.2024 график не найден! Табель не может быть рассчитан.'"), 3);
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 0);
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=27 and OBJ='Табель за Март 2024 для Цех сборки'"), 1);
+
+    ui.messages.clear();
+    EXPECT_FALSE(svc.closeMonth(DayWorld::kDep, w->day, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Табель уже закрыт.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DayService, ::testing::ValuesIn(tabu::test::testEngines()),
                          [](const auto &i) { return std::string(tabu::test::engineName(i.param)); });
 
