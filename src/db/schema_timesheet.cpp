@@ -141,6 +141,17 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create index TABU_NSCLI_GR on TABU_NSCLI (COD_GR)"),
              QStringLiteral("create index TABU_NSCLI_USER on TABU_NSCLI (USER_ID)"),
          }},
+        {11, QStringLiteral("the work area of schedule construction, one day sequence per running program"),
+         {
+             QStringLiteral(
+                 "create table TABU_BUFER ("
+                 " U_ID integer not null, DAT {datetime} not null,"
+                 " TIME_I {datetime}, TIME_OUT {datetime}, TIME_ALL {datetime},"
+                 " TIME_DIN1 {datetime}, TIME_DIN2 {datetime}, TIME_DIN3 {datetime}, TIME_DIN4 {datetime},"
+                 " COD_SMEN integer, COD_SHABL integer, NPP integer)"),
+             // One day record per date in each program's sequence.
+             QStringLiteral("create unique index TABU_BUFER_UID_DAT on TABU_BUFER (U_ID, DAT)"),
+         }},
         {13, QStringLiteral("exception types with their report mapping columns, report layouts, absences"),
          {
              // ColP5 and RowRep map each type to a summary column of a report layout; further

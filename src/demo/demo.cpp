@@ -73,7 +73,7 @@ bool Random::chance(int perMille)
 namespace {
 
 enum class Kind { Division, Office, Engineering, Production, Logistics, Security };
-enum class Pattern { Office, Day, TwoShift, DayNight };
+using Pattern = WorkPattern;
 
 struct Dept {
     int code = 0;
@@ -280,10 +280,7 @@ bool isWorkingWeekday(Moment day)
     return day.dayOfWeek() <= 5 && !isHoliday(day);
 }
 
-struct Plan {
-    Duration start, end; // from 00:00 of the day; end may pass 24:00
-    Duration lunchFrom, lunchTo;
-};
+using Plan = PlannedDay;
 
 std::optional<Plan> planFor(const Employee &e, Moment day)
 {
@@ -339,6 +336,8 @@ public:
         say(QStringLiteral("Запись событий проходов"));
         writeEvents();
         Result r;
+        for (const Employee &e : people_)
+            r.patterns[e.userId] = {e.pattern, e.offset};
         r.rows = rows_;
         r.firstEventDay = firstDay_;
         r.lastEventDay = lastDay_;
@@ -889,6 +888,14 @@ const char *const kDemoTables[] = {
 };
 
 } // namespace
+
+std::optional<PlannedDay> plannedDay(const EmployeePattern &p, Moment day)
+{
+    Employee e;
+    e.pattern = p.pattern;
+    e.offset = p.offset;
+    return planFor(e, day);
+}
 
 Result generate(db::Database &vorta, const Options &options, const std::function<void(const QString &)> &progress)
 {

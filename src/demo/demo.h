@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tabu::demo {
 
@@ -22,10 +23,25 @@ struct Options {
     bool replace = false;    // wipe an existing enterprise first
 };
 
+// How a demo employee works; his door events follow the plan of each day.
+enum class WorkPattern { Office, Day, TwoShift, DayNight };
+struct EmployeePattern {
+    WorkPattern pattern = WorkPattern::Office;
+    int offset = 0; // which week or phase of the cycle he is on
+};
+// A planned working day: times from 00:00 of the day (the end may pass 24:00), one
+// lunch break (empty when from equals to). nullopt: a day off.
+struct PlannedDay {
+    Duration start, end;
+    Duration lunchFrom, lunchTo;
+};
+std::optional<PlannedDay> plannedDay(const EmployeePattern &p, Moment day);
+
 struct Result {
     std::map<QString, long long> rows;   // rows written per table
     Moment firstEventDay;
     Moment lastEventDay;
+    std::map<int, EmployeePattern> patterns; // by USER_ID
 };
 
 // Writes the enterprise in one transaction: on any error nothing stays. Refuses (with

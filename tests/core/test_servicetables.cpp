@@ -31,9 +31,9 @@ protected:
     void fillServiceTables()
     {
         tab().exec("create table TABU_TEMP (U_ID integer not null, X integer)");
-        tab().exec("create table TABU_BUFER (U_ID integer not null, X integer)");
-        for (const char *t : {"TABU_DEPCH", "TABU_TEMP", "TABU_BUFER"})
+        for (const char *t : {"TABU_DEPCH", "TABU_TEMP"})
             tab().exec(QStringLiteral("insert into %1 values (17, 1)").arg(t));
+        db::Query(tab(), "insert into TABU_BUFER (U_ID, DAT) values (17, :pd)").bind(":pd", Moment::date(2024, 3, 1)).exec();
         vorta().exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
     }
 

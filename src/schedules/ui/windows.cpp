@@ -6,6 +6,7 @@ void registerSchedulesWindows()
 {
     registerCalendarWindows();
     registerShiftWindows();
+    registerConstructionWindows();
 }
 
 } // namespace tabu::ui

@@ -8,5 +8,6 @@ void registerSchedulesWindows();
 // Each part of the subsystem registers its own commands.
 void registerCalendarWindows();
 void registerShiftWindows();
+void registerConstructionWindows();
 
 } // namespace tabu::ui
