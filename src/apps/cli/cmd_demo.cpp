@@ -10,6 +10,7 @@
 #include "demo/demo_groups.h"
 #include "demo/demo_personnel.h"
 #include "demo/demo_schedules.h"
+#include "timesheet/democalc.h"
 
 #include <QElapsedTimer>
 
@@ -85,6 +86,8 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Сотрудников в группах с одинаковыми графиками: " << demo::writeEmployeeGroups(*dbs->timesheet, o.seed) << '\n';
         ctx.out << "Членство в бригадах: " << demo::writeBrigades(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace) << '\n';
         ctx.out << "Рабочих графиков на месяц: " << demo::writeSchedules(*dbs->vorta, *dbs->timesheet, r, o.today) << '\n';
+        ctx.out << "Рассчитано дней табеля подразделений: "
+                << timesheet::calculateDemoMonth(*dbs->vorta, *dbs->timesheet, FixedClock(o.today + Duration::hours(12)), commandLineActor()) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;
