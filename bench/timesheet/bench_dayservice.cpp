@@ -40,7 +40,9 @@ void populate(db::Database &v, db::Database &t, int employees)
     db::Transaction tv(v), tt(t);
     for (int d = 1; d <= kDepartments; ++d) {
         db::Query(v, "insert into DEPARTMENT (CODE, NAME, P_IN, R_OUT, MAX_AB, COD_KONT) values (:c, :n, 5, 5, 15, 1)")
-            .bind(":c", d).bind(":n", QStringLiteral("Цех %1").arg(d)).exec();
+            .bind(":c", d)
+            .bind(":n", QStringLiteral("Цех %1").arg(d))
+            .exec();
         db::Query(v, "insert into STATE (COD_DEP, PROFESSION_ID) values (:c, 1)").bind(":c", d).exec();
     }
     db::Query(v, "insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')").exec();
@@ -53,13 +55,17 @@ void populate(db::Database &v, db::Database &t, int employees)
     db::BulkInsert log(v, "LOGTAB", {"DT", "EV_N", "POBJ_N", "CLI_N"}, 500);
     db::BulkInsert mirror(t, "TABU_PERSONNEL", {"USER_ID", "F_NAME", "OUT_PERIM", "VIP"});
     db::BulkInsert graphs(t, "TABU_GRAPHS", {"CODE", "USER_ID", "MON", "COD_SHABL"});
-    db::BulkInsert days(t, "TABU_TIMETABLE", {"COD_GRAF", "DAT", "TIME_I", "TIME_OUT", "TIME_ALL", "TIME_DIN1",
-                                              "TIME_DIN2", "TIME_DIN3", "TIME_DIN4", "COD_SMEN"});
+    db::BulkInsert days(t, "TABU_TIMETABLE",
+                        {"COD_GRAF", "DAT", "TIME_I", "TIME_OUT", "TIME_ALL", "TIME_DIN1", "TIME_DIN2", "TIME_DIN3",
+                         "TIME_DIN4", "COD_SMEN"});
     const Moment start = Moment::date(2020, 1, 1), mon = Moment::date(2024, 3, 1);
     for (int id = 1; id <= employees; ++id) {
         const int dep = 1 + (id - 1) % kDepartments; // departments interleave, as hiring does
         const QString tabn = QString::number(10000 + id);
-        pers.add(id).add(QStringLiteral("Фамилия%1").arg(id)).add(QStringLiteral("Имя")).add(QStringLiteral("Отчество"));
+        pers.add(id)
+            .add(QStringLiteral("Фамилия%1").arg(id))
+            .add(QStringLiteral("Имя"))
+            .add(QStringLiteral("Отчество"));
         pers.add(tabn).add(tabn).add(QStringLiteral("1")).endRow();
         hist.add(id).add(id).add(dep).add(1).add(start).endRow();
         card.add(id).add(id + 100000).add(start).add(1).endRow();
@@ -67,7 +73,11 @@ void populate(db::Database &v, db::Database &t, int employees)
         graphs.add(id).add(id).add(mon).add(0).endRow();
         for (int k = -2; k <= 2; ++k) {
             const Moment d = kDay.addDays(k);
-            days.add(id).add(d).add(d + Duration::hours(8)).add(d + Duration::hours(17)).add(Moment::onZeroDate(Duration::hours(9)));
+            days.add(id)
+                .add(d)
+                .add(d + Duration::hours(8))
+                .add(d + Duration::hours(17))
+                .add(Moment::onZeroDate(Duration::hours(9)));
             days.add(d + Duration::hours(12)).add(d + Duration::hours(13)).add(d).add(d).add(0).endRow();
             // 4 to 12 events: arrival, departure and some exits and returns in between.
             const int pairs = 2 + int(rnd() % 5);
@@ -93,17 +103,38 @@ double baselineMs(db::Database &v, db::Database &t, int dep, int rows)
     timer.start();
     db::Query q(v, "select l.CLI_N, l.DT, l.EV_N, l.POBJ_N from LOGTAB l join HIST_PCARD c on c.CLI_N=l.CLI_N "
                    "join PERS_HISTORY h on h.USER_ID=c.USER_ID where h.DEPARTMENT_ID=:d and l.DT>=:a and l.DT<=:b");
-    q.bind(":d", dep).bind(":a", kDay - Duration::hours(4)).bind(":b", kDay + Duration::days(2) + Duration::hours(4)).exec();
+    q.bind(":d", dep)
+        .bind(":a", kDay - Duration::hours(4))
+        .bind(":b", kDay + Duration::days(2) + Duration::hours(4))
+        .exec();
     long long n = 0;
     while (q.next())
         n += q.integer(0) + (q.moment(1) ? 1 : 0);
     {
         db::Transaction tx(t);
         db::BulkInsert ins(t, "TABU_TSHEETDAYS",
-                           {"COD_TS", "USER_ID", "TABN", "SUBDIV_ID", "DAT", "PlanWorkTime", "PlanTimeArrive", "PlanTimeLeave",
-                            "PlanBreakTime", "PlanNightWorkTime", "PlanAddWorkTime", "PlanHolTime", "FactWorkTime",
-                            "FactTimeArrive", "FactTimeLeave", "FactBreakTime", "FactNightWorkTime", "FactAddWorkTime",
-                            "FactOverTime", "FactOrderTime", "FactHolTime", "COD_ABS"});
+                           {"COD_TS",
+                            "USER_ID",
+                            "TABN",
+                            "SUBDIV_ID",
+                            "DAT",
+                            "PlanWorkTime",
+                            "PlanTimeArrive",
+                            "PlanTimeLeave",
+                            "PlanBreakTime",
+                            "PlanNightWorkTime",
+                            "PlanAddWorkTime",
+                            "PlanHolTime",
+                            "FactWorkTime",
+                            "FactTimeArrive",
+                            "FactTimeLeave",
+                            "FactBreakTime",
+                            "FactNightWorkTime",
+                            "FactAddWorkTime",
+                            "FactOverTime",
+                            "FactOrderTime",
+                            "FactHolTime",
+                            "COD_ABS"});
         for (int i = 0; i < rows; ++i) {
             ins.add(-1).add(i).add(QStringLiteral("10001")).add(dep).add(kDay);
             for (int c = 0; c < 16; ++c)
@@ -163,7 +194,8 @@ void runEngine(db::Engine e, int employees, int runs)
     std::sort(base.begin(), base.end());
     std::sort(service.begin(), service.end());
     const double mb = base[base.size() / 2], ms = service[service.size() / 2];
-    std::printf("  department day of %d employees: baseline %.1f ms, service %.1f ms, ratio %.2f\n", rows, mb, ms, ms / mb);
+    std::printf("  department day of %d employees: baseline %.1f ms, service %.1f ms, ratio %.2f\n", rows, mb, ms,
+                ms / mb);
     svc.setFillDisplay(true);
     std::vector<double> shown;
     for (int i = 0; i < runs; ++i) {
@@ -173,7 +205,8 @@ void runEngine(db::Engine e, int employees, int runs)
         shown.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(shown.begin(), shown.end());
-    std::printf("  with the display rows: service %.1f ms, ratio %.2f\n", shown[shown.size() / 2], shown[shown.size() / 2] / mb);
+    std::printf("  with the display rows: service %.1f ms, ratio %.2f\n", shown[shown.size() / 2],
+                shown[shown.size() / 2] / mb);
     std::printf("  peak memory grew by %ld KB over the runs\n", maxRssKb() - rssBefore);
 }
 

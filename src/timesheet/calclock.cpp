@@ -25,10 +25,10 @@ Moment serverNow(db::Database &db)
 
 QString lockedDayMessage(const QString &departmentName, const QString &nick, Moment started, Moment now)
 {
-    return QStringLiteral("В данный момент табель для подразделения \"") + departmentName +
-           QStringLiteral("\" загружается или рассчитывается табельщиком ") + nick + QStringLiteral(".") +
-           (started >= now - Duration::hours(2) ? QStringLiteral(" Подождите окончания расчета.")
-                                                : QStringLiteral(" Обратитесь к администратору!"));
+    return QStringLiteral("В данный момент табель для подразделения \"") + departmentName
+           + QStringLiteral("\" загружается или рассчитывается табельщиком ") + nick + QStringLiteral(".")
+           + (started >= now - Duration::hours(2) ? QStringLiteral(" Подождите окончания расчета.")
+                                                  : QStringLiteral(" Обратитесь к администратору!"));
 }
 
 void CalcLock::removeStale(Moment now)
@@ -69,9 +69,10 @@ void CalcLock::take(const QString &nick, const QString &departmentName)
         const Moment now = serverNow(db_);
         removeStale(now);
         const int code = db::GetGenValue(db_, QStringLiteral("TABU_GEN_TSInWork"));
-        db::Query ins(db_, QStringLiteral("insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
-                                          "values (:pCod, :pDep, :pDay, :pNow, :pOper) "
-                                          "on conflict (DEPARTMENT_ID, WorkDay) do nothing"));
+        db::Query ins(
+            db_, QStringLiteral("insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
+                                "values (:pCod, :pDep, :pDay, :pNow, :pOper) "
+                                "on conflict (DEPARTMENT_ID, WorkDay) do nothing"));
         ins.bind(QStringLiteral(":pCod"), code)
             .bind(QStringLiteral(":pDep"), dep_)
             .bind(QStringLiteral(":pDay"), day_)
@@ -95,7 +96,9 @@ void CalcLock::release() noexcept
     if (code_ == 0)
         return;
     try {
-        db::Query(db_, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod")).bind(QStringLiteral(":pcod"), code_).exec();
+        db::Query(db_, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod"))
+            .bind(QStringLiteral(":pcod"), code_)
+            .exec();
     } catch (...) {
         // A lock left behind ages out after a day.
     }

@@ -21,7 +21,12 @@ namespace tabu::timesheet {
 // A refusal of the daily workflow; the kind lets the command line tell them apart.
 class DayRefusal : public UserError {
 public:
-    enum Kind { Locked, Closed, NoRight, NotFound };
+    enum Kind {
+        Locked,
+        Closed,
+        NoRight,
+        NotFound
+    };
     DayRefusal(Kind kind, const QString &text) : UserError(text), kind_(kind) {}
     Kind kind() const { return kind_; }
 

@@ -38,7 +38,8 @@ void forUsers(db::Database &db, const QString &sql, const std::vector<int> &ids,
     list += u']';
     const QString unpack = db.engine() == db::Engine::SQLite
                                ? QStringLiteral("select value from json_each(:pIds)")
-                               : QStringLiteral("select cast(value as integer) from json_array_elements_text(cast(:pIds as json))");
+                               : QStringLiteral(
+                                   "select cast(value as integer) from json_array_elements_text(cast(:pIds as json))");
     QString text = sql;
     text.replace(QStringLiteral("{ids}"), unpack);
     db::Query q(db, text);
@@ -108,10 +109,11 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     // Employees: one row each even when the history names him twice on the day.
     const QString userFilter = onlyUser ? QStringLiteral(" and h.USER_ID=:pUser") : QString();
     {
-        db::Query q(v, QStringLiteral("select h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL, h.PROFESSION_ID, f.NAME "
-                                      "from PERS_HISTORY h join PERSONNEL p on p.USER_ID=h.USER_ID "
-                                      "left join PROFESSION f on f.PROFESSION_ID=h.PROFESSION_ID where ") +
-                           kHistoryOfDay + userFilter + QStringLiteral(" order by h.DATE_START desc, h.CODE desc"));
+        db::Query q(
+            v, QStringLiteral("select h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL, h.PROFESSION_ID, f.NAME "
+                              "from PERS_HISTORY h join PERSONNEL p on p.USER_ID=h.USER_ID "
+                              "left join PROFESSION f on f.PROFESSION_ID=h.PROFESSION_ID where ")
+                   + kHistoryOfDay + userFilter + QStringLiteral(" order by h.DATE_START desc, h.CODE desc"));
         bindDay(q, dep, day);
         if (onlyUser)
             q.bind(QStringLiteral(":pUser"), *onlyUser);
@@ -174,7 +176,8 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     // Post defaults of the department's positions.
     {
         std::unordered_map<int, PostDefaults> posts;
-        db::Query q(v, QStringLiteral("select PROFESSION_ID, COD_KONT, P_IN, R_OUT, MAX_AB from STATE where COD_DEP=:pDep"));
+        db::Query q(
+            v, QStringLiteral("select PROFESSION_ID, COD_KONT, P_IN, R_OUT, MAX_AB from STATE where COD_DEP=:pDep"));
         q.bind(QStringLiteral(":pDep"), dep).exec();
         while (q.next()) {
             PostDefaults p;
@@ -205,14 +208,14 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
 
     // Cards valid on the day, as FindUserCard gives them, and the door events of those cards.
     const Moment dayEnd = day + Duration::hours(23) + Duration::minutes(59) + Duration::seconds(59) + Duration::ms(59);
-    const QString cardsOfDay = QStringLiteral(
-        "from HIST_PCARD c where c.USER_ID in (select h.USER_ID from PERS_HISTORY h where ") + kHistoryOfDay +
-        userFilter +
-        QStringLiteral(") and c.DATE_START<=:pC2 and (c.DATE_END>=:pC1 or c.DATE_END is null)");
+    const QString cardsOfDay =
+        QStringLiteral("from HIST_PCARD c where c.USER_ID in (select h.USER_ID from PERS_HISTORY h where ")
+        + kHistoryOfDay + userFilter
+        + QStringLiteral(") and c.DATE_START<=:pC2 and (c.DATE_END>=:pC1 or c.DATE_END is null)");
     std::unordered_map<int, std::vector<size_t>> cardOwners;
     {
-        db::Query q(v, QStringLiteral("select c.USER_ID, c.CLI_N, c.CARD_STS ") + cardsOfDay +
-                           QStringLiteral(" order by c.USER_ID, c.DATE_START, c.CLI_N"));
+        db::Query q(v, QStringLiteral("select c.USER_ID, c.CLI_N, c.CARD_STS ") + cardsOfDay
+                           + QStringLiteral(" order by c.USER_ID, c.DATE_START, c.CLI_N"));
         bindDay(q, dep, day);
         if (onlyUser)
             q.bind(QStringLiteral(":pUser"), *onlyUser);
@@ -242,14 +245,15 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
         // The widest event window any planned day of DR can have: 4 hours before a start
         // on DR, up to 4 hours after an end on the next day or overtime up to two days on.
         db::Query q(v, QStringLiteral("select l.CLI_N, l.DT, l.EV_N, l.POBJ_N from LOGTAB l where l.CLI_N in "
-                                      "(select c.CLI_N ") +
-                           cardsOfDay +
-                           QStringLiteral(") and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8) order by l.DT, l.N"));
+                                      "(select c.CLI_N ")
+                           + cardsOfDay
+                           + QStringLiteral(") and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8) order by l.DT, l.N"));
         bindDay(q, dep, day);
         if (onlyUser)
             q.bind(QStringLiteral(":pUser"), *onlyUser);
         q.bind(QStringLiteral(":pC1"), day).bind(QStringLiteral(":pC2"), dayEnd);
-        q.bind(QStringLiteral(":pE1"), day - Duration::hours(4)).bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
+        q.bind(QStringLiteral(":pE1"), day - Duration::hours(4))
+            .bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
         q.exec();
         while (q.next()) {
             const auto it = cardOwners.find(int(q.integer(0)));
@@ -312,14 +316,15 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     }
 
     // Employee flags.
-    forUsers(t, QStringLiteral("select USER_ID, VIP, OUT_PERIM from TABU_PERSONNEL where USER_ID in ({ids})"), ids,
-                  [](db::Query &) {},
-                  [&](const db::Query &q) {
-                      if (EmployeeDayInput *e = employee(q, 0)) {
-                          e->VIP = flagOn(q.value(1));
-                          e->OUT_PERIM = q.value(2).toInt() == 1;
-                      }
-                  });
+    forUsers(
+        t, QStringLiteral("select USER_ID, VIP, OUT_PERIM from TABU_PERSONNEL where USER_ID in ({ids})"), ids,
+        [](db::Query &) {},
+        [&](const db::Query &q) {
+            if (EmployeeDayInput *e = employee(q, 0)) {
+                e->VIP = flagOn(q.value(1));
+                e->OUT_PERIM = q.value(2).toInt() == 1;
+            }
+        });
 
     // Planned days of the day before, the day and the day after: the day's own from the
     // schedule of its month (FindGraph), its neighbours for CheckBigGraph.
@@ -331,9 +336,10 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
         const Moment month = day.addDays(1 - day.day());
         forUsers(
             t,
-            QStringLiteral("select g.USER_ID, g.MON, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, "
-                           "t.TIME_DIN4, t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
-                           "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids}) order by t.CODE desc"),
+            QStringLiteral(
+                "select g.USER_ID, g.MON, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, "
+                "t.TIME_DIN4, t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
+                "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids}) order by t.CODE desc"),
             ids,
             [&](db::Query &q) { q.bind(QStringLiteral(":pT1"), day.addDays(-1)).bind(QStringLiteral(":pT2"), next); },
             [&](const db::Query &q) {
@@ -372,44 +378,48 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     // Registers kept beside the schedules.
     if (t.tableExists(QStringLiteral("TABU_ABSENCE"))) {
         std::unordered_map<int, bool> found;
-        forUsers(t, QStringLiteral("select a.USER_ID, a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom +
-                             QStringLiteral(" and a.USER_ID in ({ids}) ") + kFindAbsOrder,
-                      ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
-                      [&](const db::Query &q) {
-                          EmployeeDayInput *e = employee(q, 0);
-                          if (!e || !found.emplace(e->userId, true).second)
-                              return;
-                          e->absence = absenceFromRow(q, 1);
-                      });
+        forUsers(
+            t,
+            QStringLiteral("select a.USER_ID, a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom
+                + QStringLiteral(" and a.USER_ID in ({ids}) ") + kFindAbsOrder,
+            ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
+            [&](const db::Query &q) {
+                EmployeeDayInput *e = employee(q, 0);
+                if (!e || !found.emplace(e->userId, true).second)
+                    return;
+                e->absence = absenceFromRow(q, 1);
+            });
     }
     if (t.tableExists(QStringLiteral("TABU_OVERTIME"))) {
-        forUsers(t, QStringLiteral("select USER_ID, TypeOver, DatBeg, DatEnd, WOrder from TABU_OVERTIME "
-                                        "where DAT=:pD and USER_ID in ({ids}) order by CODE"),
-                      ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
-                      [&](const db::Query &q) {
-                          EmployeeDayInput *e = employee(q, 0);
-                          const auto b = q.moment(2), en = q.moment(3);
-                          const int type = q.text(1).trimmed().toInt();
-                          if (!e || !b || !en || type < 0 || type > 2)
-                              return;
-                          e->overtime.push_back({uint8_t(type), *b, *en, q.value(4).toInt() == 1});
-                      });
+        forUsers(
+            t,
+            QStringLiteral("select USER_ID, TypeOver, DatBeg, DatEnd, WOrder from TABU_OVERTIME "
+                           "where DAT=:pD and USER_ID in ({ids}) order by CODE"),
+            ids, [&](db::Query &q) { q.bind(QStringLiteral(":pD"), day); },
+            [&](const db::Query &q) {
+                EmployeeDayInput *e = employee(q, 0);
+                const auto b = q.moment(2), en = q.moment(3);
+                const int type = q.text(1).trimmed().toInt();
+                if (!e || !b || !en || type < 0 || type > 2)
+                    return;
+                e->overtime.push_back({uint8_t(type), *b, *en, q.value(4).toInt() == 1});
+            });
     }
     if (t.tableExists(QStringLiteral("TABU_LEAVEPASS"))) {
-        forUsers(t, QStringLiteral("select USER_ID, DatBeg, DatEnd, TypePass from TABU_LEAVEPASS "
-                                        "where DatEnd>=:pD1 and DatBeg<=:pD2 and USER_ID in ({ids}) order by DatBeg, CODE"),
-                      ids,
-                      [&](db::Query &q) {
-                          q.bind(QStringLiteral(":pD1"), day).bind(QStringLiteral(":pD2"), day.addDays(2));
-                      },
-                      [&](const db::Query &q) {
-                          EmployeeDayInput *e = employee(q, 0);
-                          const auto b = q.moment(1), en = q.moment(2);
-                          if (!e || !b || !en || !(*b < *en))
-                              return;
-                          e->leavePasses.push_back(
-                              {*b, *en, uint8_t(q.text(3).trimmed() == u"1" ? LeavePassRow::Unpaid : LeavePassRow::Paid)});
-                      });
+        forUsers(
+            t,
+            QStringLiteral("select USER_ID, DatBeg, DatEnd, TypePass from TABU_LEAVEPASS "
+                           "where DatEnd>=:pD1 and DatBeg<=:pD2 and USER_ID in ({ids}) order by DatBeg, CODE"),
+            ids,
+            [&](db::Query &q) { q.bind(QStringLiteral(":pD1"), day).bind(QStringLiteral(":pD2"), day.addDays(2)); },
+            [&](const db::Query &q) {
+                EmployeeDayInput *e = employee(q, 0);
+                const auto b = q.moment(1), en = q.moment(2);
+                if (!e || !b || !en || !(*b < *en))
+                    return;
+                e->leavePasses.push_back(
+                    {*b, *en, uint8_t(q.text(3).trimmed() == u"1" ? LeavePassRow::Unpaid : LeavePassRow::Paid)});
+            });
     }
     return d;
 }

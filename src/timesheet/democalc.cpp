@@ -27,8 +27,9 @@ int calculateDemoMonth(db::Database &vorta, db::Database &timesheet, const Clock
     s.sessionId = core::drawSessionNumber(timesheet);
     std::vector<int> deps;
     {
-        db::Query q(vorta, QStringLiteral("select distinct DEPARTMENT_ID from PERS_HISTORY where DATE_START<=:pD2 and "
-                                          "(DATE_END is null or DATE_END>=:pD1) and DEPARTMENT_ID is not null order by 1"));
+        db::Query q(vorta,
+                    QStringLiteral("select distinct DEPARTMENT_ID from PERS_HISTORY where DATE_START<=:pD2 and "
+                                   "(DATE_END is null or DATE_END>=:pD1) and DEPARTMENT_ID is not null order by 1"));
         q.bind(QStringLiteral(":pD1"), first).bind(QStringLiteral(":pD2"), last).exec();
         while (q.next())
             deps.push_back(int(q.integer(0)));

@@ -5,8 +5,8 @@
 #include "core/protocol.h"
 #include "core/timekeepers.h"
 #include "db/generator.h"
-#include "timesheet/normtime.h"
 #include "timesheet/dayloader.h"
+#include "timesheet/normtime.h"
 
 #include <QCollator>
 
@@ -41,8 +41,9 @@ void writeErrors(db::Database &db, int codTab, Moment day, const std::vector<Dia
     if (errors.empty())
         return;
     db::BulkInsert ins(db, QStringLiteral("TABU_ERRDIARY"),
-                       {QStringLiteral("COD_TS"), QStringLiteral("USER_ID"), QStringLiteral("ErrDay"), QStringLiteral("DAT"),
-                        QStringLiteral("Comm"), QStringLiteral("TABN"), QStringLiteral("FIO"), QStringLiteral("Correct")});
+                       {QStringLiteral("COD_TS"), QStringLiteral("USER_ID"), QStringLiteral("ErrDay"),
+                        QStringLiteral("DAT"), QStringLiteral("Comm"), QStringLiteral("TABN"), QStringLiteral("FIO"),
+                        QStringLiteral("Correct")});
     for (const DiaryEntry &e : errors) {
         ins.add(codTab).add(e.userId).add(day.day()).add(day).add(Clip(e.text, 255)).add(Clip(e.tabn, 32));
         ins.add(Clip(e.fio, 195)).add(QStringLiteral("0")).endRow();
@@ -123,12 +124,16 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
 
     db::Transaction tx(t);
     if (fillDisplay_)
-        db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID")).bind(QStringLiteral(":pUID"), s_.sessionId).exec();
+        db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID"))
+            .bind(QStringLiteral(":pUID"), s_.sessionId)
+            .exec();
     std::unordered_set<int> processed;
     std::unordered_map<int, EmployeeRows> kept;
     if (keepProcessed) {
         DelNoCheckError(t, tab.CdTab, day.day());
-        db::Query q(t, QStringLiteral("select distinct USER_ID from TABU_ERRDIARY where Correct='1' and COD_TS=:pCd and ErrDay=:pDay"));
+        db::Query q(
+            t, QStringLiteral(
+                   "select distinct USER_ID from TABU_ERRDIARY where Correct='1' and COD_TS=:pCd and ErrDay=:pDay"));
         q.bind(QStringLiteral(":pCd"), tab.CdTab).bind(QStringLiteral(":pDay"), day.day()).exec();
         while (q.next())
             processed.insert(int(q.integer(0)));
@@ -181,7 +186,8 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
     advanceLastCalc(t, tab.CdTab, day);
     core::Protocol(t, *s_.clock)
         .write(core::event::kTimesheetCalculation, QStringLiteral("Расчет табеля"),
-               QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для отдела \"") + name + u'"', s_.actor());
+               QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для отдела \"") + name + u'"',
+               s_.actor());
     if (progress && !progress(total, total))
         throw UserError(kCancelled);
     tx.commit();
@@ -191,7 +197,8 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
     return st;
 }
 
-DayStatus DepartmentDayService::loadStored(int dep, Moment day, const DepTab &tab, const std::vector<EmployeeRows> &stored)
+DayStatus DepartmentDayService::loadStored(int dep, Moment day, const DepTab &tab,
+                                           const std::vector<EmployeeRows> &stored)
 {
     db::Database &t = *s_.timesheet;
     DayStatus st;
@@ -233,7 +240,9 @@ DayStatus DepartmentDayService::loadStored(int dep, Moment day, const DepTab &ta
         rows.push_back(std::move(r));
     }
     db::Transaction tx(t);
-    db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID")).bind(QStringLiteral(":pUID"), s_.sessionId).exec();
+    db::Query(t, QStringLiteral("delete from TABU_TEMP where U_ID=:pUID"))
+        .bind(QStringLiteral(":pUID"), s_.sessionId)
+        .exec();
     insertDisplayRows(t, s_.sessionId, day, rows);
     tx.commit();
     st.employees = int(rows.size());
@@ -275,8 +284,8 @@ void DepartmentDayService::recalculateEmployee(int dep, Moment day, int userId)
         SaveOneTSheet(t, s_.sessionId, userId, tab.CdTab, day);
         core::Protocol(t, *s_.clock)
             .write(core::event::kTimesheetCalculation, QStringLiteral("Расчет табеля"),
-                   QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для сотрудника ") + e.fio, s_.actor(),
-                   QStringLiteral("пересчет"));
+                   QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для сотрудника ") + e.fio,
+                   s_.actor(), QStringLiteral("пересчет"));
     }
     tx.commit();
 }
@@ -343,14 +352,18 @@ void DepartmentDayService::closeDay(int codTab, int dep, Moment day)
     // The lock row lives as long as the caller's transaction at most: a failure rolls
     // it back with everything else.
     const Moment now = serverNow(t);
-    db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep and WorkDay=:pWD and DATE_START<=:pStale"))
+    db::Query(t,
+              QStringLiteral(
+                  "delete from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep and WorkDay=:pWD and DATE_START<=:pStale"))
         .bind(QStringLiteral(":pDep"), dep)
         .bind(QStringLiteral(":pWD"), day)
         .bind(QStringLiteral(":pStale"), now - Duration::days(1))
         .exec();
     const int code = db::GetGenValue(t, QStringLiteral("TABU_GEN_TSInWork"));
-    db::Query lock(t, QStringLiteral("insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
-                                     "values (:pCod, :pDep, :pDay, :pNow, :pOper) on conflict (DEPARTMENT_ID, WorkDay) do nothing"));
+    db::Query lock(
+        t,
+        QStringLiteral("insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
+                       "values (:pCod, :pDep, :pDay, :pNow, :pOper) on conflict (DEPARTMENT_ID, WorkDay) do nothing"));
     lock.bind(QStringLiteral(":pCod"), code).bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pDay"), day);
     lock.bind(QStringLiteral(":pNow"), now).bindText(QStringLiteral(":pOper"), s_.keeper.nick, 25).exec();
     if (lock.rowsAffected() != 1) {
@@ -358,14 +371,19 @@ void DepartmentDayService::closeDay(int codTab, int dep, Moment day)
         throw DayRefusal(DayRefusal::Locked, probe.check(d.ctx.departmentName).value_or(QString()));
     }
     db::Query(t, QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"))
-        .bind(QStringLiteral(":pcod"), codTab).bind(QStringLiteral(":pdat"), day).exec();
+        .bind(QStringLiteral(":pcod"), codTab)
+        .bind(QStringLiteral(":pdat"), day)
+        .exec();
     db::Query(t, QStringLiteral("delete from TABU_ERRDIARY where COD_TS=:pcod and DAT=:pdat"))
-        .bind(QStringLiteral(":pcod"), codTab).bind(QStringLiteral(":pdat"), day).exec();
+        .bind(QStringLiteral(":pcod"), codTab)
+        .bind(QStringLiteral(":pdat"), day)
+        .exec();
     std::vector<EmployeeRows> rows;
     std::vector<DiaryEntry> errors;
     for (const EmployeeDayInput &e : d.employees) {
         if (!e.plan) {
-            errors.push_back({e.userId, day.toShortDate() + QStringLiteral(" график не найден! Табель не может быть рассчитан."),
+            errors.push_back({e.userId,
+                              day.toShortDate() + QStringLiteral(" график не найден! Табель не может быть рассчитан."),
                               e.tabn, e.fio});
             continue;
         }
@@ -379,8 +397,8 @@ void DepartmentDayService::closeDay(int codTab, int dep, Moment day)
                 shift = it->second;
             shift.known = true;
         }
-        const NormTime norm = CalcNormTime(day, p.DBegin, p.EndD, p.DN, p.DK, p.DN2, p.DK2, d.ctx.UpD, shift, d.ctx.FHol,
-                                           d.ctx.FNextHol, d.ctx.windows);
+        const NormTime norm = CalcNormTime(day, p.DBegin, p.EndD, p.DN, p.DK, p.DN2, p.DK2, d.ctx.UpD, shift,
+                                           d.ctx.FHol, d.ctx.FNextHol, d.ctx.windows);
         o.plan.in = p.DBegin;
         o.plan.out = p.EndD;
         o.plan.br = p.breakTime;
@@ -406,7 +424,9 @@ void DepartmentDayService::closeDay(int codTab, int dep, Moment day)
     }
     writeErrors(t, codTab, day, errors);
     storeDayRows(t, codTab, day, rows);
-    db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod")).bind(QStringLiteral(":pcod"), code).exec();
+    db::Query(t, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod"))
+        .bind(QStringLiteral(":pcod"), code)
+        .exec();
     tx.commit();
 }
 
@@ -425,10 +445,12 @@ bool DepartmentDayService::closeMonth(int dep, Moment month, Interaction &ui)
         ui.inform(QStringLiteral("Табель уже закрыт."));
         return false;
     }
-    if (db::Query(t, QStringLiteral("select count(*) from TABU_ERRDIARY where COD_TS=:pcod and (Correct is null or Correct<>'1')"))
+    if (db::Query(t, QStringLiteral(
+                         "select count(*) from TABU_ERRDIARY where COD_TS=:pcod and (Correct is null or Correct<>'1')"))
             .bind(QStringLiteral(":pcod"), tab.CdTab)
             .scalar()
-            .toInt() > 0) {
+            .toInt()
+        > 0) {
         ui.warn(QStringLiteral("Найдены необработанные ошибки! Табель не закрыт."));
         return false;
     }
@@ -437,11 +459,12 @@ bool DepartmentDayService::closeMonth(int dep, Moment month, Interaction &ui)
     const Moment first = tab.lastCalc ? tab.lastCalc->startOfDay().addDays(1) : mon;
     const bool fill = first <= monthEnd;
     const QString question =
-        fill ? QStringLiteral("Табель не рассчитан до конца месяца. На период с ") + first.toShortDate() + QStringLiteral(" по ") +
-                   monthEnd.toShortDate() +
-                   QStringLiteral(" будет выполнено автоматическое заполнение плановыми показателями.\n Продолжить закрытие?")
-             : QStringLiteral("Вы действительно хотите закрыть табель подразделения ") + name +
-                   QStringLiteral("?\nПосле этой операции его нельзя будет изменить.");
+        fill ? QStringLiteral("Табель не рассчитан до конца месяца. На период с ") + first.toShortDate()
+                   + QStringLiteral(" по ") + monthEnd.toShortDate()
+                   + QStringLiteral(
+                       " будет выполнено автоматическое заполнение плановыми показателями.\n Продолжить закрытие?")
+             : QStringLiteral("Вы действительно хотите закрыть табель подразделения ") + name
+                   + QStringLiteral("?\nПосле этой операции его нельзя будет изменить.");
     if (!ui.confirm(question))
         return false;
     {
@@ -450,15 +473,17 @@ bool DepartmentDayService::closeMonth(int dep, Moment month, Interaction &ui)
             .bind(QStringLiteral(":pDep"), dep)
             .bind(QStringLiteral(":pStale"), now - Duration::days(1))
             .exec();
-        db::Query q(t, QStringLiteral("select WorkDay, NickName from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep order by WorkDay"));
+        db::Query q(t,
+                    QStringLiteral(
+                        "select WorkDay, NickName from TABU_TSHEETINWORK where DEPARTMENT_ID=:pDep order by WorkDay"));
         q.bind(QStringLiteral(":pDep"), dep).exec();
         QString busy;
         while (q.next())
             busy += q.moment(0).value_or(Moment()).toShortDate() + QStringLiteral("  табельщиком ") + q.text(1) + u'\n';
         if (!busy.isEmpty()) {
-            ui.inform(QStringLiteral("В данный момент табель для подразделения \"") + name +
-                      QStringLiteral("\" загружается или рассчитывается по следующим дням: \n") + busy +
-                      QStringLiteral("Закрыть его не возможно. Обратитесь к администратору!"));
+            ui.inform(QStringLiteral("В данный момент табель для подразделения \"") + name
+                      + QStringLiteral("\" загружается или рассчитывается по следующим дням: \n") + busy
+                      + QStringLiteral("Закрыть его не возможно. Обратитесь к администратору!"));
             return false;
         }
     }
@@ -467,26 +492,28 @@ bool DepartmentDayService::closeMonth(int dep, Moment month, Interaction &ui)
         if (fill)
             for (Moment d = first; d <= monthEnd; d = d.addDays(1))
                 closeDay(tab.CdTab, dep, d);
-        db::Query(t, QStringLiteral("update TABU_TIMESHEET set STATUS_ID=1, CloseDate=:pDate, NicknameClose=:pNick where CODE=:pcod"))
+        db::Query(t,
+                  QStringLiteral(
+                      "update TABU_TIMESHEET set STATUS_ID=1, CloseDate=:pDate, NicknameClose=:pNick where CODE=:pcod"))
             .bind(QStringLiteral(":pDate"), s_.clock->today())
             .bindText(QStringLiteral(":pNick"), s_.keeper.nick, 25)
             .bind(QStringLiteral(":pcod"), tab.CdTab)
             .exec();
         core::Protocol(t, *s_.clock)
             .write(core::event::kTimesheetClose, QStringLiteral("Закрытие табеля"),
-                   QStringLiteral("Табель за ") + RusMonth(mon.month()) + u' ' + QString::number(mon.year()) +
-                       QStringLiteral(" для ") + name,
+                   QStringLiteral("Табель за ") + RusMonth(mon.month()) + u' ' + QString::number(mon.year())
+                       + QStringLiteral(" для ") + name,
                    s_.actor());
         tx.commit();
     } catch (const UserError &e) {
-        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name + QStringLiteral(": \n") +
-                        e.text());
+        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name
+                        + QStringLiteral(": \n") + e.text());
     } catch (const DbError &e) {
-        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name + QStringLiteral(": \n") +
-                        e.text());
+        throw UserError(QStringLiteral("Табель не закрыт! Ошибка при закрытии табеля подразделения ") + name
+                        + QStringLiteral(": \n") + e.text());
     }
-    ui.inform(fill ? QStringLiteral("Табель закрыт. На период с ") + first.toShortDate() + QStringLiteral(" по ") +
-                         monthEnd.toShortDate() + QStringLiteral(" выполнено автоматическое заполнение.")
+    ui.inform(fill ? QStringLiteral("Табель закрыт. На период с ") + first.toShortDate() + QStringLiteral(" по ")
+                         + monthEnd.toShortDate() + QStringLiteral(" выполнено автоматическое заполнение.")
                    : QStringLiteral("Табель полностью рассчитан и закрыт."));
     return true;
 }

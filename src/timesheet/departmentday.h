@@ -23,12 +23,12 @@ namespace tabu::timesheet {
 using DayProgress = std::function<bool(int done, int total)>;
 
 struct DayStatus {
-    int codTab = 0;                  // the month's timesheet
-    std::optional<Moment> lastCalc;  // its last calculated date ("Рассчитан по:")
-    bool closed = false;             // "Табель закрыт!"
-    bool calculated = false;         // the day was calculated (and stored) now, not loaded
-    int employees = 0;               // employees with display rows
-    int errors = 0;                  // diary rows the calculation wrote
+    int codTab = 0;                 // the month's timesheet
+    std::optional<Moment> lastCalc; // its last calculated date ("Рассчитан по:")
+    bool closed = false;            // "Табель закрыт!"
+    bool calculated = false;        // the day was calculated (and stored) now, not loaded
+    int employees = 0;              // employees with display rows
+    int errors = 0;                 // diary rows the calculation wrote
 };
 
 // One display row: plan ("план") or fact ("факт") of an employee.
@@ -100,16 +100,17 @@ struct PeriodDay {
     Moment day;
     std::optional<DayStatus> status;
     std::optional<DayRefusal::Kind> refusal;
-    QString message;   // the refusal's or the failure's text
+    QString message; // the refusal's or the failure's text
 };
 
 // Recalculates every day of [from, to] for every department listed (processed errors
 // kept, as the nightly job does it): the same lock, results and protocol records as a
 // timekeeper's recalculation. A refused or failed day is reported and the run goes on.
 // progress receives the department and day with the employee counts.
-std::vector<PeriodDay> calculatePeriod(core::Session &s, const std::vector<int> &departments, Moment from, Moment to,
-                                       const std::function<void(const PeriodDay &)> &onDay = {},
-                                       const std::function<bool(int dep, Moment day, int done, int total)> &progress = {});
+std::vector<PeriodDay>
+calculatePeriod(core::Session &s, const std::vector<int> &departments, Moment from, Moment to,
+                const std::function<void(const PeriodDay &)> &onDay = {},
+                const std::function<bool(int dep, Moment day, int done, int total)> &progress = {});
 
 // The month of a day: its first day, 00:00.
 inline Moment monthOf(Moment day)

@@ -44,7 +44,9 @@ EmployeeDayOutcome calculateEmployeeDay(const DayContext &ctx, const EmployeeDay
     EmployeeDayOutcome o;
     const Moment DR = ctx.DR;
     const QString date = DR.toShortDate();
-    auto employeeError = [&](const QString &text) { o.errors.push_back({in.userId, Clip(text, kCommLength), in.tabn, in.fio}); };
+    auto employeeError = [&](const QString &text) {
+        o.errors.push_back({in.userId, Clip(text, kCommLength), in.tabn, in.fio});
+    };
     o.plan.in = o.plan.out = DR;
     o.fact.in = o.fact.out = DR;
 
@@ -54,8 +56,8 @@ EmployeeDayOutcome calculateEmployeeDay(const DayContext &ctx, const EmployeeDay
             employeeError(date + QStringLiteral(" карта сотрудника была заблокирована."));
         } else {
             o.errors.push_back({-1,
-                                Clip(date + QStringLiteral(" сотруднику ") + in.fio +
-                                         QStringLiteral(" в \"Картовед\" не была выдана карта."),
+                                Clip(date + QStringLiteral(" сотруднику ") + in.fio
+                                         + QStringLiteral(" в \"Картовед\" не была выдана карта."),
                                      kCommLength),
                                 in.tabn, kGeneralFio});
             o.leftOut = true;
@@ -66,8 +68,8 @@ EmployeeDayOutcome calculateEmployeeDay(const DayContext &ctx, const EmployeeDay
     // The post's contour, else the department's.
     o.contour = in.post.cdKont.value_or(-1);
     if (o.contour == -1) {
-        QString text = QStringLiteral("Не найден входной контур для позиции ") + ctx.departmentName +
-                       QStringLiteral(" <=> ") + in.job + QStringLiteral(" в настройках штатного расписания!");
+        QString text = QStringLiteral("Не найден входной контур для позиции ") + ctx.departmentName
+                       + QStringLiteral(" <=> ") + in.job + QStringLiteral(" в настройках штатного расписания!");
         if (ctx.CDKont == -1)
             text += QStringLiteral(" Вх.контур подразделения также не указан! Табель не может быть рассчитан.");
         else if (ctx.FErrSt)

@@ -20,9 +20,9 @@ namespace tabu::timesheet {
 // The two display rows of an employee (plan and fact), as TABU_TEMP and TABU_TSHEETDAYS
 // hold them: durations are kept as durations here and put on the day when written.
 struct DisplayValues {
-    Moment in, out;     // arrival and departure; the day itself when there is none
+    Moment in, out; // arrival and departure; the day itself when there is none
     Duration br, dur, n, ev, ov, ov2, hol;
-    int tp = 0;         // absence type (fact row only)
+    int tp = 0; // absence type (fact row only)
     bool operator==(const DisplayValues &) const = default;
 };
 
@@ -36,7 +36,7 @@ struct PlannedDayRow {
 
 // What FindAbs gives: the absence in force on the day with its type's flags.
 struct AbsenceHit {
-    int code = 0;         // 0 = none
+    int code = 0; // 0 = none
     QString shortName;
     bool WTime = false, WDay = false, PDay = false;
 };
@@ -57,7 +57,7 @@ struct EmployeeDayInput {
     int userId = 0;
     QString tabn, fio, job;
     int professionId = 0;
-    int subdivId = 0;       // department of the service-history row (COD_BRIG / SUBDIV_ID)
+    int subdivId = 0; // department of the service-history row (COD_BRIG / SUBDIV_ID)
     int card1 = 0, card2 = 0;
     bool blockedCard = false;
     PostDefaults post;
@@ -72,19 +72,19 @@ struct EmployeeDayInput {
 
 // The department day every employee of it shares.
 struct DayContext {
-    Moment DR;               // the day, 00:00
-    int CodTab = 0;          // timesheet; errors of the analysis are kept only when non-zero
+    Moment DR;      // the day, 00:00
+    int CodTab = 0; // timesheet; errors of the analysis are kept only when non-zero
     int department = 0;
     QString departmentName;
-    int CDKont = -1;         // the department's contour, -1 = none
+    int CDKont = -1; // the department's contour, -1 = none
     int DepPIn = 0, DepROut = 0, DepTMax = 0;
-    bool FErrSt = false;     // ErrState: a missing post contour is an error even when the department's is used
+    bool FErrSt = false; // ErrState: a missing post contour is an error even when the department's is used
     bool FHol = false, FNextHol = false;
     int UpD = 0;
     AnalysisParams params;
     AddWindows windows;
-    std::map<int, ShiftFlags> shifts;                 // TNight/TEven of every shift code
-    std::map<int, std::vector<int>> contourReaders;   // sorted SNS_N of each contour
+    std::map<int, ShiftFlags> shifts;               // TNight/TEven of every shift code
+    std::map<int, std::vector<int>> contourReaders; // sorted SNS_N of each contour
 };
 
 // One error-diary row: USER_ID -1 is a general error of the department day.
@@ -96,14 +96,14 @@ struct DiaryEntry {
 };
 
 struct EmployeeDayOutcome {
-    bool leftOut = false;     // no display rows and nothing stored for the employee
+    bool leftOut = false; // no display rows and nothing stored for the employee
     DisplayValues plan, fact;
     std::vector<DiaryEntry> errors;
     // The analysis as run (when the door events were analysed): the same input that
     // `tabulon-cli analyse FILE` takes, and what it returned.
     std::optional<AnalyseCase> analysed;
     std::optional<AnalyseOutcome> analysis;
-    QString contourNote;      // which contour was used, for the trace
+    QString contourNote; // which contour was used, for the trace
     int contour = -1;
 };
 

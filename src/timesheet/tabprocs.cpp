@@ -21,21 +21,34 @@ Duration since(const std::optional<Moment> &m, Moment DR)
 }
 
 const QStringList kTempColumns = {
-    QStringLiteral("U_ID"),  QStringLiteral("USER_ID"), QStringLiteral("TABN"),   QStringLiteral("FIO"),
-    QStringLiteral("JOB"),   QStringLiteral("PROFESSION_ID"), QStringLiteral("COD_BRIG"), QStringLiteral("PL_FT"),
-    QStringLiteral("d1_in"), QStringLiteral("d1_out"),  QStringLiteral("d1_br"),  QStringLiteral("d1_dur"),
-    QStringLiteral("d1_n"),  QStringLiteral("d1_ev"),   QStringLiteral("d1_ov"),  QStringLiteral("d1_ov2"),
+    QStringLiteral("U_ID"),   QStringLiteral("USER_ID"),       QStringLiteral("TABN"),     QStringLiteral("FIO"),
+    QStringLiteral("JOB"),    QStringLiteral("PROFESSION_ID"), QStringLiteral("COD_BRIG"), QStringLiteral("PL_FT"),
+    QStringLiteral("d1_in"),  QStringLiteral("d1_out"),        QStringLiteral("d1_br"),    QStringLiteral("d1_dur"),
+    QStringLiteral("d1_n"),   QStringLiteral("d1_ev"),         QStringLiteral("d1_ov"),    QStringLiteral("d1_ov2"),
     QStringLiteral("d1_hol"), QStringLiteral("d1_tp")};
 
-const QStringList kDayColumns = {
-    QStringLiteral("COD_TS"),          QStringLiteral("USER_ID"),          QStringLiteral("TABN"),
-    QStringLiteral("SUBDIV_ID"),       QStringLiteral("DAT"),              QStringLiteral("PlanWorkTime"),
-    QStringLiteral("PlanTimeArrive"),  QStringLiteral("PlanTimeLeave"),    QStringLiteral("PlanBreakTime"),
-    QStringLiteral("PlanNightWorkTime"), QStringLiteral("PlanAddWorkTime"), QStringLiteral("PlanHolTime"),
-    QStringLiteral("FactWorkTime"),    QStringLiteral("FactTimeArrive"),   QStringLiteral("FactTimeLeave"),
-    QStringLiteral("FactBreakTime"),   QStringLiteral("FactNightWorkTime"), QStringLiteral("FactAddWorkTime"),
-    QStringLiteral("FactOverTime"),    QStringLiteral("FactOrderTime"),    QStringLiteral("FactHolTime"),
-    QStringLiteral("COD_ABS")};
+const QStringList kDayColumns = {QStringLiteral("COD_TS"),
+                                 QStringLiteral("USER_ID"),
+                                 QStringLiteral("TABN"),
+                                 QStringLiteral("SUBDIV_ID"),
+                                 QStringLiteral("DAT"),
+                                 QStringLiteral("PlanWorkTime"),
+                                 QStringLiteral("PlanTimeArrive"),
+                                 QStringLiteral("PlanTimeLeave"),
+                                 QStringLiteral("PlanBreakTime"),
+                                 QStringLiteral("PlanNightWorkTime"),
+                                 QStringLiteral("PlanAddWorkTime"),
+                                 QStringLiteral("PlanHolTime"),
+                                 QStringLiteral("FactWorkTime"),
+                                 QStringLiteral("FactTimeArrive"),
+                                 QStringLiteral("FactTimeLeave"),
+                                 QStringLiteral("FactBreakTime"),
+                                 QStringLiteral("FactNightWorkTime"),
+                                 QStringLiteral("FactAddWorkTime"),
+                                 QStringLiteral("FactOverTime"),
+                                 QStringLiteral("FactOrderTime"),
+                                 QStringLiteral("FactHolTime"),
+                                 QStringLiteral("COD_ABS")};
 
 constexpr int kTabnLength = 32, kFioLength = 195, kJobLength = 64, kCommLength = 255;
 
@@ -45,7 +58,9 @@ int FindGraph(db::Database &db, int usId, Moment DNPer, Moment DR)
 {
     db::Query q(db, QStringLiteral("select t.CODE from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
                                    "where g.USER_ID=:pID and g.MON=:pMon and t.DAT=:pDR order by t.CODE desc"));
-    q.bind(QStringLiteral(":pID"), usId).bind(QStringLiteral(":pMon"), DNPer.startOfDay()).bind(QStringLiteral(":pDR"), DR.startOfDay());
+    q.bind(QStringLiteral(":pID"), usId)
+        .bind(QStringLiteral(":pMon"), DNPer.startOfDay())
+        .bind(QStringLiteral(":pDR"), DR.startOfDay());
     const QVariant v = q.scalar();
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
@@ -65,8 +80,8 @@ AbsenceHit FindAbs(db::Database &db, int usId, Moment DR)
 {
     if (!db.tableExists(QStringLiteral("TABU_ABSENCE")))
         return {};
-    db::Query q(db, QStringLiteral("select a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom +
-                        QStringLiteral(" and a.USER_ID=:pID ") + kFindAbsOrder);
+    db::Query q(db, QStringLiteral("select a.COD_ABS, k.NAIM_K, k.WTime, k.WDay, k.PDay ") + kFindAbsFrom
+                        + QStringLiteral(" and a.USER_ID=:pID ") + kFindAbsOrder);
     q.bind(QStringLiteral(":pD"), DR.startOfDay()).bind(QStringLiteral(":pID"), usId).exec();
     return q.next() ? absenceFromRow(q, 0) : AbsenceHit{};
 }
@@ -89,10 +104,14 @@ BigGraph CheckBigGraph(Moment DR, Moment DBeg, Moment DEnd, const std::optional<
 BigGraph CheckBigGraph(db::Database &db, int usId, Moment DR, Moment DBeg, Moment DEnd)
 {
     std::optional<PlannedDayRow> prev, next;
-    db::Query q(db, QStringLiteral("select t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, t.TIME_DIN4, "
-                                   "t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
-                                   "where g.USER_ID=:pID and (t.DAT=:pD1 or t.DAT=:pD2) order by t.CODE desc"));
-    q.bind(QStringLiteral(":pID"), usId).bind(QStringLiteral(":pD1"), DR.addDays(-1)).bind(QStringLiteral(":pD2"), DR.addDays(1)).exec();
+    db::Query q(
+        db, QStringLiteral("select t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, t.TIME_DIN4, "
+                           "t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
+                           "where g.USER_ID=:pID and (t.DAT=:pD1 or t.DAT=:pD2) order by t.CODE desc"));
+    q.bind(QStringLiteral(":pID"), usId)
+        .bind(QStringLiteral(":pD1"), DR.addDays(-1))
+        .bind(QStringLiteral(":pD2"), DR.addDays(1))
+        .exec();
     while (q.next()) {
         PlannedDayRow r;
         const Moment dat = q.moment(0).value_or(Moment()).startOfDay();
@@ -149,8 +168,8 @@ TabCalcCheck CheckTabCalc(db::Database &db, int CurrUs)
     return c;
 }
 
-int InsCalcLPass(db::Database &db, int CurrUs, int UsID, Moment LogB, Moment LogE, Moment DBeg, Moment EndD, Moment Din1,
-                 Moment Din2, int MCod)
+int InsCalcLPass(db::Database &db, int CurrUs, int UsID, Moment LogB, Moment LogE, Moment DBeg, Moment EndD,
+                 Moment Din1, Moment Din2, int MCod)
 {
     if (!db.tableExists(QStringLiteral("TABU_LEAVEPASS")))
         return 0;
@@ -211,7 +230,9 @@ DepTab FindDepTab(db::Database &db, int Dep, Moment DNPer, const QString &NOper,
     const Moment mon = DNPer.addDays(1 - DNPer.day()).startOfDay();
     auto read = [&]() {
         DepTab t;
-        db::Query q(db, QStringLiteral("select CODE, LastCalc, STATUS_ID from TABU_TIMESHEET where DEPARTMENT_ID=:pDep and MON=:pMon"));
+        db::Query q(
+            db, QStringLiteral(
+                    "select CODE, LastCalc, STATUS_ID from TABU_TIMESHEET where DEPARTMENT_ID=:pDep and MON=:pMon"));
         q.bind(QStringLiteral(":pDep"), Dep).bind(QStringLiteral(":pMon"), mon).exec();
         if (q.next()) {
             t.CdTab = int(q.integer(0));
@@ -226,8 +247,9 @@ DepTab FindDepTab(db::Database &db, int Dep, Moment DNPer, const QString &NOper,
     // The unique index on (department, month) lets only one header in; a caller that
     // loses the race reads the winner's.
     const int code = db::GetGenValue(db, QStringLiteral("TABU_GEN_TIMESHEET"));
-    db::Query ins(db, QStringLiteral("insert into TABU_TIMESHEET (CODE, DEPARTMENT_ID, MON, Nickname, STATUS_ID) "
-                                     "values (:pCod, :pDep, :pMon, :pNick, 0) on conflict (DEPARTMENT_ID, MON) do nothing"));
+    db::Query ins(
+        db, QStringLiteral("insert into TABU_TIMESHEET (CODE, DEPARTMENT_ID, MON, Nickname, STATUS_ID) "
+                           "values (:pCod, :pDep, :pMon, :pNick, 0) on conflict (DEPARTMENT_ID, MON) do nothing"));
     ins.bind(QStringLiteral(":pCod"), code).bind(QStringLiteral(":pDep"), Dep).bind(QStringLiteral(":pMon"), mon);
     ins.bindText(QStringLiteral(":pNick"), NOper, 25).exec();
     return read();
@@ -240,7 +262,10 @@ void insertDisplayRows(db::Database &db, int session, Moment DR, const std::vect
         for (int f = 0; f < 2; ++f) {
             const DisplayValues &x = f ? r.fact : r.plan;
             ins.add(session).add(r.userId).add(Clip(r.tabn, kTabnLength)).add(Clip(r.fio, kFioLength));
-            ins.add(Clip(r.job, kJobLength)).add(r.professionId).add(r.subdivId).add(f ? QStringLiteral("1") : QStringLiteral("0"));
+            ins.add(Clip(r.job, kJobLength))
+                .add(r.professionId)
+                .add(r.subdivId)
+                .add(f ? QStringLiteral("1") : QStringLiteral("0"));
             ins.add(x.in).add(x.out).add(DR + x.br).add(DR + x.dur).add(DR + x.n).add(DR + x.ev);
             ins.add(DR + (f ? x.ov : Duration())).add(DR + (f ? x.ov2 : Duration())).add(DR + x.hol).add(f ? x.tp : 0);
             ins.endRow();
@@ -249,11 +274,13 @@ void insertDisplayRows(db::Database &db, int session, Moment DR, const std::vect
     ins.flush();
 }
 
-void storeDayRows(db::Database &db, int CdTab, Moment DR, const std::vector<EmployeeRows> &rows, std::optional<int> onlyUser)
+void storeDayRows(db::Database &db, int CdTab, Moment DR, const std::vector<EmployeeRows> &rows,
+                  std::optional<int> onlyUser)
 {
     db::Transaction tx(db);
-    db::Query del(db, onlyUser ? QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat and USER_ID=:pID")
-                               : QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"));
+    db::Query del(
+        db, onlyUser ? QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat and USER_ID=:pID")
+                     : QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"));
     del.bind(QStringLiteral(":pcod"), CdTab).bind(QStringLiteral(":pdat"), DR);
     if (onlyUser)
         del.bind(QStringLiteral(":pID"), *onlyUser);
@@ -275,10 +302,11 @@ void storeDayRows(db::Database &db, int CdTab, Moment DR, const std::vector<Empl
 
 std::vector<EmployeeRows> readDisplayRows(db::Database &db, int session, Moment DR, std::optional<int> onlyUser)
 {
-    db::Query q(db, QStringLiteral("select USER_ID, TABN, FIO, JOB, PROFESSION_ID, COD_BRIG, PL_FT, d1_in, d1_out, d1_br, "
-                                   "d1_dur, d1_n, d1_ev, d1_ov, d1_ov2, d1_hol, d1_tp from TABU_TEMP where U_ID=:pUID") +
-                        (onlyUser ? QStringLiteral(" and USER_ID=:pID") : QString()) +
-                        QStringLiteral(" order by USER_ID, PL_FT"));
+    db::Query q(db,
+                QStringLiteral("select USER_ID, TABN, FIO, JOB, PROFESSION_ID, COD_BRIG, PL_FT, d1_in, d1_out, d1_br, "
+                               "d1_dur, d1_n, d1_ev, d1_ov, d1_ov2, d1_hol, d1_tp from TABU_TEMP where U_ID=:pUID")
+                    + (onlyUser ? QStringLiteral(" and USER_ID=:pID") : QString())
+                    + QStringLiteral(" order by USER_ID, PL_FT"));
     q.bind(QStringLiteral(":pUID"), session);
     if (onlyUser)
         q.bind(QStringLiteral(":pID"), *onlyUser);

@@ -3,8 +3,8 @@
 // The server-side procedures of the timesheet database that the calculation uses, with
 // their documented names and effects, and the writers of the display and stored rows.
 
-#include "timesheet/employeeday.h"
 #include "db/database.h"
+#include "timesheet/employeeday.h"
 
 #include <optional>
 #include <vector>
@@ -18,9 +18,8 @@ int FindGraph(db::Database &db, int usId, Moment DNPer, Moment DR);
 
 // The absence in force on DR: the latest begun, and of those the latest registered.
 // Statements reading it in bulk use the same clauses.
-inline const QString kFindAbsFrom = QStringLiteral(
-    "from TABU_ABSENCE a left join TABU_TIPE_ABS k on k.CODE=a.COD_ABS "
-    "where a.DAT_N<=:pD and (a.DAT_K>=:pD or a.DAT_K is null)");
+inline const QString kFindAbsFrom = QStringLiteral("from TABU_ABSENCE a left join TABU_TIPE_ABS k on k.CODE=a.COD_ABS "
+                                                   "where a.DAT_N<=:pD and (a.DAT_K>=:pD or a.DAT_K is null)");
 inline const QString kFindAbsOrder = QStringLiteral("order by a.USER_ID, a.DAT_N desc, a.CODE desc");
 AbsenceHit absenceFromRow(const db::Query &q, int firstColumn); // COD_ABS, NAIM_K, WTime, WDay, PDay
 AbsenceHit FindAbs(db::Database &db, int usId, Moment DR);
@@ -52,8 +51,8 @@ TabCalcCheck CheckTabCalc(db::Database &db, int CurrUs);
 // returns the minutes of unpaid passes inside the planned day less the breaks
 // [DBeg, EndD] and [Din1, Din2] (the day analysis counts the same). Row numbers
 // continue after MCod.
-int InsCalcLPass(db::Database &db, int CurrUs, int UsID, Moment LogB, Moment LogE, Moment DBeg, Moment EndD, Moment Din1,
-                 Moment Din2, int MCod);
+int InsCalcLPass(db::Database &db, int CurrUs, int UsID, Moment LogB, Moment LogE, Moment DBeg, Moment EndD,
+                 Moment Din1, Moment Din2, int MCod);
 
 // ---- the error diary and the stored timesheet ----
 
@@ -63,9 +62,9 @@ void InsTabErr(db::Database &db, int CdTab, int UsID, int TDay, Moment TDat, con
 void DelNoCheckError(db::Database &db, int CdTab, int DayR);
 
 struct DepTab {
-    int CdTab = 0;                     // 0 = none
-    std::optional<Moment> lastCalc;    // LastCalc
-    int Sts = 0;                       // STATUS_ID
+    int CdTab = 0;                  // 0 = none
+    std::optional<Moment> lastCalc; // LastCalc
+    int Sts = 0;                    // STATUS_ID
     bool closed() const { return Sts == 1; }
 };
 // The timesheet of department Dep for the month DNPer; created with Nickname NOper when
@@ -88,7 +87,8 @@ void insertDisplayRows(db::Database &db, int session, Moment DR, const std::vect
 void storeDayRows(db::Database &db, int CdTab, Moment DR, const std::vector<EmployeeRows> &rows,
                   std::optional<int> onlyUser = std::nullopt);
 // The session's display rows as stored rows; onlyUser reads one employee.
-std::vector<EmployeeRows> readDisplayRows(db::Database &db, int session, Moment DR, std::optional<int> onlyUser = std::nullopt);
+std::vector<EmployeeRows> readDisplayRows(db::Database &db, int session, Moment DR,
+                                          std::optional<int> onlyUser = std::nullopt);
 // The stored rows of a day of a timesheet.
 std::vector<EmployeeRows> readStoredDay(db::Database &db, int CdTab, Moment DR);
 

@@ -10,8 +10,8 @@
 #include "scratchdb.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,28 +46,43 @@ protected:
         ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
         // The department with most employees on the day, and a planned day for each of
         // them where the demo has none.
-        db::Query q(vorta_->db(), "select DEPARTMENT_ID, count(*) from PERS_HISTORY where DATE_START<=:d and "
-                                  "(DATE_END is null or DATE_END>=:d) group by DEPARTMENT_ID order by 2 desc, 1 limit 1");
+        db::Query q(vorta_->db(),
+                    "select DEPARTMENT_ID, count(*) from PERS_HISTORY where DATE_START<=:d and "
+                    "(DATE_END is null or DATE_END>=:d) group by DEPARTMENT_ID order by 2 desc, 1 limit 1");
         q.bind(":d", kDay).exec();
         ASSERT_TRUE(q.next());
         dep_ = int(q.integer(0));
-        db::Query e(vorta_->db(), "select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:p and DATE_START<=:d and "
-                                  "(DATE_END is null or DATE_END>=:d)");
+        db::Query e(vorta_->db(),
+                    "select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:p and DATE_START<=:d and "
+                    "(DATE_END is null or DATE_END>=:d)");
         e.bind(":p", dep_).bind(":d", kDay).exec();
         db::Database &t = tab_->db();
         const Moment mon = Moment::date(2024, 3, 1);
         while (e.next()) {
             const int id = int(e.integer(0));
             employees_.push_back(id);
-            if (db::Query(t, "select count(*) from TABU_GRAPHS where USER_ID=:id and MON=:m").bind(":id", id).bind(":m", mon).scalar().toInt())
+            if (db::Query(t, "select count(*) from TABU_GRAPHS where USER_ID=:id and MON=:m")
+                    .bind(":id", id)
+                    .bind(":m", mon)
+                    .scalar()
+                    .toInt())
                 continue;
             db::Query(t, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (:c, :id, :m, 0)")
-                .bind(":c", 900000 + id).bind(":id", id).bind(":m", mon).exec();
-            db::Query(t, "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4, COD_SMEN) "
+                .bind(":c", 900000 + id)
+                .bind(":id", id)
+                .bind(":m", mon)
+                .exec();
+            db::Query(t, "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, "
+                         "TIME_DIN3, TIME_DIN4, COD_SMEN) "
                          "values (:g, :d, :i, :o, :a, :b1, :b2, :d, :d, 0)")
-                .bind(":g", 900000 + id).bind(":d", kDay).bind(":i", kDay + Duration::hours(8)).bind(":o", kDay + Duration::hours(17))
-                .bind(":a", Moment::onZeroDate(Duration::hours(9))).bind(":b1", kDay + Duration::hours(12))
-                .bind(":b2", kDay + Duration::hours(13)).exec();
+                .bind(":g", 900000 + id)
+                .bind(":d", kDay)
+                .bind(":i", kDay + Duration::hours(8))
+                .bind(":o", kDay + Duration::hours(17))
+                .bind(":a", Moment::onZeroDate(Duration::hours(9)))
+                .bind(":b1", kDay + Duration::hours(12))
+                .bind(":b2", kDay + Duration::hours(13))
+                .exec();
         }
         ASSERT_GE(employees_.size(), 3u);
     }
@@ -84,7 +99,8 @@ protected:
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
         p.closeWriteChannel();
         p.waitForFinished(300000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QStringList calcDay() { return {"calc-day", "--department", QString::number(dep_), "--date", "2024-03-12"}; }
@@ -100,11 +116,13 @@ TEST_P(CliCalc, StoredDaysAgreeWithTheAnalysisOfTheirDumps)
 {
     const CliRun r = run(calcDay());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("12.03.2024 подразделение %1: сотрудников ").arg(dep_))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("12.03.2024 подразделение %1: сотрудников ").arg(dep_)))
+        << r.out.toStdString();
 
-    db::Query q(tab_->db(), "select USER_ID, FactTimeArrive, FactTimeLeave, FactBreakTime, FactWorkTime, FactNightWorkTime, "
-                            "FactAddWorkTime, FactOverTime, FactOrderTime, FactHolTime from TABU_TSHEETDAYS where DAT=:d "
-                            "and COD_ABS=0 order by USER_ID");
+    db::Query q(tab_->db(),
+                "select USER_ID, FactTimeArrive, FactTimeLeave, FactBreakTime, FactWorkTime, FactNightWorkTime, "
+                "FactAddWorkTime, FactOverTime, FactOrderTime, FactHolTime from TABU_TSHEETDAYS where DAT=:d "
+                "and COD_ABS=0 order by USER_ID");
     q.bind(":d", kDay).exec();
     int compared = 0, worked = 0;
     while (q.next() && compared < 6) {
@@ -150,17 +168,25 @@ TEST_P(CliCalc, ExitCodesTellRefusalsApart)
 
     // Someone else calculates the day.
     db::Database &t = tab_->db();
-    db::Query(t, "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) values (99999, :p, :d, :s, 'ivanova')")
-        .bind(":p", dep_).bind(":d", kDay).bind(":s", Moment::fromQDateTime(QDateTime::currentDateTime()).value()).exec();
+    db::Query(t, "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) values (99999, "
+                 ":p, :d, :s, 'ivanova')")
+        .bind(":p", dep_)
+        .bind(":d", kDay)
+        .bind(":s", Moment::fromQDateTime(QDateTime::currentDateTime()).value())
+        .exec();
     CliRun r = run(calcDay());
     EXPECT_EQ(r.code, 3);
-    EXPECT_TRUE(r.err.contains("рассчитывается табельщиком ivanova. Подождите окончания расчета.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("рассчитывается табельщиком ivanova. Подождите окончания расчета."))
+        << r.err.toStdString();
     db::Query(t, "delete from TABU_TSHEETINWORK").exec();
 
     // A timekeeper without the calculation right.
     db::Query(t, "insert into TABU_TKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NickName, PASSW, PRIV, DEP) "
                  "values (50, 'Сидорова', 'Анна', 'Ивановна', 'sidorova', :p, :r, :d)")
-        .bind(":p", core::hashPassword("secret12")).bind(":r", XorEncode("EB")).bind(":d", XorEncode("ALL")).exec();
+        .bind(":p", core::hashPassword("secret12"))
+        .bind(":r", XorEncode("EB"))
+        .bind(":d", XorEncode("ALL"))
+        .exec();
     r = run(calcDay() + QStringList{"--operator", "sidorova"});
     EXPECT_EQ(r.code, 5);
     EXPECT_TRUE(r.err.contains("Вы не имеете прав на изменение табеля!")) << r.err.toStdString();

@@ -44,8 +44,12 @@ int main(int argc, char **argv)
         s.timesheet = tab.get();
         s.clock = &SystemClock::instance();
         s.hostName = QStringLiteral("worker");
-        s.keeper = core::Timekeeper{1, QStringLiteral("w%1").arg(getpid()), QStringLiteral("Рабочий процесс"),
-                                    QStringLiteral("ALL"), QStringLiteral("ALL"), QStringLiteral("ALL")};
+        s.keeper = core::Timekeeper{1,
+                                    QStringLiteral("w%1").arg(getpid()),
+                                    QStringLiteral("Рабочий процесс"),
+                                    QStringLiteral("ALL"),
+                                    QStringLiteral("ALL"),
+                                    QStringLiteral("ALL")};
         s.sessionId = core::drawSessionNumber(*tab);
         timesheet::DepartmentDayService svc(s);
         QFile log(logPath);

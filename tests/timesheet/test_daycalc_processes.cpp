@@ -95,7 +95,9 @@ TEST_P(DayProcesses, OneHolderAtATimeAndNoDuplicateRows)
     }
     EXPECT_EQ(entries, ok);
     EXPECT_EQ(count("select count(*) from TABU_TSHEETDAYS"), 60);
-    EXPECT_EQ(count("select count(*) from (select USER_ID from TABU_TSHEETDAYS group by COD_TS, DAT, USER_ID having count(*) > 1) x"), 0);
+    EXPECT_EQ(count("select count(*) from (select USER_ID from TABU_TSHEETDAYS group by COD_TS, DAT, USER_ID having "
+                    "count(*) > 1) x"),
+              0);
     EXPECT_EQ(count("select count(*) from TABU_TIMESHEET"), 1);
     EXPECT_EQ(count("select count(*) from TABU_TSHEETINWORK"), 0);
     EXPECT_EQ(count("select count(*) from TABU_ERRDIARY"), 0);
@@ -129,7 +131,9 @@ TEST_P(DayProcesses, AKilledCalculationLeavesTheStoredDay)
     } catch (const DayRefusal &e) {
         EXPECT_EQ(e.kind(), DayRefusal::Locked);
     }
-    db::Query(w->tab.db(), "update TABU_TSHEETINWORK set DATE_START=:s").bind(":s", serverNow(w->tab.db()) - Duration::hours(25)).exec();
+    db::Query(w->tab.db(), "update TABU_TSHEETINWORK set DATE_START=:s")
+        .bind(":s", serverNow(w->tab.db()) - Duration::hours(25))
+        .exec();
     svc.recalculateDay(DayWorld::kDep, w->day, false);
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(count("select count(*) from TABU_ERRDIARY"), 30); // no-shows of the cards without events

@@ -78,7 +78,8 @@ TEST_P(DayService, OpeningADayCalculatesStoresAndThenLoadsIt)
     EXPECT_EQ(errors(32), QStringList{"12.03.2024  опоздание на 00:30"});
     EXPECT_EQ(errors(34), QStringList{"12.03.2024  неявка"});
     EXPECT_EQ(errors(35), QStringList{"12.03.2024  неявка"});
-    EXPECT_EQ(errors(-1), QStringList{"12.03.2024 сотруднику Волков Иван Петрович в \"Картовед\" не была выдана карта."});
+    EXPECT_EQ(errors(-1),
+              QStringList{"12.03.2024 сотруднику Волков Иван Петрович в \"Картовед\" не была выдана карта."});
     EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 0);
     EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14"), 1);
 
@@ -91,7 +92,9 @@ TEST_P(DayService, OpeningADayCalculatesStoresAndThenLoadsIt)
     EXPECT_EQ(display[7].fio, "Дмитриев Иван Петрович");
 
     // The stored day is loaded, not calculated, the second time.
-    db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where USER_ID=31").bind(":v", d + Duration::hours(3)).exec();
+    db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where USER_ID=31")
+        .bind(":v", d + Duration::hours(3))
+        .exec();
     const DayStatus again = svc.openDay(DayWorld::kDep, w->day);
     EXPECT_FALSE(again.calculated);
     EXPECT_EQ(again.employees, 4);
@@ -103,7 +106,10 @@ TEST_P(DayService, OpeningADayCalculatesStoresAndThenLoadsIt)
     svc.recalculateDay(DayWorld::kDep, w->day, false);
     svc.recalculateDay(DayWorld::kDep, w->day, false);
     EXPECT_EQ(w->count("select count(*) from TABU_TSHEETDAYS"), 4);
-    EXPECT_EQ(w->count("select count(*) from (select USER_ID from TABU_TSHEETDAYS group by USER_ID, DAT having count(*) > 1) x"), 0);
+    EXPECT_EQ(
+        w->count(
+            "select count(*) from (select USER_ID from TABU_TSHEETDAYS group by USER_ID, DAT having count(*) > 1) x"),
+        0);
     EXPECT_EQ(stored(st.codTab, d)[31].fact.dur, Duration::hours(8));
     EXPECT_EQ(errors(32).size(), 1);
     EXPECT_EQ(w->count("select count(*) from TABU_TIMESHEET"), 1);
@@ -132,7 +138,9 @@ TEST_P(DayService, LastCalcOnlyGrowsAndProcessedEmployeesAreKept)
     // that keeps processed employees leaves both; the others are calculated again.
     db::Query(w->tab.db(), "update TABU_ERRDIARY set Correct='1' where USER_ID=32 and ErrDay=12").exec();
     db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where DAT=:d")
-        .bind(":v", earlier + Duration::hours(2)).bind(":d", earlier).exec();
+        .bind(":v", earlier + Duration::hours(2))
+        .bind(":d", earlier)
+        .exec();
     svc.recalculateDay(DayWorld::kDep, earlier, true);
     auto rows = stored(cod, earlier);
     EXPECT_EQ(rows[32].fact.dur, Duration::hours(2));
@@ -159,8 +167,11 @@ TEST_P(DayService, LockAgesDecideTheMessage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.age.toHMM().toStdString());
         db::Query(t, "delete from TABU_TSHEETINWORK").exec();
-        db::Query(t, "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) values (900, 30, :d, :s, 'petrova')")
-            .bind(":d", w->day).bind(":s", serverNow(t) - c.age).exec();
+        db::Query(t, "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) values (900, "
+                     "30, :d, :s, 'petrova')")
+            .bind(":d", w->day)
+            .bind(":s", serverNow(t) - c.age)
+            .exec();
         DepartmentDayService svc(w->session);
         if (!c.suffix) {
             EXPECT_NO_THROW(svc.openDay(DayWorld::kDep, w->day));
@@ -173,8 +184,10 @@ TEST_P(DayService, LockAgesDecideTheMessage)
                 ADD_FAILURE() << "a locked day was opened";
             } catch (const DayRefusal &e) {
                 EXPECT_EQ(e.kind(), DayRefusal::Locked);
-                EXPECT_EQ(e.text(), QStringLiteral("В данный момент табель для подразделения \"Цех сборки\" загружается или "
-                                                   "рассчитывается табельщиком petrova.") + QString::fromUtf8(c.suffix));
+                EXPECT_EQ(e.text(),
+                          QStringLiteral("В данный момент табель для подразделения \"Цех сборки\" загружается или "
+                                         "рассчитывается табельщиком petrova.")
+                              + QString::fromUtf8(c.suffix));
             }
         }
         // The holder's lock stays; nothing was calculated.
@@ -237,8 +250,9 @@ TEST_P(DayService, ACancelledCalculationLeavesTheStoredDayAndReleasesTheLock)
     const int errorsBefore = w->count("select count(*) from TABU_ERRDIARY");
     // New door events would change the day; the run is stopped half-way.
     w->visit(34, 8, 0, 17, 0);
-    EXPECT_THROW(svc.recalculateDay(DayWorld::kDep, w->day, false, [](int done, int total) { return done < total / 2; }),
-                 UserError);
+    EXPECT_THROW(
+        svc.recalculateDay(DayWorld::kDep, w->day, false, [](int done, int total) { return done < total / 2; }),
+        UserError);
     const auto after = stored(cod, w->day);
     ASSERT_EQ(after.size(), before.size());
     for (const auto &[id, r] : before)
@@ -289,14 +303,18 @@ TEST_P(DayService, ClosingTheMonthFillsTheRestWithPlannedValues)
     ui.confirmAnswers = {false};
     EXPECT_FALSE(svc.closeMonth(DayWorld::kDep, w->day, ui));
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0], "Табель не рассчитан до конца месяца. На период с 13.03.2024 по 31.03.2024 будет выполнено "
-                               "автоматическое заполнение плановыми показателями.\n Продолжить закрытие?");
-    EXPECT_EQ(db::Query(w->tab.db(), "select count(*) from TABU_TSHEETDAYS where DAT>:d").bind(":d", w->day).scalar().toInt(), 0);
+    EXPECT_EQ(ui.questions[0],
+              "Табель не рассчитан до конца месяца. На период с 13.03.2024 по 31.03.2024 будет выполнено "
+              "автоматическое заполнение плановыми показателями.\n Продолжить закрытие?");
+    EXPECT_EQ(
+        db::Query(w->tab.db(), "select count(*) from TABU_TSHEETDAYS where DAT>:d").bind(":d", w->day).scalar().toInt(),
+        0);
 
     ui.confirmAnswers = {true};
     ASSERT_TRUE(svc.closeMonth(DayWorld::kDep, w->day, ui));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Табель закрыт. На период с 13.03.2024 по 31.03.2024 выполнено автоматическое заполнение.");
+    EXPECT_EQ(ui.messages[0].text,
+              "Табель закрыт. На период с 13.03.2024 по 31.03.2024 выполнено автоматическое заполнение.");
     const DepTab tab = FindDepTab(w->tab.db(), DayWorld::kDep, w->day, "x", false);
     EXPECT_TRUE(tab.closed());
     EXPECT_EQ(tab.lastCalc, w->day);
@@ -310,9 +328,13 @@ TEST_P(DayService, ClosingTheMonthFillsTheRestWithPlannedValues)
     EXPECT_EQ(rows13[32].fact.in, d13);
     EXPECT_EQ(rows13[32].plan.dur, Duration::hours(8));
     EXPECT_EQ(stored(cod, d14)[31].fact, stored(cod, d14)[31].plan);
-    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where Comm='13.03.2024 график не найден! Табель не может быть рассчитан.'"), 3);
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where Comm='13.03.2024 график не найден! Табель не может "
+                       "быть рассчитан.'"),
+              3);
     EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 0);
-    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=27 and OBJ='Табель за Март 2024 для Цех сборки'"), 1);
+    EXPECT_EQ(
+        w->count("select count(*) from TABU_TKEEPING where COD_EVENT=27 and OBJ='Табель за Март 2024 для Цех сборки'"),
+        1);
 
     ui.messages.clear();
     EXPECT_FALSE(svc.closeMonth(DayWorld::kDep, w->day, ui));

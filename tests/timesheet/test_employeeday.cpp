@@ -44,7 +44,8 @@ EmployeeDayInput employee()
     e.job = QStringLiteral("Слесарь");
     e.card1 = 1031;
     e.plan = planned(9);
-    e.events = {{kDay + Duration::hm(7, 55), DoorEvent::kEntry, 101}, {kDay + Duration::hm(17, 5), DoorEvent::kExit, 102}};
+    e.events = {{kDay + Duration::hm(7, 55), DoorEvent::kEntry, 101},
+                {kDay + Duration::hm(17, 5), DoorEvent::kExit, 102}};
     return e;
 }
 
@@ -52,7 +53,7 @@ TEST(EmployeeDay, AbsenceRules)
 {
     const struct {
         const char *name;
-        int planHours;      // -1: no planned day
+        int planHours; // -1: no planned day
         bool holiday;
         bool WTime, WDay, PDay;
         int expectType;
@@ -103,12 +104,13 @@ TEST(EmployeeDay, CardsAndContours)
         int depContour;
         bool errState;
         bool leftOut;
-        int errorUser;      // 0: no error
+        int errorUser; // 0: no error
         QString error;
         Duration dur;
     } cases[] = {
         {"post contour", 1031, false, false, 5, -1, false, false, 0, {}, Duration::hours(8)},
-        {"events at another contour's door", 1031, false, false, 6, 5, false, false, 31, "12.03.2024  неявка", Duration()},
+        {"events at another contour's door", 1031, false, false, 6, 5, false, false, 31, "12.03.2024  неявка",
+         Duration()},
         {"department contour, quietly", 1031, false, false, std::nullopt, 5, false, false, 0, {}, Duration::hours(8)},
         {"department contour, reported", 1031, false, false, -1, 5, true, false, -1,
          noContour + " Будет использован контур подразделения.", Duration::hours(8)},
@@ -116,7 +118,8 @@ TEST(EmployeeDay, CardsAndContours)
          noContour + " Вх.контур подразделения также не указан! Табель не может быть рассчитан.", Duration()},
         {"card never issued", 0, false, false, 5, 5, false, true, -1,
          "12.03.2024 сотруднику Андреев Иван Петрович в \"Картовед\" не была выдана карта.", Duration()},
-        {"blocked card", 0, true, false, 5, 5, false, false, 31, "12.03.2024 карта сотрудника была заблокирована.", Duration()},
+        {"blocked card", 0, true, false, 5, 5, false, false, 31, "12.03.2024 карта сотрудника была заблокирована.",
+         Duration()},
         {"outside the perimeter without a card", 0, false, true, 5, 5, false, false, 0, {}, Duration::hours(8)},
     };
     for (const auto &c : cases) {

@@ -46,7 +46,8 @@ int analyseEmployee(cli::CommandContext &c, int userId, Moment day, bool trace, 
             c.err << "Сотрудник " << userId << " не найден\n";
             return cli::kFailure;
         }
-        const timesheet::DepTab tab = timesheet::FindDepTab(*s.timesheet, dep, timesheet::monthOf(day), QString(), false);
+        const timesheet::DepTab tab = timesheet::FindDepTab(*s.timesheet, dep, timesheet::monthOf(day), QString(),
+                                                            false);
         d.ctx.CodTab = tab.CdTab;
         const timesheet::EmployeeDayInput &e = d.employees.front();
         const timesheet::EmployeeDayOutcome o = timesheet::calculateEmployeeDay(d.ctx, e, trace);
@@ -164,8 +165,9 @@ int runAnalyse(cli::CommandContext &c)
 
 const cli::Registrar reg(
     QStringLiteral("analyse"),
-    QStringLiteral("analyse ФАЙЛ.json|- [--trace] | analyse --employee КОД --date ГГГГ-ММ-ДД [--trace] [--dump ФАЙЛ|- [--force]]"
-                   "  анализ дня сотрудника: входы-выходы против графика"),
+    QStringLiteral(
+        "analyse ФАЙЛ.json|- [--trace] | analyse --employee КОД --date ГГГГ-ММ-ДД [--trace] [--dump ФАЙЛ|- [--force]]"
+        "  анализ дня сотрудника: входы-выходы против графика"),
     runAnalyse);
 
 } // namespace

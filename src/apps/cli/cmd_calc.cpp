@@ -1,7 +1,7 @@
 // tabulon-cli calc-day | calc-period: the calculation of department days for nightly
 // jobs, through the same service, lock and protocol records as the daily timesheet.
-#include "apps/cli/common.h"
 #include "access/departments.h"
+#include "apps/cli/common.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "core/session.h"
@@ -18,15 +18,23 @@ namespace {
 
 // Exit codes beyond the shared ones: the day was locked by someone else, its timesheet
 // is closed, or the operator may not calculate it.
-enum CalcExit { kLocked = 3, kClosed = 4, kNoRight = 5 };
+enum CalcExit {
+    kLocked = 3,
+    kClosed = 4,
+    kNoRight = 5
+};
 
 int exitFor(timesheet::DayRefusal::Kind k)
 {
     switch (k) {
-    case timesheet::DayRefusal::Locked: return kLocked;
-    case timesheet::DayRefusal::Closed: return kClosed;
-    case timesheet::DayRefusal::NoRight: return kNoRight;
-    case timesheet::DayRefusal::NotFound: return kUsage;
+    case timesheet::DayRefusal::Locked:
+        return kLocked;
+    case timesheet::DayRefusal::Closed:
+        return kClosed;
+    case timesheet::DayRefusal::NoRight:
+        return kNoRight;
+    case timesheet::DayRefusal::NotFound:
+        return kUsage;
     }
     return kFailure;
 }
@@ -53,8 +61,8 @@ struct CalcSession {
         if (s.timesheet && s.sessionId != 0) {
             try {
                 for (const char *table : {"TABU_TEMP", "TABU_TABCALC"})
-                    db::Query(*s.timesheet, QStringLiteral("delete from ") + QLatin1String(table) +
-                                                QStringLiteral(" where U_ID=:pUID"))
+                    db::Query(*s.timesheet, QStringLiteral("delete from ") + QLatin1String(table)
+                                                + QStringLiteral(" where U_ID=:pUID"))
                         .bind(QStringLiteral(":pUID"), s.sessionId)
                         .exec();
             } catch (...) {
@@ -146,7 +154,9 @@ int runCalc(CommandContext &ctx, bool period)
         } else if (dep) {
             deps.push_back(*dep);
         } else {
-            db::Query q(*dbs->vorta, QStringLiteral("select CODE from DEPARTMENT where DATE_END is null or DATE_END>=:pD order by CODE"));
+            db::Query q(
+                *dbs->vorta,
+                QStringLiteral("select CODE from DEPARTMENT where DATE_END is null or DATE_END>=:pD order by CODE"));
             q.bind(QStringLiteral(":pD"), *from).exec();
             while (q.next())
                 deps.push_back(int(q.integer(0)));
@@ -159,20 +169,23 @@ int runCalc(CommandContext &ctx, bool period)
             }
             return true;
         };
-        timesheet::calculatePeriod(cs.s, deps, *from, *to, [&](const timesheet::PeriodDay &r) {
-            if (terminal)
-                ctx.err << '\r';
-            const QString head = r.day.toShortDate() + QStringLiteral(" подразделение %1: ").arg(r.department);
-            if (r.status) {
-                ctx.out << head << "сотрудников " << r.status->employees << ", ошибок " << r.status->errors << '\n';
-                ctx.out.flush();
-                return;
-            }
-            ctx.err << head << r.message << '\n';
-            const int code = r.refusal ? exitFor(*r.refusal) : kFailure;
-            if (rc == kOk)
-                rc = code;
-        }, progress);
+        timesheet::calculatePeriod(
+            cs.s, deps, *from, *to,
+            [&](const timesheet::PeriodDay &r) {
+                if (terminal)
+                    ctx.err << '\r';
+                const QString head = r.day.toShortDate() + QStringLiteral(" подразделение %1: ").arg(r.department);
+                if (r.status) {
+                    ctx.out << head << "сотрудников " << r.status->employees << ", ошибок " << r.status->errors << '\n';
+                    ctx.out.flush();
+                    return;
+                }
+                ctx.err << head << r.message << '\n';
+                const int code = r.refusal ? exitFor(*r.refusal) : kFailure;
+                if (rc == kOk)
+                    rc = code;
+            },
+            progress);
     } catch (const std::exception &e) {
         ctx.err << failureText(e, QStringLiteral("формировании табеля")) << '\n';
         return kFailure;
@@ -180,10 +193,11 @@ int runCalc(CommandContext &ctx, bool period)
     return rc;
 }
 
-const Registrar regDay(QStringLiteral("calc-day"),
-                       QStringLiteral("calc-day --department N --date ГГГГ-ММ-ДД [--subtree] [--operator НИК]   расчет "
-                                      "табеля подразделения за день (коды выхода: 3 день занят, 4 табель закрыт, 5 нет прав)"),
-                       [](CommandContext &c) { return runCalc(c, false); });
+const Registrar
+    regDay(QStringLiteral("calc-day"),
+           QStringLiteral("calc-day --department N --date ГГГГ-ММ-ДД [--subtree] [--operator НИК]   расчет "
+                          "табеля подразделения за день (коды выхода: 3 день занят, 4 табель закрыт, 5 нет прав)"),
+           [](CommandContext &c) { return runCalc(c, false); });
 const Registrar regPeriod(QStringLiteral("calc-period"),
                           QStringLiteral("calc-period --from ГГГГ-ММ-ДД --to ГГГГ-ММ-ДД [--department N [--subtree]] "
                                          "[--operator НИК]   расчет табелей за период"),
