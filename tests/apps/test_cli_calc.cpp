@@ -158,6 +158,10 @@ TEST_P(CliCalc, StoredDaysAgreeWithTheAnalysisOfTheirDumps)
 
 TEST_P(CliCalc, ExitCodesTellRefusalsApart)
 {
+    // Without the days the demo calculated.
+    for (const char *sql : {"delete from TABU_TSHEETDAYS", "delete from TABU_ERRDIARY", "delete from TABU_TIMESHEET",
+                            "delete from TABU_TKEEPING where COD_EVENT=14"})
+        db::Query(tab_->db(), sql).exec();
     // Usage mistakes.
     EXPECT_EQ(run({"calc-day", "--department", QString::number(dep_), "--date", "2024-13-01"}).code, 2);
     EXPECT_EQ(run({"calc-day", "--date", "2024-03-12"}).code, 2);
