@@ -342,6 +342,49 @@ TEST_P(DayService, ClosingTheMonthFillsTheRestWithPlannedValues)
     EXPECT_EQ(ui.messages[0].text, "Табель уже закрыт.");
 }
 
+TEST_P(DayService, ProceduresOfOneEmployee)
+{
+    db::Database &t = w->tab.db();
+    const Moment d = w->day;
+    // The planned day and the absence of a date.
+    EXPECT_GT(FindGraph(t, 31, monthOf(d), d), 0);
+    EXPECT_EQ(FindGraph(t, 31, monthOf(d), d.addDays(1)), 0);
+    w->absenceType(3, "Б", true, false, true);
+    w->absence(31, 3, d.addDays(-3), d);
+    const AbsenceHit a = FindAbs(t, 31, d);
+    EXPECT_EQ(a.code, 3);
+    EXPECT_EQ(a.shortName, "Б");
+    EXPECT_TRUE(a.WTime && !a.WDay && a.PDay);
+    EXPECT_EQ(FindAbs(t, 31, d.addDays(1)).code, 0);
+
+    // Door events of the contour only, two entries in a row, and the leave passes.
+    w->event(31, d + Duration::hm(14, 0), 7);
+    w->event(31, d + Duration::hm(15, 0), 7, 900);
+    SelManEvent(w->vorta.db(), t, d, d + Duration::days(1), 1031, 0, 5, 31, 77);
+    TabCalcCheck c = CheckTabCalc(t, 77);
+    EXPECT_EQ(c.NRow, 5);
+    EXPECT_TRUE(c.ErrIn);
+    EXPECT_FALSE(c.ErrOut);
+    db::Query(t, "insert into TABU_LEAVEPASS (USER_ID, TypePass, DatBeg, DatEnd) values (31, '1', :b, :e)")
+        .bind(":b", d + Duration::hm(11, 0))
+        .bind(":e", d + Duration::hm(14, 0))
+        .exec();
+    // 11:00-14:00 less the 12:00-13:00 break: two hours unpaid.
+    EXPECT_EQ(InsCalcLPass(t, 77, 31, d + Duration::hours(8), d + Duration::hours(17), d + Duration::hours(12),
+                           d + Duration::hours(13), d, d, c.NRow),
+              120);
+    c = CheckTabCalc(t, 77);
+    EXPECT_EQ(c.NRow, 7);
+
+    // A night shift running into the next planned day joins it.
+    w->plan(36, d, 20, 12);
+    w->plan(36, d.addDays(1), 8, 9);
+    const BigGraph g = CheckBigGraph(t, 36, d, d + Duration::hours(20), d + Duration::hours(32));
+    EXPECT_FALSE(g.FGrB);
+    EXPECT_TRUE(g.FGrE);
+    EXPECT_FALSE(CheckBigGraph(t, 31, d, d + Duration::hours(8), d + Duration::hours(17)).FGrE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DayService, ::testing::ValuesIn(tabu::test::testEngines()),
                          [](const auto &i) { return std::string(tabu::test::engineName(i.param)); });
 
