@@ -229,8 +229,6 @@ const std::vector<Migration> &timesheetMigrations()
              // The session's display rows: a plan and a fact row per employee, day slots 1 to 31.
              tempTableDdl(),
              QStringLiteral("create index TABU_TEMP_UID on TABU_TEMP (U_ID, USER_ID, PL_FT)"),
-             // The planned days of a department day are found by date.
-             QStringLiteral("create index TABU_GRAPHS_MON on TABU_GRAPHS (MON, USER_ID)"),
          }},
     };
     return steps;
