@@ -163,7 +163,7 @@ void shutDown(Session &s)
             Protocol(*s.timesheet, *s.clock)
                 .writeOwn(event::kLogout, QStringLiteral("Завершение работы оператора"), loginLabel(s.keeper), s.actor());
         if (s.timesheet && s.timesheet->isOpen()) {
-            for (const char *table : {"TABU_BUFER", "TABU_TEMP"}) {
+            for (const char *table : {"TABU_BUFER", "TABU_TEMP", "TABU_TABCALC"}) {
                 if (!s.timesheet->tableExists(QLatin1String(table)))
                     continue;
                 db::Query q(*s.timesheet, QStringLiteral("delete from ") + QLatin1String(table) +

@@ -203,6 +203,49 @@ const std::vector<Migration> &timesheetMigrations()
              QStringLiteral("create unique index TABU_IN_TERMINAL_USER_DOOR on TABU_IN_TERMINAL (USER_ID, POBJ_N)"),
              QStringLiteral("create index TABU_IN_TERMINAL_TERM on TABU_IN_TERMINAL (TERM_ID)"),
          }},
+        {17, QStringLiteral("monthly timesheets, their days, the error diary, the calculation lock and the session tables of the calculation"),
+         {
+             QStringLiteral(
+                 "create table TABU_TIMESHEET ("
+                 " CODE integer not null primary key, DEPARTMENT_ID integer not null, MON {datetime} not null,"
+                 " LastCalc {datetime}, Nickname {varchar:25}, STATUS_ID smallint, CloseDate {datetime},"
+                 " NicknameClose {varchar:25})"),
+             // One timesheet per department and month.
+             QStringLiteral("create unique index TABU_TIMESHEET_DEP_MON on TABU_TIMESHEET (DEPARTMENT_ID, MON)"),
+             QStringLiteral(
+                 "create table TABU_TSHEETDAYS ("
+                 " CODE {identity}, COD_TS integer not null, USER_ID integer not null, TABN {varchar:32},"
+                 " SUBDIV_ID integer, DAT {datetime} not null,"
+                 " PlanWorkTime {datetime}, PlanTimeArrive {datetime}, PlanTimeLeave {datetime}, PlanBreakTime {datetime},"
+                 " PlanNightWorkTime {datetime}, PlanAddWorkTime {datetime}, PlanHolTime {datetime},"
+                 " FactWorkTime {datetime}, FactTimeArrive {datetime}, FactTimeLeave {datetime}, FactBreakTime {datetime},"
+                 " FactNightWorkTime {datetime}, FactAddWorkTime {datetime}, FactOverTime {datetime},"
+                 " FactOrderTime {datetime}, FactHolTime {datetime}, COD_ABS integer not null default 0)"),
+             // One stored row per employee and day of a timesheet.
+             QStringLiteral("create unique index TABU_TSHEETDAYS_DAY_USER on TABU_TSHEETDAYS (COD_TS, DAT, USER_ID)"),
+             QStringLiteral("create index TABU_TSHEETDAYS_USER on TABU_TSHEETDAYS (USER_ID, DAT)"),
+             QStringLiteral(
+                 "create table TABU_ERRDIARY ("
+                 " CODE {identity}, COD_TS integer not null, USER_ID integer not null, ErrDay smallint not null,"
+                 " DAT {datetime}, Comm {varchar:255}, TABN {varchar:32}, FIO {varchar:195}, Correct {flag} not null)"),
+             QStringLiteral("create index TABU_ERRDIARY_DAY on TABU_ERRDIARY (COD_TS, ErrDay, USER_ID)"),
+             QStringLiteral("create index TABU_ERRDIARY_DAT on TABU_ERRDIARY (COD_TS, DAT)"),
+             // The calculation lock: at most one row per department day being loaded or calculated.
+             QStringLiteral(
+                 "create table TABU_TSHEETINWORK ("
+                 " CODE integer not null primary key, DEPARTMENT_ID integer not null, WorkDay {datetime} not null,"
+                 " DATE_START {datetime} not null, NickName {varchar:25})"),
+             QStringLiteral("create unique index TABU_TSHEETINWORK_DAY on TABU_TSHEETINWORK (DEPARTMENT_ID, WorkDay)"),
+             // The session's event table of one analysis.
+             QStringLiteral(
+                 "create table TABU_TABCALC ("
+                 " U_ID integer not null, CODE integer not null, DT {datetime} not null, EV_N smallint not null,"
+                 " TypePass {flag})"),
+             QStringLiteral("create index TABU_TABCALC_UID on TABU_TABCALC (U_ID, DT, CODE)"),
+             // The session's display rows: a plan and a fact row per employee, day slots 1 to 31.
+             tempTableDdl(),
+             QStringLiteral("create index TABU_TEMP_UID on TABU_TEMP (U_ID, USER_ID, PL_FT)"),
+         }},
     };
     return steps;
 }

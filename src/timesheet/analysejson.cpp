@@ -10,6 +10,7 @@
 #include <QJsonValue>
 
 #include <climits>
+#include <functional>
 #include <initializer_list>
 
 namespace tabu::timesheet {
@@ -395,6 +396,88 @@ QByteArray analyseOutputJson(const AnalyseCase &c, const AnalyseOutcome &o, bool
     list("errors", x.errorTexts(DR), !withTrace);
     if (withTrace)
         list("trace", o.trace.lines, true);
+    s += u"}\n";
+    return s.toUtf8();
+}
+
+QByteArray analyseInputJson(const AnalyseCase &c)
+{
+    const DayRecord &r = c.record;
+    auto at = [](Moment m) { return quoted(m.toStorage()); };
+    auto dur = [](Duration d) {
+        const int64_t ms = d.msecs();
+        return quoted(QStringLiteral("%1:%2:%3.%4")
+                          .arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
+                          .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(ms % 1000, 3, 10, QLatin1Char('0')));
+    };
+    auto flag = [](bool b) { return b ? QStringLiteral("\"1\"") : QStringLiteral("\"0\""); };
+    QString s;
+    s.reserve(1024 + 48 * int(c.events.size()));
+    s += u"{\n";
+    auto field = [&](const char *key, const QString &value) {
+        s += QStringLiteral("  \"%1\": %2,\n").arg(QLatin1StringView(key), value);
+    };
+    field("DR", at(r.DR));
+    field("DBegin", at(r.DBegin));
+    field("EndD", at(r.EndD));
+    field("CodTab", QString::number(r.CodTab));
+    if (r.DN < r.DK) {
+        field("DN", at(r.DN));
+        field("DK", at(r.DK));
+    }
+    if (r.DN2 < r.DK2) {
+        field("DN2", at(r.DN2));
+        field("DK2", at(r.DK2));
+    }
+    if (c.NNight)
+        field("NNight", dur(*c.NNight));
+    if (c.NEven)
+        field("NEven", dur(*c.NEven));
+    if (c.NHol)
+        field("NHol", dur(*c.NHol));
+    field("FHol", flag(r.FHol));
+    field("FNextHol", flag(r.FNextHol));
+    field("iPIn", QString::number(r.iPIn));
+    field("iTMax", QString::number(r.iTMax));
+    field("iROut", QString::number(r.iROut));
+    field("UpD", QString::number(r.UpD));
+    const AnalysisParams &p = c.params;
+    field("params",
+          QStringLiteral("{\"MultiIO\": %1, \"RIn\": %2, \"TIn\": %3, \"POut\": %4, \"TOut\": %5, \"CalcNoExit\": %6,"
+                         " \"FNight\": %7, \"NBeg\": %8, \"NAll\": %9, \"FEven\": %10, \"EBeg\": %11, \"EAll\": %12}")
+              .arg(flag(p.MultiIO), flag(p.RIn), QString::number(p.TIn), flag(p.POut), QString::number(p.TOut),
+                   flag(p.CalcNoExit), flag(!c.windows.night.isOff()), dur(c.windows.night.start),
+                   dur(c.windows.night.length))
+              .arg(flag(!c.windows.evening.isOff()), dur(c.windows.evening.start), dur(c.windows.evening.length)));
+    if (c.shift.known)
+        field("CSmen", QStringLiteral("{\"TNight\": %1, \"TEven\": %2}").arg(flag(c.shift.TNight), flag(c.shift.TEven)));
+    field("VIP", flag(c.VIP));
+    field("OUT_PERIM", flag(c.OUT_PERIM));
+    field("FGrB", flag(c.FGrB));
+    field("FGrE", flag(c.FGrE));
+    auto rows = [&](const char *key, qsizetype n, const std::function<QString(qsizetype)> &row, bool last) {
+        s += QStringLiteral("  \"%1\": [").arg(QLatin1StringView(key));
+        for (qsizetype i = 0; i < n; ++i)
+            s += (i ? QStringLiteral(",\n    ") : QStringLiteral("\n    ")) + row(i);
+        s += n == 0 ? u"]" : u"\n  ]";
+        s += last ? u"\n" : u",\n";
+    };
+    rows("overtime", qsizetype(c.overtime.size()), [&](qsizetype i) {
+        const OvertimeRow &o = c.overtime[size_t(i)];
+        return QStringLiteral("{\"TypeOver\": \"%1\", \"DatBeg\": %2, \"DatEnd\": %3, \"WOrder\": %4}")
+            .arg(int(o.TypeOver)).arg(at(o.DatBeg), at(o.DatEnd), flag(o.WOrder));
+    }, false);
+    rows("leavePasses", qsizetype(c.leavePasses.size()), [&](qsizetype i) {
+        const LeavePassRow &l = c.leavePasses[size_t(i)];
+        return QStringLiteral("{\"DatBeg\": %1, \"DatEnd\": %2, \"TypePass\": \"%3\"}")
+            .arg(at(l.DatBeg), at(l.DatEnd)).arg(int(l.TypePass));
+    }, false);
+    rows("events", qsizetype(c.events.size()), [&](qsizetype i) {
+        const DoorEvent &e = c.events[size_t(i)];
+        return QStringLiteral("{\"DT\": %1, \"EV_N\": %2}").arg(at(e.DT)).arg(int(e.EV_N));
+    }, true);
     s += u"}\n";
     return s.toUtf8();
 }

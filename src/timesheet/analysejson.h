@@ -68,6 +68,10 @@ AnalyseOutcome runAnalyseCase(const AnalyseCase &c, bool withTrace);
 // The output document (keys in a fixed order; "trace" only when asked for).
 QByteArray analyseOutputJson(const AnalyseCase &c, const AnalyseOutcome &o, bool withTrace);
 
+// The input document of a case: what `tabulon-cli analyse --dump` writes, so that a day
+// loaded from the databases can be analysed again from the file alone.
+QByteArray analyseInputJson(const AnalyseCase &c);
+
 // The three above in a row: what the command prints for a file.
 QByteArray analyseJson(const QByteArray &input, bool withTrace);
 

@@ -30,9 +30,8 @@ protected:
     // Scratch rows in every service table present, and two of the tables later parts add.
     void fillServiceTables()
     {
-        tab().exec("create table TABU_TEMP (U_ID integer not null, X integer)");
-        for (const char *t : {"TABU_DEPCH", "TABU_TEMP"})
-            tab().exec(QStringLiteral("insert into %1 values (17, 1)").arg(t));
+        tab().exec("insert into TABU_DEPCH values (17, 1)");
+        tab().exec("insert into TABU_TEMP (U_ID, USER_ID, PL_FT) values (17, 1, '0')");
         db::Query(tab(), "insert into TABU_BUFER (U_ID, DAT) values (17, :pd)").bind(":pd", Moment::date(2024, 3, 1)).exec();
         vorta().exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
     }
@@ -92,6 +91,7 @@ TEST_P(ServiceTablesStore, WorkingTimekeepersAreThoseWhoseLastRecordIsALogin)
 TEST_P(ServiceTablesStore, CleanupEmptiesEveryTablePresentAndSkipsTheOthers)
 {
     fillServiceTables();
+    tab().exec("drop table TABU_TABCALC");
     ASSERT_FALSE(tab().tableExists("TABU_TABCALC"));
     ServiceTables svc(s());
 
@@ -166,8 +166,7 @@ TEST_P(ServiceTablesStore, BothConnectionsOnOneDatabaseStillClean)
     setUpDatabases(*vorta, one.db(), "secret12", SystemClock::instance());
     s().vorta = vorta.get();
     s().timesheet = &one.db();
-    one.db().exec("create table TABU_TEMP (U_ID integer not null, X integer)");
-    one.db().exec("insert into TABU_TEMP values (17, 1)");
+    one.db().exec("insert into TABU_TEMP (U_ID, USER_ID, PL_FT) values (17, 1, '0')");
     one.db().exec("insert into TABU_DEPCH values (17, 1)");
     vorta->exec("insert into DepCh (U_ID, DEPARTMENT_ID) values (17, 1)");
     ScriptedInteraction yes;

@@ -50,8 +50,6 @@ protected:
                     .bind(":n", e.card).bind(":num", QString::number(e.card)).bind(":k", e.type).exec();
         }
         db::Query(v, "update PERS_HISTORY set DATE_END = null, PROFESSION_ID = 7").exec();
-        // Timesheet tables of later parts, in the shape the dismissal cleans.
-        t.exec(t.dialect().expandDdl("create table TABU_TSHEETDAYS (USER_ID integer, DAT {datetime})"));
     }
 
     db::Database &vorta() { return p_->vorta.db(); }
@@ -209,7 +207,8 @@ TEST_P(Personnel, DismissalAcrossBothDatabases)
         db::Query(v, "insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (:n, :d)")
             .bind(":n", c.user).bind(":d", Moment::date(2030, 1, 1)).exec();
         for (int day : {-1, 0, 1, 2})
-            db::Query(t, "insert into TABU_TSHEETDAYS (USER_ID, DAT) values (:u, :d)")
+            db::Query(t, "insert into TABU_TSHEETDAYS (COD_TS, USER_ID, DAT) "
+                         "values ((select coalesce(max(COD_TS), 0) + 1 from TABU_TSHEETDAYS), :u, :d)")
                 .bind(":u", c.user).bind(":d", c.date.addDays(day)).exec();
         db::Query(t, "insert into TABU_CLIINBRIG (COD_BRIG, USER_ID, DATE_START) values (1, :u, :s), (2, :u, :l)")
             .bind(":u", c.user).bind(":s", c.date.addDays(-30)).bind(":l", c.date.addDays(5)).exec();

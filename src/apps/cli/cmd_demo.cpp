@@ -17,6 +17,7 @@
 #include "core/passwords.h"
 
 #include <QSysInfo>
+#include "timesheet/democalc.h"
 
 #include <QElapsedTimer>
 
@@ -101,6 +102,8 @@ int runDemo(CommandContext &ctx)
         const QString kioskPassword = core::generatePassword(10);
         for (const QString &line : demo::describeKiosk(demo::writeKiosk(*dbs->vorta, *dbs->timesheet, QSysInfo::machineHostName(), core::hashPassword(kioskPassword), QStringLiteral("127.0.0.1"), o.today), kioskPassword))
             ctx.out << line << '\n';
+        ctx.out << "Рассчитано дней табеля подразделений: "
+                << timesheet::calculateDemoMonth(*dbs->vorta, *dbs->timesheet, FixedClock(o.today + Duration::hours(12)), commandLineActor()) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;
