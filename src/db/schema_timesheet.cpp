@@ -2,6 +2,24 @@
 
 namespace tabu::db {
 
+namespace {
+
+// TABU_TEMP: the identifying columns and ten columns for each day slot 1..31.
+QString tempTableDdl()
+{
+    QString ddl = QStringLiteral("create table TABU_TEMP (U_ID integer not null, USER_ID integer not null,"
+                                 " TABN {varchar:32}, FIO {varchar:195}, JOB {varchar:64}, PROFESSION_ID integer,"
+                                 " COD_BRIG integer, PL_FT {flag} not null");
+    for (int n = 1; n <= 31; ++n) {
+        for (const char *c : {"in", "out", "br", "dur", "n", "ev", "ov", "ov2", "hol"})
+            ddl += QStringLiteral(", d%1_%2 {datetime}").arg(n).arg(QLatin1String(c));
+        ddl += QStringLiteral(", d%1_tp integer").arg(n);
+    }
+    return ddl + u')';
+}
+
+} // namespace
+
 // Tables of the timesheet database. Add new steps at the end; never edit a released one.
 const std::vector<Migration> &timesheetMigrations()
 {
