@@ -37,7 +37,7 @@ TEST(AcServer, LogsTheRegistrationMessageAndStopsOnSigterm)
     int port = 0;
     std::mt19937 rng(unsigned(::getpid()) * 31u);
     for (int attempt = 0; attempt < 20 && !port; ++attempt) {
-        const int p = 20000 + int(rng() % 12000);
+        const int p = 20000 + int(rng() % 12000); // below 32768: see RefusesABadPort
         server.start(QStringLiteral(ACSERVER_PATH), {QStringLiteral("--port"), QString::number(p)});
         ASSERT_TRUE(server.waitForStarted(10000));
         out.clear();
@@ -71,8 +71,12 @@ TEST(AcServer, LogsTheRegistrationMessageAndStopsOnSigterm)
 
 TEST(AcServer, RefusesABadPort)
 {
-    QProcess server;
-    server.start(QStringLiteral(ACSERVER_PATH), {QStringLiteral("--port"), QStringLiteral("http")});
-    ASSERT_TRUE(server.waitForFinished(10000));
-    EXPECT_EQ(server.exitCode(), 2);
+    // 40000 is a valid TCP port, but the library would put the server on 21300 instead.
+    for (const char *bad : {"http", "99", "40000", "65535"}) {
+        QProcess server;
+        server.start(QStringLiteral(ACSERVER_PATH), {QStringLiteral("--port"), QString::fromLatin1(bad)});
+        ASSERT_TRUE(server.waitForFinished(10000)) << bad;
+        EXPECT_EQ(server.exitCode(), 2) << bad;
+        EXPECT_TRUE(server.readAllStandardError().contains("неверный порт")) << bad;
+    }
 }

@@ -90,7 +90,7 @@ int32_t onNotify(stIpnNotify *n)
 int usage()
 {
     std::fprintf(stderr, "Использование: tabu-acserver [--port N]\n"
-                         "  --port N   порт сервера (по умолчанию 21300)\n");
+                         "  --port N   порт сервера, от 100 до 32767 (по умолчанию 21300)\n");
     return 2;
 }
 
@@ -102,7 +102,10 @@ int run(int argc, char **argv)
         if (a == "--port" && i + 1 < argc) {
             char *end = nullptr;
             const long v = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || v < 100 || v > 65535) {
+            // The library takes a server port as a signed 16-bit value and puts anything
+            // from 32768 up on the default port, so such a port is refused here rather
+            // than reported as the one listened on.
+            if (!end || *end || v < 100 || v > 32767) {
                 std::fprintf(stderr, "tabu-acserver: неверный порт %s\n", argv[i]);
                 return 2;
             }
