@@ -1,0 +1,26 @@
+#include "timesheet/ui/windows.h"
+
+#include "core/departmenttree.h"
+#include "core/timekeepers.h"
+#include "core/ui/tfmain.h"
+#include "core/ui/windowregistry.h"
+#include "timesheet/ui/tfdaytab.h"
+
+namespace tabu::ui {
+
+void registerTimesheetWindows()
+{
+    registerWindow(core::Cmd::DailyTimesheet, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        // The main window's tree when it opens us, the timekeeper's part of the structure otherwise.
+        auto *main = qobject_cast<TFMain *>(parent);
+        const bool all = s.keeper.workDepartments == u"ALL";
+        const std::vector<core::DepartmentNode> tree =
+            main ? main->departments()
+                 : core::buildDepartmentTree(*s.vorta, all, all ? QList<int>{} : core::scopeCodes(s.keeper.workDepartments),
+                                             s.fullDepartmentNames);
+        TFDayTab w(s, tree, ui, parent);
+        w.exec();
+    });
+}
+
+} // namespace tabu::ui
