@@ -3,6 +3,7 @@
 // calculation stores nothing and releases the day, and the rights grey out commands.
 #include "core/ui/deptree.h"
 #include "dayworld.h"
+#include "timesheet/calclock.h"
 #include "timesheet/departmentday.h"
 #include "timesheet/tabprocs.h"
 #include "timesheet/ui/tfdaytab.h"
@@ -66,6 +67,10 @@ protected:
 
 TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
 {
+    w->addEmployee(35, "Дмитриев"); // on leave with the time paid
+    w->plan(35, w->day);
+    w->absenceType(2, "ОТ", true, false, false);
+    w->absence(35, 2, w->day, w->day);
     auto t = window();
     EXPECT_TRUE(t->grid()->isHidden()); // nothing shown before a day is opened
     ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day)) << ui.texts().join('\n').toStdString();
@@ -74,7 +79,7 @@ TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
 
     // Plan and fact per employee, by full name; the fact row leaves the name empty.
     const DayTabModel *m = t->model();
-    ASSERT_EQ(m->rowCount(), 6);
+    ASSERT_EQ(m->rowCount(), 8);
     EXPECT_EQ(m->headerData(m->columnOf(Col::In), Qt::Horizontal, Qt::DisplayRole).toString(), "12-е Приход");
     EXPECT_EQ(m->headerData(m->columnOf(Col::Dur), Qt::Horizontal, Qt::DisplayRole).toString(), "12-е Длител.");
     EXPECT_EQ(m->columnOf(Col::Job), -1); // the post column is off by default
@@ -86,6 +91,11 @@ TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
     EXPECT_EQ(cell(*t, 31, true, Col::Dur), "08:00");
     EXPECT_EQ(cell(*t, 32, true, Col::Dur), "07:30");
     EXPECT_EQ(cell(*t, 34, true, Col::Dur), ""); // a zero duration is left empty
+    // An absence shows its type's short name in place of arrival, departure and break.
+    EXPECT_EQ(cell(*t, 35, true, Col::In), "ОТ");
+    EXPECT_EQ(cell(*t, 35, true, Col::Br), "ОТ");
+    EXPECT_EQ(cell(*t, 35, true, Col::Dur), "08:00");
+    EXPECT_EQ(cell(*t, 35, false, Col::In), "08:00");
     EXPECT_EQ(t->calcLabel()->text(), "Рассчитан по: 12.03.2024");
 
     // The error list follows the current employee; F2 walks to the next one with errors.
@@ -116,6 +126,20 @@ TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
     t->nextError(false);
     EXPECT_EQ(t->currentUserId(), 32);
     EXPECT_EQ(ui.texts().value(0), "Далее ошибки не обнаружены.");
+
+    // A closed timesheet is shown but every recalculation is refused before it starts.
+    db::Query(w->tab.db(), "update TABU_TIMESHEET set STATUS_ID=1").exec();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    EXPECT_FALSE(t->closedLabel()->isHidden());
+    ui.messages.clear();
+    ui.confirmAnswers = {true, true};
+    w->visit(31, 18, 0, 19, 0);
+    t->selectUser(31);
+    t->recalculateEmployee(true);
+    t->recalculateDepartment();
+    EXPECT_EQ(ui.texts(), QStringList({"Табель закрыт! Изменения запрещены.", "Табель закрыт! Изменения запрещены."}));
+    EXPECT_EQ(ui.confirmAnswers.size(), 2u); // nothing was asked
+    EXPECT_EQ(storedFact(31), Duration::hours(8));
 }
 
 TEST_P(DayTabWindow, ACancelledCalculationStoresNothingAndReleasesTheDay)
@@ -161,6 +185,23 @@ TEST_P(DayTabWindow, ACancelledCalculationStoresNothingAndReleasesTheDay)
     t->recalculateDepartment();
     EXPECT_EQ(storedFact(31), Duration::hours(8));
     EXPECT_EQ(cell(*t, 31, true, Col::Dur), "08:00");
+
+    // A day another timekeeper is calculating is refused, and the window keeps what it shows.
+    db::Query(w->tab.db(), "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
+                           "values (900, 30, :d, :s, 'petrov')")
+        .bind(":d", w->day)
+        .bind(":s", timesheet::serverNow(w->tab.db()) - Duration::minutes(90))
+        .exec();
+    ui.messages.clear();
+    EXPECT_FALSE(t->openDay(DayWorld::kDep, w->day));
+    t->recalculateDepartment();
+    const QString locked = "В данный момент табель для подразделения \"Цех сборки\" загружается или рассчитывается "
+                           "табельщиком petrov. Подождите окончания расчета.";
+    EXPECT_EQ(ui.texts(), QStringList({locked, locked}));
+    EXPECT_EQ(ui.messages.front().level, Interaction::Level::Information);
+    EXPECT_FALSE(t->grid()->isHidden());
+    EXPECT_EQ(t->model()->rowCount(), 6);
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 1);
 }
 
 TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)

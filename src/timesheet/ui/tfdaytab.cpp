@@ -1,5 +1,6 @@
 #include "timesheet/ui/tfdaytab.h"
 
+#include "base/errors.h"
 #include "core/ui/deptree.h"
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
@@ -217,6 +218,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     : QDialog(parent), s_(s), ui_(ui), svc_(s)
 {
     setWindowTitle(QStringLiteral("Работа с табелем за прошедший день"));
+    setProperty("helpContext", 27);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1100, 700);
 
@@ -412,19 +414,48 @@ timesheet::DayProgress TFDayTab::progressFor(const QString &caption)
     };
 }
 
+bool TFDayTab::runDay(bool &locked, bool opening, const std::function<void()> &action)
+{
+    // A day held by another timekeeper is information; a day that cannot be opened
+    // (closed or not calculated, without the right to calculate it) is a warning.
+    locked = false;
+    bool ok = false;
+    try {
+        action();
+        ok = true;
+    } catch (const timesheet::DayRefusal &r) {
+        if (r.kind() == timesheet::DayRefusal::Locked) {
+            locked = true;
+            ui_.inform(r.text());
+        } else if (opening && r.kind() != timesheet::DayRefusal::NotFound) {
+            ui_.warn(r.text());
+        } else if (r.kind() == timesheet::DayRefusal::NotFound) {
+            ui_.error(r.text());
+        } else {
+            ui_.inform(r.text());
+        }
+    } catch (const std::exception &e) {
+        ui_.error(failureText(e, QStringLiteral("формировании табеля")));
+    }
+    delete progress_;
+    progress_ = nullptr;
+    return ok;
+}
+
 bool TFDayTab::openDay(int dep, Moment day)
 {
     const int keep = dep == dep_ && day == day_ ? currentUserId() : 0;
     QString name;
     std::optional<timesheet::DayStatus> st;
-    const bool ok = guarded(ui_, QStringLiteral("формировании табеля"), [&] {
+    bool locked = false;
+    const bool ok = runDay(locked, true, [&] {
         name = svc_.departmentName(dep);
         BusyCursor busy;
         st = svc_.openDay(dep, day,
                           progressFor(QStringLiteral("Формируется табель для отдела \"") + name + QStringLiteral("\"...")));
     });
-    delete progress_;
-    progress_ = nullptr;
+    if (locked)
+        return false; // the day is someone else's now: the window keeps what it showed
     if (!ok) {
         // A refused or cancelled day shows nothing: what was shown belonged to another day.
         status_.reset();
@@ -545,14 +576,15 @@ void TFDayTab::recalculateDepartment()
     const int keepUser = currentUserId();
     filter_.reset(); // a recalculation of the department shows everybody again
     std::optional<timesheet::DayStatus> st;
-    const bool ok = guarded(ui_, QStringLiteral("формировании табеля"), [&] {
+    bool locked = false;
+    const bool ok = runDay(locked, false, [&] {
         BusyCursor busy;
         st = svc_.recalculateDay(
             dep_, day_, keep,
             progressFor(QStringLiteral("Формируется табель для отдела \"") + depName_ + QStringLiteral("\"...")));
     });
-    delete progress_;
-    progress_ = nullptr;
+    if (locked)
+        return;
     if (ok)
         status_ = st;
     // Cancelled or failed, the stored day is unchanged: show it as stored.

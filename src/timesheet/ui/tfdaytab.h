@@ -121,6 +121,8 @@ private:
     QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &key, std::function<void()> run,
                         bool enabled = true);
     timesheet::DayProgress progressFor(const QString &caption);
+    // Runs the opening or recalculation of the day, showing a refusal by its kind.
+    bool runDay(bool &locked, bool opening, const std::function<void()> &action);
     void refreshGrid(int keepUser);
     void showErrors();
     bool changesAllowed(); // an open day, an open timesheet; says why not

@@ -2,9 +2,12 @@
 
 #include "core/departmenttree.h"
 #include "core/timekeepers.h"
+#include "core/ui/deptree.h"
 #include "core/ui/tfmain.h"
 #include "core/ui/windowregistry.h"
 #include "timesheet/ui/tfdaytab.h"
+
+#include <QTimer>
 
 namespace tabu::ui {
 
@@ -19,6 +22,14 @@ void registerTimesheetWindows()
                  : core::buildDepartmentTree(*s.vorta, all, all ? QList<int>{} : core::scopeCodes(s.keeper.workDepartments),
                                              s.fullDepartmentNames);
         TFDayTab w(s, tree, ui, parent);
+        // The department chosen in the main window opens at once on the day before today.
+        if (main && main->departmentTree()->selectedNode()) {
+            const int code = DepTreeWidget::codeOf(main->departmentTree()->selectedNode());
+            if (QTreeWidgetItem *node = w.tree()->findCode(code)) {
+                w.tree()->selectNode(node);
+                QTimer::singleShot(0, &w, [&w] { w.openChosen(); });
+            }
+        }
         w.exec();
     });
 }
