@@ -8,7 +8,13 @@
 #include "timesheet/tabprocs.h"
 #include "timesheet/ui/tfdaytab.h"
 
+#ifdef TABULON_TEST_SCHEDULE_EDITOR
+#include "core/ui/timefields.h"
+#include "schedules/ui/scheduledialogs.h"
+#endif
+
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -122,6 +128,14 @@ TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
     EXPECT_EQ(t->currentUserId(), 34);
     EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=34"), 0);
 
+    // F5 brings back what is stored, changed meanwhile by someone else.
+    db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where USER_ID=34")
+        .bind(":v", w->day + Duration::hours(2))
+        .exec();
+    t->reloadEmployee();
+    EXPECT_EQ(t->currentUserId(), 34);
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), "02:00");
+
     t->selectUser(32, true);
     t->nextError(false);
     EXPECT_EQ(t->currentUserId(), 32);
@@ -203,6 +217,40 @@ TEST_P(DayTabWindow, ACancelledCalculationStoresNothingAndReleasesTheDay)
     EXPECT_EQ(t->model()->rowCount(), 6);
     EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 1);
 }
+
+#ifdef TABULON_TEST_SCHEDULE_EDITOR
+TEST_P(DayTabWindow, AChangedScheduleDayRecalculatesTheEmployee)
+{
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    t->selectUser(32);
+    bool edited = false;
+    // The one-day editor: the day now starts at 08:30, stored, then closed.
+    QTimer::singleShot(0, t.get(), [&] {
+        auto *g = qobject_cast<TFGraphDay *>(QApplication::activeModalWidget());
+        if (!g)
+            return;
+        g->field(0)->setValue(Duration::hm(8, 30));
+        edited = g->save();
+        g->leave();
+    });
+    t->editScheduleDay();
+    ASSERT_TRUE(edited) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(t->currentUserId(), 32);
+    EXPECT_EQ(cell(*t, 32, false, Col::In), "08:30");
+    EXPECT_EQ(cell(*t, 32, true, Col::Dur), "07:30");
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=32"), 0); // no longer late
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 1);
+
+    // Closed without a change, nothing is recalculated.
+    QTimer::singleShot(0, t.get(), [&] {
+        if (auto *g = qobject_cast<TFGraphDay *>(QApplication::activeModalWidget()))
+            g->leave();
+    });
+    t->editScheduleDay();
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 1);
+}
+#endif
 
 TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)
 {

@@ -512,6 +512,12 @@ void TFDayTab::refreshGrid(int keepUser)
     showErrors();
 }
 
+QString TFDayTab::fioOf(int userId) const
+{
+    const int r = model_->rowOfUser(userId, false);
+    return r < 0 ? QString() : model_->row(r).fio;
+}
+
 int TFDayTab::currentUserId() const
 {
     const QModelIndex i = grid_->currentIndex();
@@ -600,7 +606,7 @@ void TFDayTab::recalculateEmployee(bool ask)
         return;
     if (!changesAllowed())
         return;
-    const QString fio = model_->row(model_->rowOfUser(user, false)).fio;
+    const QString fio = fioOf(user);
     if (ask && !ui_.confirm(QStringLiteral("Пересчитать табель за ") + day_.toShortDate() +
                             QStringLiteral(" для сотрудника ") + fio + u'?'))
         return;
@@ -616,9 +622,10 @@ void TFDayTab::reloadEmployee()
     const int user = currentUserId();
     if (!status_ || user <= 0)
         return;
-    // The display holds what is stored; reading the day's rows again brings back the
-    // employee's stored values.
-    refreshGrid(user);
+    // The stored rows of the day are read into the display again (another timekeeper
+    // may have changed them); the cursor stays on the employee.
+    openDay(dep_, day_);
+    selectUser(user);
 }
 
 void TFDayTab::nextError(bool unprocessedOnly)
@@ -702,7 +709,7 @@ void TFDayTab::editAbsences()
     if (user <= 0)
         return;
 #ifdef TABULON_DAYTAB_DEVIATIONS
-    const QString fio = model_->row(model_->rowOfUser(user, false)).fio;
+    const QString fio = fioOf(user);
     bool changed = false;
     guarded(ui_, QStringLiteral("изменении отсутствий"), [&] {
         TFAbsenceEmployee w(s_, user, fio, day_, ui_, this);

@@ -127,6 +127,7 @@ private:
     void showErrors();
     bool changesAllowed(); // an open day, an open timesheet; says why not
     void afterEdit(bool changed);
+    QString fioOf(int userId) const;
 
     core::Session &s_;
     Interaction &ui_;
