@@ -45,7 +45,7 @@ struct DayDisplayRow {
 // One row of the error diary of a department day.
 struct DiaryRow {
     int code = 0;
-    int userId = 0;     // -1 for a general error of the department
+    int userId = 0; // -1 for a general error of the department
     QString text, tabn, fio;
     bool processed = false; // Correct = "1"
 };

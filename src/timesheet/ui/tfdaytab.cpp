@@ -158,19 +158,32 @@ QVariant DayTabModel::data(const QModelIndex &index, int role) const
         // Durations of zero are left empty; times of day are shown as they are.
         auto dur = [](Duration d) { return d.isZero() ? QString() : hhmm(d); };
         switch (c) {
-        case Col::Tabn: return r.fact ? QString() : r.tabn;
-        case Col::Fio: return r.fact ? QString() : r.fio;
-        case Col::Job: return r.fact ? QString() : r.job;
-        case Col::Kind: return r.fact ? QStringLiteral("факт") : QStringLiteral("план");
-        case Col::In: return hhmm(v.in.timeOfDay());
-        case Col::Out: return hhmm(v.out.timeOfDay());
-        case Col::Br: return dur(v.br);
-        case Col::Dur: return dur(v.dur);
-        case Col::Ev: return dur(v.ev);
-        case Col::Night: return dur(v.n);
-        case Col::Ov: return dur(v.ov);
-        case Col::Ov2: return dur(v.ov2);
-        case Col::Hol: return dur(v.hol);
+        case Col::Tabn:
+            return r.fact ? QString() : r.tabn;
+        case Col::Fio:
+            return r.fact ? QString() : r.fio;
+        case Col::Job:
+            return r.fact ? QString() : r.job;
+        case Col::Kind:
+            return r.fact ? QStringLiteral("факт") : QStringLiteral("план");
+        case Col::In:
+            return hhmm(v.in.timeOfDay());
+        case Col::Out:
+            return hhmm(v.out.timeOfDay());
+        case Col::Br:
+            return dur(v.br);
+        case Col::Dur:
+            return dur(v.dur);
+        case Col::Ev:
+            return dur(v.ev);
+        case Col::Night:
+            return dur(v.n);
+        case Col::Ov:
+            return dur(v.ov);
+        case Col::Ov2:
+            return dur(v.ov2);
+        case Col::Hol:
+            return dur(v.hol);
         }
     }
     if (role == Qt::BackgroundRole && absence)
@@ -195,19 +208,32 @@ QVariant DayTabModel::headerData(int section, Qt::Orientation orientation, int r
         return {};
     const QString d = QString::number(day_.day()) + QStringLiteral("-е ");
     switch (cols_[size_t(section)]) {
-    case Col::Tabn: return QStringLiteral("Таб.№");
-    case Col::Fio: return QStringLiteral("ФИО");
-    case Col::Job: return QStringLiteral("Должность");
-    case Col::Kind: return QStringLiteral(" ");
-    case Col::In: return d + QStringLiteral("Приход");
-    case Col::Out: return d + QStringLiteral("Уход");
-    case Col::Br: return d + QStringLiteral("Перерыв");
-    case Col::Dur: return d + QStringLiteral("Длител.");
-    case Col::Ev: return d + eveningTitle_;
-    case Col::Night: return d + QStringLiteral("Ночные");
-    case Col::Ov: return d + QStringLiteral("Сверх.");
-    case Col::Ov2: return d + QStringLiteral("Приказ");
-    case Col::Hol: return d + QStringLiteral("Праздн.");
+    case Col::Tabn:
+        return QStringLiteral("Таб.№");
+    case Col::Fio:
+        return QStringLiteral("ФИО");
+    case Col::Job:
+        return QStringLiteral("Должность");
+    case Col::Kind:
+        return QStringLiteral(" ");
+    case Col::In:
+        return d + QStringLiteral("Приход");
+    case Col::Out:
+        return d + QStringLiteral("Уход");
+    case Col::Br:
+        return d + QStringLiteral("Перерыв");
+    case Col::Dur:
+        return d + QStringLiteral("Длител.");
+    case Col::Ev:
+        return d + eveningTitle_;
+    case Col::Night:
+        return d + QStringLiteral("Ночные");
+    case Col::Ov:
+        return d + QStringLiteral("Сверх.");
+    case Col::Ov2:
+        return d + QStringLiteral("Приказ");
+    case Col::Hol:
+        return d + QStringLiteral("Праздн.");
     }
     return {};
 }
@@ -227,10 +253,12 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     const bool calc = svc_.canCalculate();
     const core::Timekeeper &k = s_.keeper;
     addCommand(actions, QStringLiteral("Выбрать подразделение и период"), {}, [this] { openChosen(); });
-    addCommand(actions, QStringLiteral("Пересчитать табель всего подразделения заново"), {},
-               [this] { recalculateDepartment(); }, calc);
-    addCommand(actions, QStringLiteral("Пересчитать табель для одного сотрудника"), {},
-               [this] { recalculateEmployee(false); }, calc);
+    addCommand(
+        actions, QStringLiteral("Пересчитать табель всего подразделения заново"), {},
+        [this] { recalculateDepartment(); }, calc);
+    addCommand(
+        actions, QStringLiteral("Пересчитать табель для одного сотрудника"), {}, [this] { recalculateEmployee(false); },
+        calc);
     addCommand(actions, QStringLiteral("Перезагрузить данные сотрудника"), QKeySequence(Qt::Key_F5),
                [this] { reloadEmployee(); });
     actions->addSeparator();
@@ -239,14 +267,18 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     addCommand(actions, QStringLiteral("Перейти к следующей не обработанной ошибке"), QKeySequence(Qt::Key_F3),
                [this] { nextError(true); });
     actions->addSeparator();
-    addCommand(actions, QStringLiteral("Изменить график сотрудника"), QKeySequence(QStringLiteral("Ctrl+G")),
-               [this] { editScheduleDay(); }, k.hasRight(u'E'));
-    addCommand(actions, QStringLiteral("Добавить отсутствие по уважительной причине"),
-               QKeySequence(QStringLiteral("Ctrl+A")), [this] { editAbsences(); }, k.hasRight(u'B'));
-    addCommand(actions, QStringLiteral("Увольнительные записки сотрудника"), QKeySequence(QStringLiteral("Ctrl+U")),
-               [this] { editLeavePasses(); }, k.hasRight(u'L'));
-    addCommand(actions, QStringLiteral("Сверхурочные сотрудника"), QKeySequence(QStringLiteral("Ctrl+O")),
-               [this] { editOvertime(); }, k.hasRight(u'Y'));
+    addCommand(
+        actions, QStringLiteral("Изменить график сотрудника"), QKeySequence(QStringLiteral("Ctrl+G")),
+        [this] { editScheduleDay(); }, k.hasRight(u'E'));
+    addCommand(
+        actions, QStringLiteral("Добавить отсутствие по уважительной причине"), QKeySequence(QStringLiteral("Ctrl+A")),
+        [this] { editAbsences(); }, k.hasRight(u'B'));
+    addCommand(
+        actions, QStringLiteral("Увольнительные записки сотрудника"), QKeySequence(QStringLiteral("Ctrl+U")),
+        [this] { editLeavePasses(); }, k.hasRight(u'L'));
+    addCommand(
+        actions, QStringLiteral("Сверхурочные сотрудника"), QKeySequence(QStringLiteral("Ctrl+O")),
+        [this] { editOvertime(); }, k.hasRight(u'Y'));
 
     QMenu *params = menuBar->addMenu(QStringLiteral("Параметры "));
     keepAction_ = params->addAction(QStringLiteral("Не пересчитывать табель, если ошибка обработана"));
@@ -451,8 +483,8 @@ bool TFDayTab::openDay(int dep, Moment day)
     const bool ok = runDay(locked, true, [&] {
         name = svc_.departmentName(dep);
         BusyCursor busy;
-        st = svc_.openDay(dep, day,
-                          progressFor(QStringLiteral("Формируется табель для отдела \"") + name + QStringLiteral("\"...")));
+        st = svc_.openDay(
+            dep, day, progressFor(QStringLiteral("Формируется табель для отдела \"") + name + QStringLiteral("\"...")));
     });
     if (locked)
         return false; // the day is someone else's now: the window keeps what it showed
@@ -469,8 +501,8 @@ bool TFDayTab::openDay(int dep, Moment day)
     depName_ = name;
     day_ = day.startOfDay();
     status_ = st;
-    depLabel_->setText(name + QStringLiteral("   ") + kMonths[day_.month() - 1] + u' ' + QString::number(day_.year()) +
-                       QStringLiteral("   ") + day_.toShortDate());
+    depLabel_->setText(name + QStringLiteral("   ") + kMonths[day_.month() - 1] + u' ' + QString::number(day_.year())
+                       + QStringLiteral("   ") + day_.toShortDate());
     calcLabel_->setText(QStringLiteral("Рассчитан по: ") + (st->lastCalc ? st->lastCalc->toShortDate() : QString()));
     closedLabel_->setVisible(st->closed);
     if (date_->date() != day_.toQDate())
@@ -574,10 +606,11 @@ void TFDayTab::recalculateDepartment()
     if (!changesAllowed())
         return;
     const bool keep = keepAction_->isChecked();
-    if (!keep && !ui_.confirm(QStringLiteral("При пересчете табеля подразделения за ") + day_.toShortDate() +
-                              QStringLiteral(" все изменения, внесенные табельщиками за этот день пропадут, журнал "
-                                             "ошибок будет сформирован заново. Вы действительно хотите пересчитать "
-                                             "табель?")))
+    if (!keep
+        && !ui_.confirm(QStringLiteral("При пересчете табеля подразделения за ") + day_.toShortDate()
+                        + QStringLiteral(" все изменения, внесенные табельщиками за этот день пропадут, журнал "
+                                         "ошибок будет сформирован заново. Вы действительно хотите пересчитать "
+                                         "табель?")))
         return;
     const int keepUser = currentUserId();
     filter_.reset(); // a recalculation of the department shows everybody again
@@ -607,8 +640,9 @@ void TFDayTab::recalculateEmployee(bool ask)
     if (!changesAllowed())
         return;
     const QString fio = fioOf(user);
-    if (ask && !ui_.confirm(QStringLiteral("Пересчитать табель за ") + day_.toShortDate() +
-                            QStringLiteral(" для сотрудника ") + fio + u'?'))
+    if (ask
+        && !ui_.confirm(QStringLiteral("Пересчитать табель за ") + day_.toShortDate()
+                        + QStringLiteral(" для сотрудника ") + fio + u'?'))
         return;
     guarded(ui_, QStringLiteral("сохранении табеля сотрудника"), [&] {
         BusyCursor busy;

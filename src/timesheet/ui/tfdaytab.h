@@ -29,7 +29,21 @@ class DepTreeWidget;
 class DayTabModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Col { Tabn, Fio, Job, Kind, In, Out, Br, Dur, Ev, Night, Ov, Ov2, Hol };
+    enum class Col {
+        Tabn,
+        Fio,
+        Job,
+        Kind,
+        In,
+        Out,
+        Br,
+        Dur,
+        Ev,
+        Night,
+        Ov,
+        Ov2,
+        Hol
+    };
 
     explicit DayTabModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 

@@ -17,10 +17,12 @@ void registerTimesheetWindows()
         // The main window's tree when it opens us, the timekeeper's part of the structure otherwise.
         auto *main = qobject_cast<TFMain *>(parent);
         const bool all = s.keeper.workDepartments == u"ALL";
-        const std::vector<core::DepartmentNode> tree =
-            main ? main->departments()
-                 : core::buildDepartmentTree(*s.vorta, all, all ? QList<int>{} : core::scopeCodes(s.keeper.workDepartments),
-                                             s.fullDepartmentNames);
+        const std::vector<core::DepartmentNode> tree = main ? main->departments()
+                                                            : core::buildDepartmentTree(
+                                                                *s.vorta, all,
+                                                                all ? QList<int>{}
+                                                                    : core::scopeCodes(s.keeper.workDepartments),
+                                                                s.fullDepartmentNames);
         TFDayTab w(s, tree, ui, parent);
         // The department chosen in the main window opens at once on the day before today.
         if (main && main->departmentTree()->selectedNode()) {
