@@ -62,6 +62,29 @@ QString DepartmentDayService::departmentName(int dep) const
     return q.text(0);
 }
 
+std::vector<DiaryRow> DepartmentDayService::dayErrors(int codTab, Moment day) const
+{
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, USER_ID, Comm, TABN, FIO, Correct from TABU_ERRDIARY "
+                                              "where COD_TS=:pcod and ErrDay=:pday order by CODE"));
+    q.bind(QStringLiteral(":pcod"), codTab).bind(QStringLiteral(":pday"), day.day()).exec();
+    std::vector<DiaryRow> out;
+    while (q.next())
+        out.push_back({int(q.integer(0)), int(q.integer(1)), q.text(2), q.text(3), q.text(4), q.text(5) == u"1"});
+    return out;
+}
+
+std::map<int, QString> DepartmentDayService::absenceShortNames() const
+{
+    std::map<int, QString> names;
+    if (!s_.timesheet->tableExists(QStringLiteral("TABU_TIPE_ABS")))
+        return names;
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM_K from TABU_TIPE_ABS"));
+    q.exec();
+    while (q.next())
+        names[int(q.integer(0))] = q.text(1).trimmed();
+    return names;
+}
+
 void DepartmentDayService::requireDepartment(int dep) const
 {
     const QString &work = s_.keeper.workDepartments;

@@ -13,6 +13,7 @@
 #include "timesheet/tabprocs.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct DayDisplayRow {
     int subdivId = 0;
     bool fact = false;
     DisplayValues values;
+};
+
+// One row of the error diary of a department day.
+struct DiaryRow {
+    int code = 0;
+    int userId = 0; // -1 for a general error of the department
+    QString text, tabn, fio;
+    bool processed = false; // Correct = "1"
 };
 
 class DepartmentDayService {
@@ -79,6 +88,12 @@ public:
 
     // The session's display rows, by full name, personnel number, plan before fact.
     std::vector<DayDisplayRow> displayRows() const;
+
+    // The error diary of day of timesheet codTab, in the order the rows were written.
+    std::vector<DiaryRow> dayErrors(int codTab, Moment day) const;
+
+    // Short names of the absence types, by code (empty when the register is absent).
+    std::map<int, QString> absenceShortNames() const;
 
     // The department's name, for captions and messages.
     QString departmentName(int dep) const;

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "base/interaction.h"
+#include "core/departmenttree.h"
+#include "core/session.h"
+#include "timesheet/departmentday.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QProgressDialog;
+class QPushButton;
+class QTableView;
+
+namespace tabu::ui {
+
+class DateField;
+class DepTreeWidget;
+
+// The rows of the daily timesheet grid: plan and fact of every employee of the day shown.
+class DayTabModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Col {
+        Tabn,
+        Fio,
+        Job,
+        Kind,
+        In,
+        Out,
+        Br,
+        Dur,
+        Ev,
+        Night,
+        Ov,
+        Ov2,
+        Hol
+    };
+
+    explicit DayTabModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+
+    // The rows to show, the day they belong to and the absence type names of fact rows.
+    void setRows(std::vector<timesheet::DayDisplayRow> rows, Moment day, std::map<int, QString> absenceNames);
+    // Which optional columns are shown; titles use the evening name of the parameters.
+    void setColumns(bool job, bool night, bool evening, const QString &eveningName);
+    // Only this employee's rows, or everybody with nullopt.
+    void setFilter(std::optional<int> userId);
+    // Sorts by full name (or by personnel number), plan before fact.
+    void sortBy(Col col);
+
+    const timesheet::DayDisplayRow &row(int r) const { return *shown_[size_t(r)]; }
+    int rowOfUser(int userId, bool fact) const; // -1 when not shown
+    Col column(int c) const { return cols_[size_t(c)]; }
+    int columnOf(Col col) const; // -1 when hidden
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void rebuild();
+
+    std::vector<timesheet::DayDisplayRow> rows_;
+    std::vector<const timesheet::DayDisplayRow *> shown_;
+    std::vector<Col> cols_;
+    std::map<int, QString> absenceNames_;
+    std::optional<int> filter_;
+    Moment day_;
+    QString eveningTitle_;
+};
+
+// "Работа с табелем за прошедший день": the daily timesheet of a department. The
+// timekeeper picks a department in the tree and a day; the day is calculated and stored
+// when nothing is stored yet, else loaded. Two rows per employee (plan and fact), the
+// error diary of the current employee below them; from here the day or one employee is
+// recalculated, and the employee's schedule day, absences, leave passes and overtime are
+// edited, after which he is recalculated.
+class TFDayTab : public QDialog {
+    Q_OBJECT
+public:
+    TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+             QWidget *parent = nullptr);
+    ~TFDayTab() override;
+
+    // Opens the department day (calculating it when needed); false when refused or failed.
+    bool openDay(int dep, Moment day);
+    // The date field's change: opens that day of the department chosen in the tree.
+    void openChosen();
+    // "Пересчитать табель всего подразделения заново".
+    void recalculateDepartment();
+    // "Пересчитать табель для одного сотрудника"; ask is set when started from the button.
+    void recalculateEmployee(bool ask);
+    // "Перезагрузить данные сотрудника": the current employee's stored rows again.
+    void reloadEmployee();
+    // "Перейти к следующей ошибке" / "Перейти к следующей не обработанной ошибке".
+    void nextError(bool unprocessedOnly);
+    // "Фильтр ": everybody or one employee.
+    void chooseFilter();
+    // The edit windows of the current employee; each recalculates him after a change.
+    void editScheduleDay();
+    void editAbsences();
+    void editLeavePasses();
+    void editOvertime();
+
+    // The current employee (of the current grid row), 0 for none.
+    int currentUserId() const;
+    void selectUser(int userId, bool fact = false);
+    const std::optional<timesheet::DayStatus> &status() const { return status_; }
+    int department() const { return dep_; }
+    Moment day() const { return day_; }
+
+    DayTabModel *model() const { return model_; }
+    QTableView *grid() const { return grid_; }
+    QListWidget *errorList() const { return errors_; }
+    QLabel *errorTitle() const { return errTitle_; }
+    QLabel *closedLabel() const { return closedLabel_; }
+    QLabel *calcLabel() const { return calcLabel_; }
+    DepTreeWidget *tree() const { return tree_; }
+    DateField *dateField() const { return date_; }
+    QAction *action(const QString &text) const; // a command by its menu text, or nullptr
+
+    // The progress window of a running calculation (nullptr when none runs).
+    QProgressDialog *progressWindow() const { return progress_; }
+
+private:
+    QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &key, std::function<void()> run,
+                        bool enabled = true);
+    timesheet::DayProgress progressFor(const QString &caption);
+    // Runs the opening or recalculation of the day, showing a refusal by its kind.
+    bool runDay(bool &locked, bool opening, const std::function<void()> &action);
+    void refreshGrid(int keepUser);
+    void showErrors();
+    bool changesAllowed(); // an open day, an open timesheet; says why not
+    void afterEdit(bool changed);
+    QString fioOf(int userId) const;
+
+    core::Session &s_;
+    Interaction &ui_;
+    timesheet::DepartmentDayService svc_;
+    std::map<int, QString> absenceNames_;
+    std::vector<timesheet::DiaryRow> diary_;
+    std::optional<timesheet::DayStatus> status_;
+    int dep_ = 0;
+    QString depName_;
+    Moment day_;
+    bool keepProcessed_ = false;
+    std::optional<int> filter_;
+
+    DepTreeWidget *tree_;
+    DateField *date_;
+    QLabel *depLabel_, *calcLabel_, *closedLabel_, *errTitle_;
+    QTableView *grid_;
+    DayTabModel *model_;
+    QListWidget *errors_;
+    QAction *keepAction_, *jobAction_;
+    QList<QAction *> commands_;
+    QProgressDialog *progress_ = nullptr;
+};
+
+} // namespace tabu::ui

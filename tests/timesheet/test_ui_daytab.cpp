@@ -1,0 +1,297 @@
+// The daily timesheet window over a small department day: the day opens calculated with
+// plan and fact rows, an employee is recalculated after new door events, a cancelled
+// calculation stores nothing and releases the day, and the rights grey out commands.
+#include "core/ui/deptree.h"
+#include "dayworld.h"
+#include "timesheet/calclock.h"
+#include "timesheet/departmentday.h"
+#include "timesheet/tabprocs.h"
+#include "timesheet/ui/tfdaytab.h"
+
+#ifdef TABULON_TEST_SCHEDULE_EDITOR
+#include "core/ui/timefields.h"
+#include "schedules/ui/scheduledialogs.h"
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tabu;
+using namespace tabu::ui;
+using tabu::test::DayWorld;
+using Col = DayTabModel::Col;
+
+namespace {
+
+class DayTabWindow : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<DayWorld>(GetParam());
+        w->addEmployee(31, "Андреев");
+        w->addEmployee(32, "Борисов");
+        w->addEmployee(34, "Григорьев");
+        for (int id : {31, 32, 34})
+            w->plan(id, w->day);
+        w->visit(31, 7, 55, 12, 0);
+        w->visit(31, 13, 0, 17, 5);
+        w->visit(32, 8, 30, 17, 0);
+    }
+
+    std::unique_ptr<TFDayTab> window()
+    {
+        return std::make_unique<TFDayTab>(w->session, std::vector<core::DepartmentNode>{{30, "Цех сборки", {}}}, ui);
+    }
+
+    static QString cell(const TFDayTab &t, int userId, bool fact, Col c)
+    {
+        const DayTabModel *m = t.model();
+        return m->data(m->index(m->rowOfUser(userId, fact), m->columnOf(c)), Qt::DisplayRole).toString();
+    }
+
+    Duration storedFact(int userId)
+    {
+        const int cod = w->count("select max(CODE) from TABU_TIMESHEET");
+        const auto rows = timesheet::readStoredDay(w->tab.db(), cod, w->day);
+        for (const auto &r : rows)
+            if (r.userId == userId)
+                return r.fact.dur;
+        ADD_FAILURE() << "no stored row for " << userId;
+        return {};
+    }
+
+    std::unique_ptr<DayWorld> w;
+    ScriptedInteraction ui;
+};
+
+TEST_P(DayTabWindow, OpensTheDayAndRecalculatesOneEmployee)
+{
+    w->addEmployee(35, "Дмитриев"); // on leave with the time paid
+    w->plan(35, w->day);
+    w->absenceType(2, "ОТ", true, false, false);
+    w->absence(35, 2, w->day, w->day);
+    auto t = window();
+    EXPECT_TRUE(t->grid()->isHidden()); // nothing shown before a day is opened
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day)) << ui.texts().join('\n').toStdString();
+    ASSERT_TRUE(t->status() && t->status()->calculated);
+    EXPECT_FALSE(t->grid()->isHidden());
+
+    // Plan and fact per employee, by full name; the fact row leaves the name empty.
+    const DayTabModel *m = t->model();
+    ASSERT_EQ(m->rowCount(), 8);
+    EXPECT_EQ(m->headerData(m->columnOf(Col::In), Qt::Horizontal, Qt::DisplayRole).toString(), "12-е Приход");
+    EXPECT_EQ(m->headerData(m->columnOf(Col::Dur), Qt::Horizontal, Qt::DisplayRole).toString(), "12-е Длител.");
+    EXPECT_EQ(m->columnOf(Col::Job), -1); // the post column is off by default
+    EXPECT_EQ(cell(*t, 31, false, Col::Fio), "Андреев Иван Петрович");
+    EXPECT_EQ(cell(*t, 31, false, Col::Kind), "план");
+    EXPECT_EQ(cell(*t, 31, true, Col::Kind), "факт");
+    EXPECT_EQ(cell(*t, 31, true, Col::Fio), "");
+    EXPECT_EQ(cell(*t, 31, false, Col::In), "08:00");
+    EXPECT_EQ(cell(*t, 31, true, Col::Dur), "08:00");
+    EXPECT_EQ(cell(*t, 32, true, Col::Dur), "07:30");
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), ""); // a zero duration is left empty
+    // An absence shows its type's short name in place of arrival, departure and break.
+    EXPECT_EQ(cell(*t, 35, true, Col::In), "ОТ");
+    EXPECT_EQ(cell(*t, 35, true, Col::Br), "ОТ");
+    EXPECT_EQ(cell(*t, 35, true, Col::Dur), "08:00");
+    EXPECT_EQ(cell(*t, 35, false, Col::In), "08:00");
+    EXPECT_EQ(t->calcLabel()->text(), "Рассчитан по: 12.03.2024");
+
+    // The error list follows the current employee; F2 walks to the next one with errors.
+    t->selectUser(31);
+    EXPECT_EQ(t->errorTitle()->text(), "Журнал ошибок");
+    t->nextError(false);
+    EXPECT_EQ(t->currentUserId(), 32);
+    EXPECT_EQ(t->errorTitle()->text(), "Ошибки:  Борисов Иван Петрович");
+    ASSERT_EQ(t->errorList()->count(), 1);
+    EXPECT_EQ(t->errorList()->item(0)->text(), "12.03.2024  опоздание на 00:30");
+
+    // New door events of Григорьев: his recalculation asks, then shows and stores him alone.
+    w->visit(34, 8, 0, 17, 0);
+    w->visit(32, 8, 0, 17, 0, 102);
+    t->selectUser(34);
+    t->recalculateEmployee(true); // answered No: nothing changes
+    EXPECT_EQ(ui.questions.value(0), "Пересчитать табель за 12.03.2024 для сотрудника Григорьев Иван Петрович?");
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), "");
+    ui.confirmAnswers = {true};
+    t->recalculateEmployee(true);
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), "08:00");
+    EXPECT_EQ(storedFact(34), Duration::hours(8));
+    EXPECT_EQ(storedFact(32), Duration::hm(7, 30)); // not recalculated
+    EXPECT_EQ(t->currentUserId(), 34);
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=34"), 0);
+
+    // F5 brings back what is stored, changed meanwhile by someone else.
+    db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where USER_ID=34")
+        .bind(":v", w->day + Duration::hours(2))
+        .exec();
+    t->reloadEmployee();
+    EXPECT_EQ(t->currentUserId(), 34);
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), "02:00");
+
+    t->selectUser(32, true);
+    t->nextError(false);
+    EXPECT_EQ(t->currentUserId(), 32);
+    EXPECT_EQ(ui.texts().value(0), "Далее ошибки не обнаружены.");
+
+    // A closed timesheet is shown but every recalculation is refused before it starts.
+    db::Query(w->tab.db(), "update TABU_TIMESHEET set STATUS_ID=1").exec();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    EXPECT_FALSE(t->closedLabel()->isHidden());
+    ui.messages.clear();
+    ui.confirmAnswers = {true, true};
+    w->visit(31, 18, 0, 19, 0);
+    t->selectUser(31);
+    t->recalculateEmployee(true);
+    t->recalculateDepartment();
+    EXPECT_EQ(ui.texts(), QStringList({"Табель закрыт! Изменения запрещены.", "Табель закрыт! Изменения запрещены."}));
+    EXPECT_EQ(ui.confirmAnswers.size(), 2u); // nothing was asked
+    EXPECT_EQ(storedFact(31), Duration::hours(8));
+}
+
+TEST_P(DayTabWindow, ACancelledCalculationStoresNothingAndReleasesTheDay)
+{
+    auto t = window();
+    bool seen = false;
+    // "Отмена" pressed while the progress window is up.
+    auto cancelSoon = [&] {
+        QTimer::singleShot(0, t.get(), [&] {
+            if (QProgressDialog *p = t->progressWindow()) {
+                seen = p->labelText() == "Формируется табель для отдела \"Цех сборки\"...";
+                p->cancel();
+            }
+        });
+    };
+    cancelSoon();
+    EXPECT_FALSE(t->openDay(DayWorld::kDep, w->day));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ui.texts(), QStringList{"Расчет табеля прерван."});
+    EXPECT_TRUE(t->grid()->isHidden());
+    EXPECT_EQ(t->progressWindow(), nullptr);
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETDAYS"), 0);
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY"), 0);
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 0);
+
+    // Opened for real, then a recalculation of the department is cancelled: the stored
+    // day and the display keep what was stored before.
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    db::Query(w->tab.db(), "update TABU_TSHEETDAYS set FactWorkTime=:v where USER_ID=31")
+        .bind(":v", w->day + Duration::hours(3))
+        .exec();
+    ui.messages.clear();
+    seen = false;
+    cancelSoon();
+    t->recalculateDepartment();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ui.texts(), QStringList{"Расчет табеля прерван."});
+    EXPECT_EQ(storedFact(31), Duration::hours(3));
+    EXPECT_EQ(cell(*t, 31, true, Col::Dur), "03:00");
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 0);
+
+    // Not cancelled, the recalculation replaces it.
+    t->recalculateDepartment();
+    EXPECT_EQ(storedFact(31), Duration::hours(8));
+    EXPECT_EQ(cell(*t, 31, true, Col::Dur), "08:00");
+
+    // A day another timekeeper is calculating is refused, and the window keeps what it shows.
+    db::Query(w->tab.db(), "insert into TABU_TSHEETINWORK (CODE, DEPARTMENT_ID, WorkDay, DATE_START, NickName) "
+                           "values (900, 30, :d, :s, 'petrov')")
+        .bind(":d", w->day)
+        .bind(":s", timesheet::serverNow(w->tab.db()) - Duration::minutes(90))
+        .exec();
+    ui.messages.clear();
+    EXPECT_FALSE(t->openDay(DayWorld::kDep, w->day));
+    t->recalculateDepartment();
+    const QString locked = "В данный момент табель для подразделения \"Цех сборки\" загружается или рассчитывается "
+                           "табельщиком petrov. Подождите окончания расчета.";
+    EXPECT_EQ(ui.texts(), QStringList({locked, locked}));
+    EXPECT_EQ(ui.messages.front().level, Interaction::Level::Information);
+    EXPECT_FALSE(t->grid()->isHidden());
+    EXPECT_EQ(t->model()->rowCount(), 6);
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETINWORK"), 1);
+}
+
+#ifdef TABULON_TEST_SCHEDULE_EDITOR
+TEST_P(DayTabWindow, AChangedScheduleDayRecalculatesTheEmployee)
+{
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    t->selectUser(32);
+    bool edited = false;
+    // The one-day editor: the day now starts at 08:30, stored, then closed.
+    QTimer::singleShot(0, t.get(), [&] {
+        auto *g = qobject_cast<TFGraphDay *>(QApplication::activeModalWidget());
+        if (!g)
+            return;
+        g->field(0)->setValue(Duration::hm(8, 30));
+        edited = g->save();
+        g->leave();
+    });
+    t->editScheduleDay();
+    ASSERT_TRUE(edited) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(t->currentUserId(), 32);
+    EXPECT_EQ(cell(*t, 32, false, Col::In), "08:30");
+    EXPECT_EQ(cell(*t, 32, true, Col::Dur), "07:30");
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=32"), 0); // no longer late
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 1);
+
+    // Closed without a change, nothing is recalculated.
+    QTimer::singleShot(0, t.get(), [&] {
+        if (auto *g = qobject_cast<TFGraphDay *>(QApplication::activeModalWidget()))
+            g->leave();
+    });
+    t->editScheduleDay();
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 1);
+}
+#endif
+
+TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)
+{
+    struct Case {
+        const char *rights;
+        bool calc, schedule, absence, pass, overtime;
+    };
+    const Case cases[] = {
+        {"ALL", true, true, true, true, true},
+        {"C", true, false, false, false, false},
+        {"EBLY", false, true, true, true, true},
+        {"", false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rights);
+        w->session.keeper.rights = QString::fromUtf8(c.rights);
+        auto t = window();
+        auto enabled = [&](const char *text) {
+            QAction *a = t->action(QString::fromUtf8(text));
+            EXPECT_NE(a, nullptr) << text;
+            return a && a->isEnabled();
+        };
+        EXPECT_EQ(enabled("Пересчитать табель всего подразделения заново"), c.calc);
+        EXPECT_EQ(enabled("Пересчитать табель для одного сотрудника"), c.calc);
+        EXPECT_EQ(enabled("Изменить график сотрудника"), c.schedule);
+        EXPECT_EQ(enabled("Добавить отсутствие по уважительной причине"), c.absence);
+        EXPECT_EQ(enabled("Увольнительные записки сотрудника"), c.pass);
+        EXPECT_EQ(enabled("Сверхурочные сотрудника"), c.overtime);
+        EXPECT_TRUE(enabled("Перейти к следующей ошибке"));
+    }
+
+    // Without the calculation right a day nobody calculated is not opened.
+    timesheet::FindDepTab(w->tab.db(), DayWorld::kDep, timesheet::monthOf(w->day), "admin", true);
+    ui.messages.clear();
+    auto t = window();
+    EXPECT_FALSE(t->openDay(DayWorld::kDep, w->day));
+    EXPECT_EQ(ui.texts(), QStringList{"Табель за этот день не рассчитан и у вас нет прав на его расчет!"});
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETDAYS"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DayTabWindow, ::testing::ValuesIn(tabu::test::testEngines()),
+                         [](const auto &info) { return std::string(tabu::test::engineName(info.param)); });
+
+} // namespace
