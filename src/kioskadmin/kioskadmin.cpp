@@ -384,10 +384,10 @@ QList<Address> MailingService::addresses()
 int MailingService::saveAddress(const Address &a)
 {
     requireAdmin(s_);
-    const QString address = a.address.trimmed();
     // The address goes into the headers and commands of a mail conversation.
-    if (hasControl(address))
+    if (hasControl(a.address))
         throw UserError(kBadAddress);
+    const QString address = a.address.trimmed();
     db::Database &tab = *s_.timesheet;
     db::Transaction tx(tab);
     int id = a.id;
