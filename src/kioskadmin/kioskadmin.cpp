@@ -464,9 +464,19 @@ int MailingService::saveLink(int addressId, const Link &l)
 void MailingService::removeLink(int code)
 {
     requireAdmin(s_);
-    db::Query(*s_.timesheet, QStringLiteral("delete from TABU_CORR_TERM where CODE = :pCd"))
-        .bind(QStringLiteral(":pCd"), code)
-        .exec();
+    db::Database &tab = *s_.timesheet;
+    db::Transaction tx(tab);
+    db::Query a(tab, QStringLiteral("select l.ADDRESS from TABU_CORR_TERM c "
+                                    "join TABU_LISTCORR l on l.CORR_ID = c.CORR_ID where c.CODE = :pCd"));
+    a.bind(QStringLiteral(":pCd"), code).exec();
+    const QString address = a.next() ? a.text(0) : QString();
+    db::Query del(tab, QStringLiteral("delete from TABU_CORR_TERM where CODE = :pCd"));
+    del.bind(QStringLiteral(":pCd"), code).exec();
+    if (del.rowsAffected() == 0)
+        return;
+    // The link's removal is recorded like any other change of the list.
+    protocol(s_, core::event::kMailingEdit, QStringLiteral("Изменение в списке рассылки для моб.терм."), address);
+    tx.commit();
 }
 
 QStringList testBody(const QString &charset)

@@ -176,6 +176,7 @@ public:
 
     QList<Link> links(int addressId);
     int saveLink(int addressId, const Link &l);
+    // Removes a link, with a protocol record like every other change of the list.
     void removeLink(int code);
 
 private:

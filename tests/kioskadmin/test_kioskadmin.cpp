@@ -352,6 +352,7 @@ TEST_P(KioskAdmin, AddressesAndLinksWithTheirProtocol)
                         {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
                         {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
                         {33, "Изменение в списке рассылки для моб.терм.", "guard@factory.test"},
+                        {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
                         {33, "Удаление адреса из списка рассылки для моб.терм.", "guard@factory.test"}}));
 }
 
