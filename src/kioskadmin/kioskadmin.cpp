@@ -60,8 +60,8 @@ QList<Terminal> TerminalService::list()
     q.exec();
     QList<Terminal> out;
     while (q.next())
-        out << Terminal{int(q.integer(0)), q.text(1), q.text(2), optionalInt(q, 3), optionalInt(q, 4),
-                        optionalInt(q, 5), q.text(6)};
+        out << Terminal{int(q.integer(0)), q.text(1),         q.text(2), optionalInt(q, 3),
+                        optionalInt(q, 4), optionalInt(q, 5), q.text(6)};
     const QCollator c = russianCollator();
     std::stable_sort(out.begin(), out.end(),
                      [&c](const Terminal &a, const Terminal &b) { return c.compare(a.name, b.name) < 0; });
@@ -107,17 +107,18 @@ int TerminalService::save(const Terminal &t)
         const QString key = comp.toUpper();
         while (q.next())
             if (q.text(1).trimmed().toUpper() == key)
-                throw UserError(QStringLiteral("Этот компьютер уже закреплен за терминалом ") + q.text(0) +
-                                QStringLiteral(" !"));
+                throw UserError(QStringLiteral("Этот компьютер уже закреплен за терминалом ") + q.text(0)
+                                + QStringLiteral(" !"));
     }
     int code = t.code;
     const bool insert = code == 0;
     if (insert)
         code = db::GetGenValue(tab, QStringLiteral("TABU_GEN_TERMINAL"));
-    db::Query q(tab, insert ? QStringLiteral("insert into TABU_TERMINAL (CODE, NAIM, COMP, SNS_N, CodKont, LEVEL_KD, COMM) "
-                                             "values (:pCd, :pName, :pComp, :pDoor, :pKont, :pLevel, :pComm)")
-                            : QStringLiteral("update TABU_TERMINAL set NAIM = :pName, COMP = :pComp, SNS_N = :pDoor, "
-                                             "CodKont = :pKont, LEVEL_KD = :pLevel, COMM = :pComm where CODE = :pCd"));
+    db::Query q(tab,
+                insert ? QStringLiteral("insert into TABU_TERMINAL (CODE, NAIM, COMP, SNS_N, CodKont, LEVEL_KD, COMM) "
+                                        "values (:pCd, :pName, :pComp, :pDoor, :pKont, :pLevel, :pComm)")
+                       : QStringLiteral("update TABU_TERMINAL set NAIM = :pName, COMP = :pComp, SNS_N = :pDoor, "
+                                        "CodKont = :pKont, LEVEL_KD = :pLevel, COMM = :pComm where CODE = :pCd"));
     q.bind(QStringLiteral(":pCd"), code);
     q.bindText(QStringLiteral(":pName"), name, 50);
     if (comp.isEmpty())
@@ -132,7 +133,8 @@ int TerminalService::save(const Terminal &t)
     if (!insert && q.rowsAffected() == 0)
         throw UserError(QStringLiteral("Терминал не найден: он удалён другим пользователем."));
     protocol(s_, core::event::kTerminalEdit,
-             insert ? QStringLiteral("Создание мобильного терминала") : QStringLiteral("Изменение мобильного терминала"),
+             insert ? QStringLiteral("Создание мобильного терминала")
+                    : QStringLiteral("Изменение мобильного терминала"),
              QStringLiteral("Терминал: ") + name);
     tx.commit();
     return code;
@@ -291,7 +293,9 @@ bool OperatorService::remove(int code, Interaction &ui)
     if (!q.next())
         return false;
     const QString object = fullNameOf(int(q.integer(0))) + QStringLiteral(" (") + q.text(1) + u')';
-    db::Query(tab, QStringLiteral("delete from TABU_TMOBILE where CODE = :pcd")).bind(QStringLiteral(":pcd"), code).exec();
+    db::Query(tab, QStringLiteral("delete from TABU_TMOBILE where CODE = :pcd"))
+        .bind(QStringLiteral(":pcd"), code)
+        .exec();
     protocol(s_, core::event::kTimekeeper, QStringLiteral("Удаление оператора мобильного терминала"), object);
     tx.commit();
     return true;
@@ -417,16 +421,22 @@ bool MailingService::removeAddress(int id, Interaction &ui)
     if (!q.next())
         return false;
     const QString address = q.text(0);
-    protocol(s_, core::event::kMailingEdit, QStringLiteral("Удаление адреса из списка рассылки для моб.терм."), address);
-    db::Query(tab, QStringLiteral("delete from TABU_CORR_TERM where CORR_ID = :pCorr")).bind(QStringLiteral(":pCorr"), id).exec();
-    db::Query(tab, QStringLiteral("delete from TABU_LISTCORR where CORR_ID = :pCorr")).bind(QStringLiteral(":pCorr"), id).exec();
+    protocol(s_, core::event::kMailingEdit, QStringLiteral("Удаление адреса из списка рассылки для моб.терм."),
+             address);
+    db::Query(tab, QStringLiteral("delete from TABU_CORR_TERM where CORR_ID = :pCorr"))
+        .bind(QStringLiteral(":pCorr"), id)
+        .exec();
+    db::Query(tab, QStringLiteral("delete from TABU_LISTCORR where CORR_ID = :pCorr"))
+        .bind(QStringLiteral(":pCorr"), id)
+        .exec();
     tx.commit();
     return true;
 }
 
 QList<Link> MailingService::links(int addressId)
 {
-    db::Query q(*s_.timesheet, QStringLiteral("select CODE, TERM_ID from TABU_CORR_TERM where CORR_ID = :pCorr order by CODE"));
+    db::Query q(*s_.timesheet,
+                QStringLiteral("select CODE, TERM_ID from TABU_CORR_TERM where CORR_ID = :pCorr order by CODE"));
     q.bind(QStringLiteral(":pCorr"), addressId).exec();
     QList<Link> out;
     while (q.next())
@@ -452,9 +462,13 @@ int MailingService::saveLink(int addressId, const Link &l)
     const bool insert = code == 0;
     if (insert)
         code = db::GetGenValue(tab, QStringLiteral("TABU_GEN_CORRTERM"));
-    db::Query q(tab, insert ? QStringLiteral("insert into TABU_CORR_TERM (CODE, CORR_ID, TERM_ID) values (:pCd, :pCorr, :pTerm)")
-                            : QStringLiteral("update TABU_CORR_TERM set TERM_ID = :pTerm where CODE = :pCd and CORR_ID = :pCorr"));
-    q.bind(QStringLiteral(":pCd"), code).bind(QStringLiteral(":pCorr"), addressId).bind(QStringLiteral(":pTerm"), l.terminal);
+    db::Query q(
+        tab, insert
+                 ? QStringLiteral("insert into TABU_CORR_TERM (CODE, CORR_ID, TERM_ID) values (:pCd, :pCorr, :pTerm)")
+                 : QStringLiteral("update TABU_CORR_TERM set TERM_ID = :pTerm where CODE = :pCd and CORR_ID = :pCorr"));
+    q.bind(QStringLiteral(":pCd"), code)
+        .bind(QStringLiteral(":pCorr"), addressId)
+        .bind(QStringLiteral(":pTerm"), l.terminal);
     q.exec();
     protocol(s_, core::event::kMailingEdit, QStringLiteral("Изменение в списке рассылки для моб.терм."), address);
     tx.commit();
@@ -481,8 +495,8 @@ void MailingService::removeLink(int code)
 
 QStringList testBody(const QString &charset)
 {
-    return {QStringLiteral("Тест рассылки сообщений с мобильных терминалов."), QStringLiteral("Настройки SMTP-сервера верны."),
-            QStringLiteral("Кодировка: ") + charset};
+    return {QStringLiteral("Тест рассылки сообщений с мобильных терминалов."),
+            QStringLiteral("Настройки SMTP-сервера верны."), QStringLiteral("Кодировка: ") + charset};
 }
 
 } // namespace tabu::kioskadmin

@@ -21,13 +21,13 @@ inline const QString kNoRights = QStringLiteral("Недостаточно пра
 // ---- Terminals ----
 
 struct Terminal {
-    int code = 0;           // CODE; 0 for a row not yet saved
-    QString name;           // NAIM
-    QString computer;       // COMP
-    std::optional<int> door; // SNS_N: N of DOORSTAB
+    int code = 0;               // CODE; 0 for a row not yet saved
+    QString name;               // NAIM
+    QString computer;           // COMP
+    std::optional<int> door;    // SNS_N: N of DOORSTAB
     std::optional<int> contour; // CodKont
     std::optional<int> level;   // LEVEL_KD
-    QString note;           // COMM
+    QString note;               // COMM
     bool operator==(const Terminal &) const = default;
 };
 
@@ -81,7 +81,7 @@ struct OperatorForm {
     int code = 0; // 0: a new operator
     int userId = 0;
     QString nick;
-    QString password;     // empty when editing: keep the stored one
+    QString password; // empty when editing: keep the stored one
     QString confirmation;
 };
 
@@ -121,9 +121,8 @@ private:
 
 // ---- Violation mailing ----
 
-inline const QStringList kCharsets = {QStringLiteral("windows-1251"), QStringLiteral("koi8-r"),
-                                      QStringLiteral("utf-8"), QStringLiteral("iso-8859-5"),
-                                      QStringLiteral("cp866")};
+inline const QStringList kCharsets = {QStringLiteral("windows-1251"), QStringLiteral("koi8-r"), QStringLiteral("utf-8"),
+                                      QStringLiteral("iso-8859-5"), QStringLiteral("cp866")};
 inline const QString kDefaultCharset = QStringLiteral("windows-1251");
 
 struct SmtpSettings {

@@ -46,7 +46,8 @@ protected:
 
     std::vector<Record> protocol()
     {
-        db::Query q(tab(), "select COD_EVENT, EVENT_, OBJ from TABU_TKEEPING where COD_EVENT in (5, 31, 32, 33) order by CODE");
+        db::Query q(
+            tab(), "select COD_EVENT, EVENT_, OBJ from TABU_TKEEPING where COD_EVENT in (5, 31, 32, 33) order by CODE");
         q.exec();
         std::vector<Record> out;
         while (q.next())
@@ -138,7 +139,10 @@ TEST_P(KioskAdmin, DeletingATerminalTakesItsRegistrationsAndLinksOnlyWhenConfirm
     mail.saveLink(addr, {0, b});
     for (int term : {a, b})
         db::Query(tab(), "insert into TABU_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID, POBJ_N) values (:u, :d, :t, :t)")
-            .bind(":u", 1).bind(":d", Moment::date(2024, 3, 14)).bind(":t", term).exec();
+            .bind(":u", 1)
+            .bind(":d", Moment::date(2024, 3, 14))
+            .bind(":t", term)
+            .exec();
 
     ScriptedInteraction no;
     EXPECT_FALSE(svc.remove(a, no));
@@ -169,12 +173,18 @@ TEST_P(KioskAdmin, EveryChangeNeedsAnAdministrator)
     const std::vector<std::function<void()>> changes = {
         [&] { terms.save(terminal("X", "")); },
         [&] { terms.remove(1, yes); },
-        [&] { ops.save({0, 1, "nick", "pass", "pass"}); },
+        [&] {
+            ops.save({0, 1, "nick", "pass", "pass"});
+        },
         [&] { ops.remove(1, yes); },
         [&] { mail.saveSettings(mail.settings()); },
-        [&] { mail.saveAddress({0, "a@b.test"}); },
+        [&] {
+            mail.saveAddress({0, "a@b.test"});
+        },
         [&] { mail.removeAddress(1, yes); },
-        [&] { mail.saveLink(1, {0, 1}); },
+        [&] {
+            mail.saveLink(1, {0, 1});
+        },
         [&] { mail.removeLink(1); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -246,11 +256,11 @@ TEST_P(KioskAdmin, OperatorPasswordsAreHashedRefusedWhenEmptyAndKeptWhenLeftBlan
     yes.confirmAnswers = {true};
     EXPECT_TRUE(svc.remove(code, yes));
     EXPECT_EQ(count("select count(*) from TABU_TMOBILE"), 0);
-    EXPECT_EQ(protocol(), (std::vector<Record>{
-                              {5, "Создание оператора мобильного терминала", "Яковлев Иван Петрович"},
-                              {5, "Изменение настроек для оператора моб.терминала", "Андреева Мария"},
-                              {5, "Изменение настроек для оператора моб.терминала", "Андреева Мария"},
-                              {5, "Удаление оператора мобильного терминала", "Андреева Мария (yakovlev)"}}));
+    EXPECT_EQ(protocol(),
+              (std::vector<Record>{{5, "Создание оператора мобильного терминала", "Яковлев Иван Петрович"},
+                                   {5, "Изменение настроек для оператора моб.терминала", "Андреева Мария"},
+                                   {5, "Изменение настроек для оператора моб.терминала", "Андреева Мария"},
+                                   {5, "Удаление оператора мобильного терминала", "Андреева Мария (yakovlev)"}}));
 }
 
 TEST_P(KioskAdmin, LoginNameDefaultsToTheSurnameOnlyWhenEmpty)
@@ -299,9 +309,12 @@ TEST_P(KioskAdmin, SmtpSettingsKeepThePasswordHiddenAndTheKioskColumnsUntouched)
     const auto recs = protocol();
     ASSERT_EQ(recs.size(), 2u);
     // The text is longer than the protocol column holds.
-    EXPECT_EQ(recs[1], (Record{33, QStringLiteral("Изменение настроек SMTP-сервера рассылки для моб.терм.")
-                                       .left(core::protocol_len::kEvent),
-                               "smtp.factory.test"}));
+    EXPECT_EQ(
+        recs[1],
+        (Record{
+            33,
+            QStringLiteral("Изменение настроек SMTP-сервера рассылки для моб.терм.").left(core::protocol_len::kEvent),
+            "smtp.factory.test"}));
     EXPECT_EQ(count("select count(*) from TABU_TKEEPING where OBJ like '%S3cret%' or COMM like '%S3cret%'"), 0);
 }
 
@@ -311,8 +324,8 @@ TEST_P(KioskAdmin, AddressesAndLinksWithTheirProtocol)
     const int t1 = terms.save(terminal("А", ""));
     const int t2 = terms.save(terminal("Б", ""));
     MailingService svc(s());
-    for (const QString &bad : {QStringLiteral("a@b.test\r\nBcc: x@y.test"), QStringLiteral("a@b.test\n"),
-                               QStringLiteral("a\x01@b.test")})
+    for (const QString &bad :
+         {QStringLiteral("a@b.test\r\nBcc: x@y.test"), QStringLiteral("a@b.test\n"), QStringLiteral("a\x01@b.test")})
         try {
             svc.saveAddress({0, bad});
             ADD_FAILURE() << "saved";
@@ -345,15 +358,15 @@ TEST_P(KioskAdmin, AddressesAndLinksWithTheirProtocol)
 
     std::vector<Record> recs = protocol();
     recs.erase(recs.begin(), recs.begin() + 2); // the two terminals
-    EXPECT_EQ(recs, (std::vector<Record>{
-                        {33, "Добаление адреса в список рассылки для моб.терм.", "boss@factory.test"},
-                        {33, "Добаление адреса в список рассылки для моб.терм.", "alarm@factory.test"},
-                        {33, "Изменение адреса в списке рассылки для моб.терм.", "guard@factory.test"},
-                        {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
-                        {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
-                        {33, "Изменение в списке рассылки для моб.терм.", "guard@factory.test"},
-                        {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
-                        {33, "Удаление адреса из списка рассылки для моб.терм.", "guard@factory.test"}}));
+    EXPECT_EQ(recs,
+              (std::vector<Record>{{33, "Добаление адреса в список рассылки для моб.терм.", "boss@factory.test"},
+                                   {33, "Добаление адреса в список рассылки для моб.терм.", "alarm@factory.test"},
+                                   {33, "Изменение адреса в списке рассылки для моб.терм.", "guard@factory.test"},
+                                   {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
+                                   {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
+                                   {33, "Изменение в списке рассылки для моб.терм.", "guard@factory.test"},
+                                   {33, "Изменение в списке рассылки для моб.терм.", "boss@factory.test"},
+                                   {33, "Удаление адреса из списка рассылки для моб.терм.", "guard@factory.test"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KioskAdmin, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -157,7 +157,7 @@ TFTerminals::TFTerminals(core::Session &session, Interaction &ui, QWidget *paren
     auto *exit = button(QStringLiteral("Выход"), this);
     const bool editable = svc_.canEdit();
     for (QWidget *w : std::initializer_list<QWidget *>{insert, post, cancel, remove, find, name_, comp_, door_,
-                                                        contour_, level_, note_})
+                                                       contour_, level_, note_})
         w->setEnabled(editable);
     connect(insert, &QPushButton::clicked, this, &TFTerminals::insertRow);
     connect(post, &QPushButton::clicked, this, &TFTerminals::saveRow);
@@ -571,9 +571,8 @@ TFMailing::TFMailing(core::Session &session, Interaction &ui, QWidget *parent)
             smtpDirty_ = true;
     });
     connect(smtpSave, &QPushButton::clicked, this, &TFMailing::saveSettings);
-    connect(smtpCancel, &QPushButton::clicked, this, [this] {
-        guarded(ui_, QStringLiteral("открытии настроек рассылки"), [this] { loadSettings(); });
-    });
+    connect(smtpCancel, &QPushButton::clicked, this,
+            [this] { guarded(ui_, QStringLiteral("открытии настроек рассылки"), [this] { loadSettings(); }); });
 
     auto *left = new QGroupBox(QStringLiteral("  Адреса электронной почты"), this);
     addresses_ = new QListWidget(left);
@@ -752,7 +751,9 @@ void TFMailing::editAddress()
     const int id = currentAddress();
     if (id == 0)
         return;
-    guarded(ui_, QStringLiteral("сохранении адреса"), [this, id] { reloadAddresses(svc_.saveAddress({id, address_->text()})); });
+    guarded(ui_, QStringLiteral("сохранении адреса"), [this, id] {
+        reloadAddresses(svc_.saveAddress({id, address_->text()}));
+    });
 }
 
 void TFMailing::deleteAddress()

@@ -18,8 +18,8 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-inline const QString kKioskNote =
-    QStringLiteral("Этот справочник используется в приложении \"Табулон. Мобильный терминал\"");
+inline const QString kKioskNote = QStringLiteral(
+    "Этот справочник используется в приложении \"Табулон. Мобильный терминал\"");
 
 // "Список компьютеров, найденных в сети": this computer's name and the names typed in.
 class TFNetBrowser : public QDialog {
