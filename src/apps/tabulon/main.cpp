@@ -24,6 +24,9 @@
 #ifdef TABULON_WITH_TIMESHEET_UI
 #include "timesheet/ui/windows.h"
 #endif
+#ifdef TABULON_WITH_KIOSKADMIN_UI
+#include "kioskadmin/ui/windows.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -207,6 +210,9 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_TIMESHEET_UI
     tabu::ui::registerTimesheetWindows();
+#endif
+#ifdef TABULON_WITH_KIOSKADMIN_UI
+    tabu::ui::registerKioskadminWindows();
 #endif
 
     tabu::core::Program program;
