@@ -207,7 +207,7 @@ void writeEntryData(archive *a, const QString &path, unsigned mode)
     size_t size = 0;
     la_int64_t offset = 0;
     int rc;
-    while ((rc = archive_read_data_block(a, &buf, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = archive_read_data_block(a, &buf, &size, &offset)) == ARCHIVE_OK) {
         const char *p = static_cast<const char *>(buf);
         // Sparse entries give their blocks with offsets; holes stay zero.
         if (::lseek(fd, offset, SEEK_SET) < 0) {
@@ -385,7 +385,8 @@ ArchiveTest testArchive(const QString &archivePath)
         size_t size;
         la_int64_t offset;
         int drc;
-        while ((drc = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK || drc == ARCHIVE_WARN) {
+        // A warning while reading data is a checksum that does not match.
+        while ((drc = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
         }
         if (drc != ARCHIVE_EOF) {
             t.kind = ArchiveTest::Damaged;
