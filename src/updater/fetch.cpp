@@ -53,7 +53,10 @@ size_t onData(char *data, size_t size, size_t count, void *user)
 int onProgress(void *user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<Transfer *>(user);
-    if (t->progress && done > 0)
+    long code = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+    // Only the archive itself counts, not a redirect or an error page.
+    if (t->progress && done > 0 && code == 200)
         t->progress(qint64(done), qint64(total));
     return 0;
 }
