@@ -80,7 +80,12 @@ std::optional<QStringList> relativeComponents(QString name)
 class EntryChecker {
 public:
     struct Entry {
-        enum Type { File, Folder, Link, HardLink } type = File;
+        enum Type {
+            File,
+            Folder,
+            Link,
+            HardLink
+        } type = File;
         QString path;       // relative, components joined by "/"
         QString linkTarget; // Link: as stored; HardLink: relative path of the file
         unsigned mode = 0644;
@@ -167,9 +172,9 @@ private:
 
 [[noreturn]] void failSystem(const QString &what, const QString &path, int err)
 {
-    throw std::runtime_error((what + QStringLiteral(" \"") + path + QStringLiteral("\": ")
-                              + QString::fromLocal8Bit(std::strerror(err)))
-                                 .toStdString());
+    throw std::runtime_error(
+        (what + QStringLiteral(" \"") + path + QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(err)))
+            .toStdString());
 }
 
 bool lexists(const QString &path)
@@ -240,7 +245,9 @@ void writeEntryData(archive *a, const QString &path, unsigned mode)
 class Placement {
 public:
     Placement(const QString &staging, const QString &target, const QString &backup)
-        : staging_(staging), target_(target), backup_(backup) {}
+        : staging_(staging), target_(target), backup_(backup)
+    {
+    }
 
     void placeFolder(const QString &rel)
     {
@@ -307,7 +314,11 @@ public:
 
 private:
     struct Step {
-        enum Kind { CreatedFolder, FolderOverFile, Placed } kind;
+        enum Kind {
+            CreatedFolder,
+            FolderOverFile,
+            Placed
+        } kind;
         QString path;
         QString backup;
     };
@@ -328,12 +339,10 @@ private:
 
 // Every entry below folder (relative names), folders before their contents; links are
 // not followed.
-void listStaged(const QString &root, const QString &rel, QStringList &folders, QStringList &files,
-                QStringList &order)
+void listStaged(const QString &root, const QString &rel, QStringList &folders, QStringList &files, QStringList &order)
 {
     const QDir dir(rel.isEmpty() ? root : root + u'/' + rel);
-    const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
+    const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &n : names) {
         const QString r = rel.isEmpty() ? n : rel + u'/' + n;
         order << r;
@@ -408,8 +417,7 @@ void installArchive(const QString &archivePath, const QString &targetFolder)
     QTemporaryDir staging(target + QStringLiteral("/.tabupdate-new-XXXXXX"));
     QTemporaryDir backup(target + QStringLiteral("/.tabupdate-old-XXXXXX"));
     if (!staging.isValid() || !backup.isValid())
-        throw std::runtime_error(
-            (QStringLiteral("не удалось создать временную папку в ") + target).toStdString());
+        throw std::runtime_error((QStringLiteral("не удалось создать временную папку в ") + target).toStdString());
 
     // Everything into the staging folder first.
     ArchivePtr a = openReader(archivePath);

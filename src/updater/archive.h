@@ -12,8 +12,8 @@ struct ArchiveTest {
         Damaged,    // a header or a file's data does not read back (checksums, truncation, password)
         Unsafe,     // an entry would land outside the target folder or is not a plain file, folder or link
     } kind = Ok;
-    QString detail;   // the reader's text, or the refused entry
-    int entries = 0;  // entries read when Ok
+    QString detail;  // the reader's text, or the refused entry
+    int entries = 0; // entries read when Ok
 };
 
 // Reads every entry of the archive to its end (RAR4, RAR5, zip, tar; compressed tar as well)

@@ -24,7 +24,10 @@ inline const QString kHttpUser = QStringLiteral("Пользователь");
 inline const QString kHttpPassword = QStringLiteral("Пароль");
 } // namespace ini
 
-enum class Mode { File, Http };
+enum class Mode {
+    File,
+    Http
+};
 
 struct UpdateSource {
     Mode mode = Mode::File;
@@ -46,7 +49,7 @@ HttpOptions httpOptions(const IniFile &ini, const QString &agent);
 // One run of "Выполнить": fetch the archive into the program folder, test it, unpack it
 // over the folder and delete it, saying each step through ui with the program's texts.
 struct UpdateRun {
-    QString programFolder;  // where the archive goes and is unpacked
+    QString programFolder; // where the archive goes and is unpacked
     HttpOptions http;
     Progress progress;
     // Why the last step failed beyond what was shown (for the log of a scripted run).

@@ -31,8 +31,7 @@ protected:
         QDir().mkpath(share);
         test::writeFile(program + "/tabkiosk", "old program");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TABUPDATE_PATH), program + "/tabupdate"));
-        QFile::setPermissions(program + "/tabupdate",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(program + "/tabupdate", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         db::migrate(tab.db(), db::kTimesheetScope, db::timesheetMigrations(), clock);
         IniFile ini(program + "/Tabkiosk.INI");
         writeConnection(ini, QStringLiteral("LoginU"), tab.params());

@@ -203,9 +203,10 @@ TEST_F(UpdaterTest, AFileThroughALinkOfTheArchiveIsRefused)
 {
     // "lnk" points inside, but what is written through it is judged by where "lnk" points
     // at the moment, which the archive controls.
-    test::writeArchive(archive(), {{ArchiveItem::Folder, "sub", {}, 0755},
-                                   {ArchiveItem::Link, "lnk", "sub", 0777},
-                                   {ArchiveItem::File, "lnk/x", "x", 0644}},
+    test::writeArchive(archive(),
+                       {{ArchiveItem::Folder, "sub", {}, 0755},
+                        {ArchiveItem::Link, "lnk", "sub", 0777},
+                        {ArchiveItem::File, "lnk/x", "x", 0644}},
                        test::ArchiveFormat::Tar);
     EXPECT_EQ(testArchive(archive()).kind, ArchiveTest::Unsafe);
 }
@@ -287,8 +288,8 @@ TEST_F(UpdaterHttpTest, DownloadsFollowRedirectsAndNeedAFinal200)
         const char *path;
         bool ok;
     } cases[] = {
-        {"good.rar", true},       {"redirect/good.rar", true}, {"missing", false},
-        {"truncated/good.rar", false}, {"tofile", false},      {"secret/good.rar", false},
+        {"good.rar", true}, {"redirect/good.rar", true}, {"missing", false}, {"truncated/good.rar", false},
+        {"tofile", false},  {"secret/good.rar", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -311,8 +312,7 @@ TEST_F(UpdaterHttpTest, DownloadsFollowRedirectsAndNeedAFinal200)
 
 TEST_F(UpdaterHttpTest, AnAddressWithoutSchemeAndCredentialsFromTheSettings)
 {
-    const UpdateSource s =
-        sourceFromSettings("2", QStringLiteral("127.0.0.1:%1/secret/good.rar").arg(server->port()));
+    const UpdateSource s = sourceFromSettings("2", QStringLiteral("127.0.0.1:%1/secret/good.rar").arg(server->port()));
     IniFile settings(dir.filePath("Tabkiosk.INI"));
     settings.writeString(updater::ini::kUpdate, updater::ini::kHttpUser, "kiosk");
     settings.writeString(updater::ini::kUpdate, updater::ini::kHttpPassword, XorEncode("s3cret"));

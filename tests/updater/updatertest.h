@@ -22,13 +22,21 @@
 namespace tabu::test {
 
 struct ArchiveItem {
-    enum Type { File, Folder, Link, HardLink } type = File;
+    enum Type {
+        File,
+        Folder,
+        Link,
+        HardLink
+    } type = File;
     QString name;
     QByteArray data; // File: contents; Link, HardLink: the target
     unsigned mode = 0644;
 };
 
-enum class ArchiveFormat { Zip, Tar };
+enum class ArchiveFormat {
+    Zip,
+    Tar
+};
 
 inline void writeArchive(const QString &path, const std::vector<ArchiveItem> &items,
                          ArchiveFormat format = ArchiveFormat::Zip)
@@ -124,10 +132,7 @@ public:
         }
     }
     int port() const { return port_; }
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path);
-    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
 
 private:
     QProcess p_;

@@ -13,7 +13,12 @@
 namespace tabu::ui {
 
 TFUpdate::TFUpdate(const updater::UpdateSource &source, updater::UpdateRun &run, Interaction &ui, QWidget *parent)
-    : QDialog(parent), mode_(source.mode), address_(source.address), displayed_(updater::displayAddress(source.address)), updateRun_(run), ui_(ui)
+    : QDialog(parent),
+      mode_(source.mode),
+      address_(source.address),
+      displayed_(updater::displayAddress(source.address)),
+      updateRun_(run),
+      ui_(ui)
 {
     setObjectName(QStringLiteral("TFUpdate"));
     setWindowTitle(QStringLiteral("Обновление программы \"Мобильный терминал\""));

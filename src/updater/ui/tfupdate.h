@@ -16,8 +16,7 @@ namespace tabu::ui {
 class TFUpdate : public QDialog {
     Q_OBJECT
 public:
-    TFUpdate(const updater::UpdateSource &source, updater::UpdateRun &run, Interaction &ui,
-             QWidget *parent = nullptr);
+    TFUpdate(const updater::UpdateSource &source, updater::UpdateRun &run, Interaction &ui, QWidget *parent = nullptr);
 
     QLineEdit *pathField() const { return path_; }
     QPushButton *runButton() const { return run_; }
