@@ -114,6 +114,33 @@ TEST_F(UpdaterTest, FileModeReplacesTheProgramAndDeletesTheArchive)
     }
 }
 
+TEST_F(UpdaterTest, BothRarGenerationsAreTestedAndUnpacked)
+{
+    for (int generation : {4, 5}) {
+        SCOPED_TRACE(generation);
+        const QByteArray good = test::rarArchive(generation,
+                                                 {{"tabkiosk", "new program"}, {"help/1.html", "new help"}});
+        // A changed header fails its checksum. (The reader checks the data of compressed
+        // files only; these are stored.)
+        QByteArray flipped = good;
+        flipped[good.indexOf("help/1.html")] = 'H';
+        test::writeFile(share + "/damaged.rar", flipped);
+        test::writeFile(program + "/tabkiosk", "old program");
+        ui.messages.clear();
+        EXPECT_FALSE(run.run(Mode::File, share + "/damaged.rar", ui));
+        EXPECT_EQ(ui.texts(), QStringList({"Обновление получено.", "Архив " + archive() + " поврежден!"}));
+        EXPECT_EQ(test::tree(program).value("tabkiosk"), "old program");
+
+        test::writeFile(share + "/Tabkiosk.rar", good);
+        ui.messages.clear();
+        ASSERT_TRUE(run.run(Mode::File, share + "/Tabkiosk.rar", ui)) << run.detail.toStdString();
+        EXPECT_EQ(ui.texts(), QStringList({"Обновление получено.", "Разархивация завершена."}));
+        EXPECT_EQ(test::tree(program).value("tabkiosk"), "new program");
+        EXPECT_EQ(test::tree(program).value("help/1.html"), "new help");
+        EXPECT_TRUE(QFileInfo(program + "/tabkiosk").isExecutable());
+    }
+}
+
 TEST_F(UpdaterTest, AMissingFileIsReportedAndNothingChanges)
 {
     const auto before = test::tree(program);

@@ -81,6 +81,80 @@ inline void writeArchive(const QString &path, const std::vector<ArchiveItem> &it
     archive_write_free(a);
 }
 
+// RAR archives with stored (uncompressed) files, written by hand: no RAR packer is at hand,
+// and the stored method is enough to check that both generations are read and tested.
+inline quint32 crc32Of(const QByteArray &data)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+inline QByteArray le(quint64 v, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+inline QByteArray vint(quint64 v)
+{
+    QByteArray out;
+    do {
+        quint8 b = v & 0x7F;
+        v >>= 7;
+        out.append(char(v ? (b | 0x80) : b));
+    } while (v);
+    return out;
+}
+
+inline QByteArray rar5Block(const QByteArray &body)
+{
+    const QByteArray size = vint(quint64(body.size()));
+    return le(crc32Of(size + body), 4) + size + body;
+}
+
+inline QByteArray rar4Block(int type, int flags, const QByteArray &rest)
+{
+    const QByteArray body = le(quint64(type), 1) + le(quint64(flags), 2) + le(quint64(7 + rest.size()), 2) + rest;
+    return le(crc32Of(body) & 0xFFFF, 2) + body;
+}
+
+// files: name -> contents, each stored as a Unix file of mode 0755.
+inline QByteArray rarArchive(int generation, const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    QByteArray out;
+    if (generation == 5) {
+        out = QByteArray("Rar!\x1a\x07\x01\x00", 8);
+        out += rar5Block(vint(1) + vint(0) + vint(0));
+        for (const auto &[name, data] : files) {
+            const QByteArray n = name.toUtf8();
+            const QByteArray body = vint(2) + vint(0x02) + vint(quint64(data.size())) + vint(0x04)
+                                    + vint(quint64(data.size())) + vint(0100755) + le(crc32Of(data), 4) + vint(0)
+                                    + vint(1) + vint(quint64(n.size())) + n;
+            out += rar5Block(body) + data;
+        }
+        out += rar5Block(vint(5) + vint(0) + vint(0));
+    } else {
+        out = QByteArray("Rar!\x1a\x07\x00", 7);
+        out += rar4Block(0x73, 0, le(0, 2) + le(0, 4));
+        for (const auto &[name, data] : files) {
+            const QByteArray n = name.toUtf8();
+            const QByteArray rest = le(quint64(data.size()), 4) + le(quint64(data.size()), 4) + le(3, 1)
+                                    + le(crc32Of(data), 4) + le(0x21, 4) + le(20, 1) + le(0x30, 1)
+                                    + le(quint64(n.size()), 2) + le(0100755, 4) + n;
+            out += rar4Block(0x74, 0x8000, rest) + data;
+        }
+        out += rar4Block(0x7B, 0x4000, QByteArray());
+    }
+    return out;
+}
+
 // Every entry below root: "name" -> contents for files, "-> target" for links, "/" for folders.
 inline QMap<QString, QByteArray> tree(const QString &root)
 {
