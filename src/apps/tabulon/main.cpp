@@ -21,6 +21,9 @@
 #ifdef TABULON_WITH_DEVIATIONS_UI
 #include "deviations/ui/windows.h"
 #endif
+#ifdef TABULON_WITH_TIMESHEET_UI
+#include "timesheet/ui/glance_register.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -201,6 +204,9 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_DEVIATIONS_UI
     tabu::ui::registerDeviationsWindows();
+#endif
+#ifdef TABULON_WITH_TIMESHEET_UI
+    tabu::ui::registerTimesheetGlance();
 #endif
 
     tabu::core::Program program;
