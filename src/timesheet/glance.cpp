@@ -27,17 +27,36 @@ QString jsonList(const std::vector<int> &ids)
     return list;
 }
 
-// sql with {name} replaced by the unpacking of the JSON parameter :name.
+// sql with {name} replaced by the unpacking of the JSON parameter :name, a select of
+// one column `id` (for short lists, such as the departments of a sub-tree).
 QString withList(const db::Database &db, QString sql, const QString &name)
 {
     const QString param = u':' + name;
     const QString unpack = db.engine() == db::Engine::SQLite
-                               ? QStringLiteral("select value from json_each(%1)").arg(param)
-                               : QStringLiteral("select cast(value as integer) from json_array_elements_text(cast(%1 "
-                                                "as json))")
+                               ? QStringLiteral("select value as id from json_each(%1)").arg(param)
+                               : QStringLiteral("select cast(value as integer) as id from "
+                                                "json_array_elements_text(cast(%1 as json))")
                                      .arg(param);
     sql.replace(u'{' + name + u'}', unpack);
     return sql;
+}
+
+// Restricts column to the ids of the JSON parameter :param: a join clause and a
+// condition, one of them empty. PostgreSQL joins the unpacked list (tested with `in` it
+// may unpack the whole list again for every row), SQLite tests `in`, which it turns
+// into a temporary index (joined, it may scan the list for every row).
+struct IdFilter {
+    QString join, where;
+};
+
+IdFilter restrictTo(const db::Database &db, const QString &column, const QString &param)
+{
+    if (db.engine() == db::Engine::SQLite)
+        return {QString(), QStringLiteral(" and %1 in (select value from json_each(%2))").arg(column, param)};
+    return {QStringLiteral(" join (select cast(value as integer) as id from json_array_elements_text(cast(%1 as json)))"
+                           " ids on ids.id=%2")
+                .arg(param, column),
+            QString()};
 }
 
 // Seconds of a duration column held on the zero date, summed by the engine.
@@ -190,12 +209,11 @@ DepartmentGlance GlanceService::load(int dep) const
     // Planned days of today from the schedule of this month: a working day ends after it starts.
     {
         const Moment month = day.addDays(1 - day.day());
-        db::Query q(timesheet_,
-                    withList(timesheet_,
-                             QStringLiteral("select g.USER_ID, t.TIME_I, t.TIME_OUT from TABU_TIMETABLE t "
-                                            "join TABU_GRAPHS g on g.CODE=t.COD_GRAF where t.DAT=:pDay and g.MON=:pMon "
-                                            "and g.USER_ID in ({pUsers}) order by t.CODE desc"),
-                             QStringLiteral("pUsers")));
+        const IdFilter f = restrictTo(timesheet_, QStringLiteral("g.USER_ID"), QStringLiteral(":pUsers"));
+        db::Query q(timesheet_, QStringLiteral("select g.USER_ID, t.TIME_I, t.TIME_OUT from TABU_TIMETABLE t "
+                                               "join TABU_GRAPHS g on g.CODE=t.COD_GRAF")
+                                    + f.join + QStringLiteral(" where t.DAT=:pDay and g.MON=:pMon") + f.where
+                                    + QStringLiteral(" order by t.CODE desc"));
         q.bind(QStringLiteral(":pDay"), day).bind(QStringLiteral(":pMon"), month).bind(QStringLiteral(":pUsers"), userList);
         q.exec();
         std::unordered_map<int, bool> seen;
@@ -209,11 +227,10 @@ DepartmentGlance GlanceService::load(int dep) const
         }
     }
     if (timesheet_.tableExists(QStringLiteral("TABU_ABSENCE"))) {
-        db::Query q(timesheet_, withList(timesheet_,
-                                         QStringLiteral("select a.USER_ID from TABU_ABSENCE a where a.DAT_N<=:pD "
-                                                        "and (a.DAT_K>=:pD2 or a.DAT_K is null) "
-                                                        "and a.USER_ID in ({pUsers})"),
-                                         QStringLiteral("pUsers")));
+        const IdFilter f = restrictTo(timesheet_, QStringLiteral("a.USER_ID"), QStringLiteral(":pUsers"));
+        db::Query q(timesheet_, QStringLiteral("select a.USER_ID from TABU_ABSENCE a") + f.join
+                                    + QStringLiteral(" where a.DAT_N<=:pD and (a.DAT_K>=:pD2 or a.DAT_K is null)")
+                                    + f.where);
         q.bind(QStringLiteral(":pD"), day).bind(QStringLiteral(":pD2"), day).bind(QStringLiteral(":pUsers"), userList);
         q.exec();
         while (q.next()) {
