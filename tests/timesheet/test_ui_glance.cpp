@@ -8,6 +8,7 @@
 #include "timesheet/ui/glance_register.h"
 #include "timesheet/ui/glancepanel.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,16 @@ using namespace tabu::ui;
 using tabu::test::DayWorld;
 
 namespace {
+
+// Pictures for a look by eye: TABU_SCREENSHOTS=/some/folder.
+void shoot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("TABU_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + ".png"));
+}
 
 class GlanceWindow : public ::testing::TestWithParam<db::Engine> {
 protected:
@@ -123,6 +134,9 @@ TEST_P(GlanceWindow, TheMainWindowShowsTheRegisteredPanelForTheSelectedDepartmen
     auto *info = m.findChild<QLabel *>("DepartmentInfo");
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->text().contains("Цех сборки"));
+    m.resize(1100, 720);
+    m.show();
+    shoot(&m, "main_glance");
     registerDepartmentPanel(nullptr);
 }
 
