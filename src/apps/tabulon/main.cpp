@@ -23,6 +23,7 @@
 #endif
 #ifdef TABULON_WITH_TIMESHEET_UI
 #include "timesheet/ui/windows.h"
+#include "timesheet/ui/glance_register.h"
 #endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
 #include "kioskadmin/ui/windows.h"
@@ -210,6 +211,7 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_TIMESHEET_UI
     tabu::ui::registerTimesheetWindows();
+    tabu::ui::registerTimesheetGlance();
 #endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
     tabu::ui::registerKioskadminWindows();

@@ -221,7 +221,7 @@ void TFMain::buildCentre()
     auto *search = new TreeSearch(tree_, ui_);
     addAction(search->findAction());
     addAction(search->findNextAction());
-    info_ = new QLabel(split);
+    info_ = new QLabel; // placed into the splitter or the panel frame below
     info_->setObjectName(QStringLiteral("DepartmentInfo"));
     info_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     info_->setWordWrap(true);
@@ -229,7 +229,21 @@ void TFMain::buildCentre()
     info_->setFrameShape(QFrame::StyledPanel);
     info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     split->addWidget(left);
-    split->addWidget(info_);
+    if (const DepartmentPanelFactory *make = registeredDepartmentPanel()) {
+        // The subsystem's panel below the department's name.
+        auto *right = new QFrame(split);
+        right->setFrameShape(QFrame::StyledPanel);
+        auto *rl = new QVBoxLayout(right);
+        rl->setContentsMargins(0, 0, 0, 0);
+        info_->setParent(right);
+        info_->setFrameShape(QFrame::NoFrame);
+        rl->addWidget(info_);
+        panel_ = (*make)(s_, ui_, right);
+        rl->addWidget(panel_->widget(), 1);
+        split->addWidget(right);
+    } else {
+        split->addWidget(info_);
+    }
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
     split->setSizes({420, 640});
@@ -240,6 +254,8 @@ void TFMain::buildCentre()
 void TFMain::showDepartmentInfo()
 {
     QTreeWidgetItem *item = tree_->currentItem();
+    if (panel_)
+        panel_->setDepartment(item ? DepTreeWidget::codeOf(item) : 0);
     if (!item) {
         info_->setText(s_.keeper.loggedIn() && departments_.empty()
                            ? QStringLiteral("<p>Нет подразделений, с которыми может работать табельщик "

@@ -19,6 +19,7 @@ class QToolBar;
 namespace tabu::ui {
 
 class DepTreeWidget;
+class DepartmentPanel;
 
 // "Табулон - Предприятие": the menu and tool bar from which every window opens, the
 // status bar with the timekeeper, the version and a clock, and the department tree of
@@ -36,6 +37,8 @@ public:
     QAction *action(core::Cmd c) const { return actions_[size_t(c)]; }
     QToolBar *panel(core::Panel p) const { return panels_[size_t(p)]; }
     DepTreeWidget *departmentTree() const { return tree_; }
+    // The registered subsystem panel under the department's name, or nullptr.
+    DepartmentPanel *departmentPanel() const { return panel_; }
     const std::vector<core::DepartmentNode> &departments() const { return departments_; }
     QString statusText() const;
     // Commands that open a window of this version (the rest wait for later versions).
@@ -64,6 +67,7 @@ private:
     QMenu *menus_[core::kCmdCount] = {};
     DepTreeWidget *tree_ = nullptr;
     QLabel *info_ = nullptr;
+    DepartmentPanel *panel_ = nullptr;
     QLabel *keeperLabel_ = nullptr;
     QLabel *versionLabel_ = nullptr;
     QLabel *clockLabel_ = nullptr;

@@ -12,7 +12,24 @@ std::map<core::Cmd, WindowOpener> &registry()
     return r;
 }
 
+DepartmentPanelFactory &panelFactory()
+{
+    static DepartmentPanelFactory f;
+    return f;
+}
+
 } // namespace
+
+void registerDepartmentPanel(DepartmentPanelFactory factory)
+{
+    panelFactory() = std::move(factory);
+}
+
+const DepartmentPanelFactory *registeredDepartmentPanel()
+{
+    const DepartmentPanelFactory &f = panelFactory();
+    return f ? &f : nullptr;
+}
 
 void registerWindow(core::Cmd command, WindowOpener opener)
 {

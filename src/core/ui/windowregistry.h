@@ -27,4 +27,21 @@ void registerWindow(core::Cmd command, WindowOpener opener);
 // The opener of a command, or nullptr when no subsystem in this build provides it.
 const WindowOpener *registeredWindow(core::Cmd command);
 
+// A subsystem's panel beside the department tree of the main window. The main window
+// tells it the selected department (0 when none is selected); the panel is a widget
+// owned by its parent and refreshes itself as it sees fit.
+class DepartmentPanel {
+public:
+    virtual ~DepartmentPanel() = default;
+    virtual QWidget *widget() = 0;
+    virtual void setDepartment(int department) = 0;
+};
+
+using DepartmentPanelFactory = std::function<DepartmentPanel *(core::Session &session, Interaction &ui, QWidget *parent)>;
+
+// Registered once at program start; without one the main window shows only the name,
+// place and code of the selected department. Registering again replaces the factory.
+void registerDepartmentPanel(DepartmentPanelFactory factory);
+const DepartmentPanelFactory *registeredDepartmentPanel();
+
 } // namespace tabu::ui
