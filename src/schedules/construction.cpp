@@ -64,6 +64,13 @@ QString monthLabel(Moment month)
     return RusMonth(month.month()) + u' ' + QString::number(month.year()) + QStringLiteral(" г.");
 }
 
+void lockScheduleSaves(db::Database &db)
+{
+    const QString lock = db.dialect().exclusiveLock(kScheduleSaveLock);
+    if (!lock.isEmpty())
+        db.exec(lock);
+}
+
 QString constructionCaption(const ConstructionSetup &st, const QString &targetName, const QString &brigadeName)
 {
     QString c = QStringLiteral("Построение рабочего графика на ");
@@ -514,9 +521,7 @@ void ConstructionService::storeFor(const std::vector<int> &employees, int templa
 {
     db::Database &db = *s_.timesheet;
     // Saves of the same months take turns: the second one replaces what the first stored.
-    const QString lock = db.dialect().exclusiveLock(kScheduleSaveLock);
-    if (!lock.isEmpty())
-        db.exec(lock);
+    lockScheduleSaves(db);
 
     const Period p = period();
     const auto pUid = QStringLiteral(":pUID");

@@ -147,9 +147,6 @@ int drawGenValues(db::Database &db, const QString &key, int count);
 inline const QString kNoTemplate = QStringLiteral("Не указан шаблон!");
 inline const QString kScheduleIniSection = QStringLiteral("Графики");
 inline const QString kZeroOnHolidayKey = QStringLiteral("Нулевой в праздник");
-// The lock every schedule save holds until it commits, so that two saves of one
-// employee's month take turns instead of racing for the header.
-inline constexpr int kScheduleSaveLock = 72310020;
 // How deep below the chosen department a nested save goes.
 inline constexpr int kMaxNestedLevels = 9;
 

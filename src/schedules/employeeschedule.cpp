@@ -382,6 +382,7 @@ void EmployeeScheduleService::saveMonth(int headerCode, const std::vector<Planne
 
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"))
         .bind(QStringLiteral(":pID"), headerCode)
         .exec();
@@ -492,6 +493,7 @@ int EmployeeScheduleService::copyToTarget(int headerCode, const ScheduleTarget &
     const std::vector<int> users = targetEmployees(s_, target, h->month, monthEnd(h->month));
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     for (int user : users)
         replaceMonth(user, h->month, h->templ, source);
     core::Protocol(db, *s_.clock)
@@ -530,6 +532,7 @@ int EmployeeScheduleService::storeForTarget(Moment month, int templ, const std::
     const std::vector<int> users = targetEmployees(s_, target, first, monthEnd(first));
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     for (int user : users)
         replaceMonth(user, first, templ, days);
     core::Protocol(db, *s_.clock).write(core::event::kScheduleChange, kChangeText, caption, s_.actor(), QString());

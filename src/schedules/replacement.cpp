@@ -416,6 +416,7 @@ int ReplacementService::replace(const ReplacementConditions &c, int templ, const
     db::Database &db = *s_.timesheet;
     core::Protocol protocol(db, *s_.clock);
     db::Transaction tr(db);
+    lockScheduleSaves(db); // other writes of the same months wait until this one commits
     int written = 0;
     if (c.mode == Mode::Interrupted) {
         written = replaceInterrupted(days);
