@@ -101,22 +101,22 @@ QString monthYear(Moment month)
 
 PlannedDay PlannedDay::dayOff(Moment date, int templ, int shift)
 {
-    const Moment d = date.startOfDay();
-    return PlannedDay{d, d, d, Moment::zero(), d, d, d, d, shift, templ};
+    return toPlannedDay(schedules::dayOff(date, templ, shift));
+}
+
+ScheduleDay toScheduleDay(const PlannedDay &d)
+{
+    return {d.date, d.start, d.end, d.all, d.din1, d.din2, d.din3, d.din4, d.shift, d.templ};
+}
+
+PlannedDay toPlannedDay(const ScheduleDay &d)
+{
+    return {d.date, d.start, d.end, d.all, d.din1, d.din2, d.din3, d.din4, d.shiftCode, d.templateCode};
 }
 
 PlannedDay normalisedPlannedDay(const PlannedDay &in)
 {
-    PlannedDay d = in;
-    d.date = in.date.startOfDay();
-    d.start = d.date + in.start.timeOfDay();
-    d.end = d.date + in.end.timeOfDay();
-    if (d.end < d.start)
-        d.end = d.end.addDays(1);
-    d.all = Moment::onZeroDate(d.end - d.start);
-    normaliseBreak(d.din1, d.din2, d.start, d.date);
-    normaliseBreak(d.din3, d.din4, d.start, d.date);
-    return d;
+    return toPlannedDay(normalisedRow(toScheduleDay(in)));
 }
 
 Duration plannedNetLength(const PlannedDay &in)
@@ -129,18 +129,7 @@ Duration plannedNetLength(const PlannedDay &in)
 
 PlannedDay dayFromShiftDay(Moment date, const ShiftDayTimes &t, int shift, int templ)
 {
-    PlannedDay d;
-    d.date = date.startOfDay();
-    d.start = d.date + t.start.timeOfDay();
-    d.all = Moment::onZeroDate(t.all.timeOfDay());
-    d.end = d.start + t.all.timeOfDay();
-    d.din1 = d.date + t.din1.timeOfDay();
-    d.din2 = d.date + t.din2.timeOfDay();
-    d.din3 = d.date + t.din3.timeOfDay();
-    d.din4 = d.date + t.din4.timeOfDay();
-    d.shift = shift;
-    d.templ = templ;
-    return d;
+    return toPlannedDay(dayFromShift(date, t, shift, templ));
 }
 
 std::vector<PlannedDay> shiftedMonth(const std::vector<PlannedDay> &source, Moment targetMonth, int templ, int shift)
