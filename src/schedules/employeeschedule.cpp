@@ -221,7 +221,7 @@ std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Mome
             while (q.next())
                 add(int(q.integer(0)));
         } else {
-            for (int dep : departmentSubtree(*s.vorta, t.id, t.nested ? 9 : 0)) {
+            for (int dep : departmentSubtree(*s.vorta, t.id, t.nested ? kMaxNestedLevels : 0)) {
                 db::Query q(*s.vorta,
                             QStringLiteral("select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:pID"
                                            " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"

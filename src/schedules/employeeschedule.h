@@ -89,10 +89,6 @@ struct ScheduleTarget {
 // of the group. Each employee once, in that order.
 std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Moment from, Moment to);
 
-// The department codes of a sub-tree, depth first in structure order, the root first, at
-// most `depth` levels below the root.
-std::vector<int> departmentSubtree(db::Database &vorta, int root, int depth = 9);
-
 struct Tolerances {
     std::optional<int> lateArrival;  // P_IN, minutes
     std::optional<int> earlyLeaving; // R_OUT, minutes

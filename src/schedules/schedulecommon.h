@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tabu::db {
 class Database;
 }
@@ -27,6 +29,12 @@ QString monthLabel(Moment month);
 inline constexpr int kScheduleSaveLock = 72310020;
 // Takes that lock inside the open transaction (PostgreSQL; SQLite lets one writer in at a time).
 void lockScheduleSaves(db::Database &db);
+
+// How deep below the chosen department a store "включая вложенные" goes.
+inline constexpr int kMaxNestedLevels = 9;
+// The department codes of a sub-tree of the access-control structure, depth first in
+// structure order (POS), the root first, at most `depth` levels below the root.
+std::vector<int> departmentSubtree(db::Database &vorta, int root, int depth = kMaxNestedLevels);
 
 inline const QString kNoScheduleEditRight = QStringLiteral("Недостаточно прав для изменения рабочих графиков!");
 
