@@ -399,6 +399,17 @@ TEST(EmployeeScheduleDialogs, TolerancesAreReadAndSaved)
     EXPECT_EQ(db::Query(p.vorta.db(), "select R_OUT from STATE where COD_DEP=15").scalar().toInt(), 15);
 }
 
+TEST(EmployeeScheduleDialogs, ShiftDialogGivesDaysAndDirection)
+{
+    TFShiftGraph d;
+    EXPECT_EQ(d.windowTitle(), "Сдвиг графика");
+    EXPECT_TRUE(d.forward()); // "вперёд" by default
+    d.daysBox()->setValue(45);
+    EXPECT_EQ(d.days(), 30);
+    d.backButton()->setChecked(true);
+    EXPECT_FALSE(d.forward());
+}
+
 TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
 {
     Program p;
@@ -409,6 +420,9 @@ TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
     windows.push_back(std::make_unique<TFDelGraph>(p.session, ui));
     windows.push_back(std::make_unique<TFZamena>(p.session, ui));
     windows.push_back(std::make_unique<TFCopyTarget>(p.session, ui, "Копирование графика со сдвигом", 15, 1, std::nullopt));
+    windows.push_back(std::make_unique<TFCopyShift>(p.session, ui, "Копирование рабочего графика на Март 2024г.  ", kMar,
+                                                    1, schedules::ScheduleTarget{}, std::vector<PlannedDay>{}));
+    windows.push_back(std::make_unique<TFShiftGraph>());
     QFile index(help + "/index.html");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     const QString contents = QString::fromUtf8(index.readAll());
@@ -420,7 +434,9 @@ TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
         EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty());
         EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context)));
     }
-    EXPECT_EQ(contexts, (std::set<int>{115, 118, 122, 36}));
+    // 36 is the dialog "Сдвиг графика" of the construction and replacement grids; the copy
+    // with shift belongs to the employee-schedules window and, for its days, the construction.
+    EXPECT_EQ(contexts, (std::set<int>{36, 115, 116, 118, 122}));
 }
 
 } // namespace
