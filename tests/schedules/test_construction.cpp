@@ -9,11 +9,10 @@
 #include "demo/demo_schedules.h"
 #include "demo/demo_shifts.h"
 #include "schedules/construction.h"
+#include "savelockwait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 using namespace tabu;
 using namespace tabu::schedules;
@@ -426,33 +425,13 @@ TEST_P(Construction, ASaveWaitsForAnotherSaveOfTheSameMonthAndThenReplacesIt)
                       " values (900, :d, :d, :d, :z, 12, 1)")
         .bind(":d", Moment::date(2024, 1, 1)).bind(":z", Moment::zero()).exec();
 
-    // This program saves on a connection of its own meanwhile.
-    const ConnectionParams params = p_->tab.params();
-    core::Session mine = p_->session;
-    std::string failure;
+    // This program saves on a connection of its own meanwhile, and waits for the other.
     SaveOutcome outcome = SaveOutcome::Cancelled;
-    std::thread saver([&] {
-        try {
-            auto conn = db::Database::open(params);
-            mine.timesheet = conn.get();
-            mine.ini = nullptr;
-            ScriptedInteraction ui;
-            ui.confirmAnswers = {true};
-            outcome = ConstructionService(mine, st).save(1, ui);
-        } catch (const std::exception &e) {
-            failure = e.what();
-        }
+    const std::string failure = tabu::test::writeWhileTheyHoldTheLock(p_->tab, p_->session, theirs, [&](core::Session &mine) {
+        ScriptedInteraction ui;
+        ui.confirmAnswers = {true};
+        outcome = ConstructionService(mine, st).save(1, ui);
     });
-    // Wait until the save stands waiting for a lock the other program holds.
-    auto watcher = p_->tab.connectAgain();
-    for (int i = 0; i < 6000; ++i) {
-        if (db::Query(*watcher, "select count(*) from pg_locks where not granted").scalar().toInt() > 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    theirs->commit();
-    theirs.reset();
-    saver.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(outcome, SaveOutcome::Saved);
     EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-01", 31}}));

@@ -5,12 +5,11 @@
 #include "base/errors.h"
 #include "schedules/employeeschedule.h"
 #include "schedules/replacement.h"
+#include "savelockwait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace tabu;
 using namespace tabu::schedules;
@@ -477,30 +476,11 @@ TEST_P(EmployeeSchedules, WritesOfAMonthBeingSavedElsewhereWaitAndThenApply)
             .bind(":m", kMar).exec();
         insertDays(*other, 900, workingMonth(kMar, 7));
 
-        const ConnectionParams params = p_->tab.params();
-        core::Session mine = p_->session;
-        std::string failure;
-        std::thread writer([&] {
-            try {
-                auto conn = db::Database::open(params);
-                mine.timesheet = conn.get();
-                ScriptedInteraction ui;
-                ui.confirmAnswers = {true};
-                c.write(mine, ui);
-            } catch (const std::exception &e) {
-                failure = e.what();
-            }
+        const std::string failure = tabu::test::writeWhileTheyHoldTheLock(p_->tab, p_->session, theirs, [&](core::Session &mine) {
+            ScriptedInteraction ui;
+            ui.confirmAnswers = {true};
+            c.write(mine, ui);
         });
-        // Wait until the write stands waiting for the lock the other program holds.
-        auto watcher = p_->tab.connectAgain();
-        for (int i = 0; i < 6000; ++i) {
-            if (db::Query(*watcher, "select count(*) from pg_locks where not granted").scalar().toInt() > 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        theirs->commit();
-        theirs.reset();
-        writer.join();
         EXPECT_EQ(failure, "");
         ASSERT_EQ(headerCount("USER_ID=1"), 1);
         const int header = count("select CODE from TABU_GRAPHS where USER_ID=1");
