@@ -48,20 +48,18 @@ void sortByName(std::vector<NamedItem> &items)
                      [&](const NamedItem &a, const NamedItem &b) { return c.compare(a.name, b.name) < 0; });
 }
 
-void collectNested(const core::DepartmentNode &node, int level, std::vector<int> &out)
-{
-    out.push_back(node.code);
-    if (level >= kMaxNestedLevels)
-        return;
-    for (const core::DepartmentNode &child : node.children)
-        collectNested(child, level + 1, out);
-}
-
 } // namespace
 
 QString monthLabel(Moment month)
 {
     return RusMonth(month.month()) + u' ' + QString::number(month.year()) + QStringLiteral(" г.");
+}
+
+void lockScheduleSaves(db::Database &db)
+{
+    const QString lock = db.dialect().exclusiveLock(kScheduleSaveLock);
+    if (!lock.isEmpty())
+        db.exec(lock);
 }
 
 QString constructionCaption(const ConstructionSetup &st, const QString &targetName, const QString &brigadeName)
@@ -122,6 +120,21 @@ void ConstructionService::requireEdit() const
 {
     if (!canEdit())
         throw UserError(kNoScheduleEditRight);
+}
+
+bool ConstructionService::departmentInScope(int department) const
+{
+    const QString &work = s_.keeper.workDepartments;
+    // The list already holds every descendant of the departments given to the timekeeper.
+    return work == u"ALL" || core::scopeCodes(work).contains(department);
+}
+
+void ConstructionService::requireTargetInScope() const
+{
+    const ConstructionTarget &t = setup_.target;
+    const bool byDepartment = t.kind == ConstructionTarget::Kind::Department || t.kind == ConstructionTarget::Kind::Brigade;
+    if (byDepartment && setup_.editHeader <= 0 && !departmentInScope(t.id))
+        throw UserError(kDepartmentOutOfScope);
 }
 
 // ---------------------------------------------------------------- lists
@@ -263,7 +276,8 @@ std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment 
 
 std::vector<core::DepartmentNode> ConstructionService::departmentTree()
 {
-    const bool all = s_.keeper.workDepartments.isEmpty() || s_.keeper.workDepartments == u"ALL";
+    // "ALL" gives every department; an empty list gives none.
+    const bool all = s_.keeper.workDepartments == u"ALL";
     return core::buildDepartmentTree(*s_.vorta, all, all ? QList<int>{} : core::scopeCodes(s_.keeper.workDepartments),
                                      s_.fullDepartmentNames);
 }
@@ -335,6 +349,7 @@ void ConstructionService::loadStored(int headerCode)
 bool ConstructionService::fill(const FillRequest &request, Interaction &ui)
 {
     requireEdit();
+    requireTargetInScope();
     if (s_.ini) {
         s_.ini->writeString(kScheduleIniSection, kZeroOnHolidayKey,
                             request.zeroOnHolidays ? QStringLiteral("Да") : QStringLiteral("Нет"));
@@ -449,14 +464,7 @@ std::vector<int> ConstructionService::targetEmployees()
         break;
     }
     case ConstructionTarget::Kind::Department: {
-        std::vector<int> departments;
-        if (t.nested) {
-            const auto tree = core::buildDepartmentTree(*s_.vorta, false, {t.id}, false);
-            for (const core::DepartmentNode &root : tree)
-                collectNested(root, 0, departments);
-        }
-        if (departments.empty())
-            departments.push_back(t.id);
+        const std::vector<int> departments = departmentSubtree(*s_.vorta, t.id, t.nested ? kMaxNestedLevels : 0);
         // Everyone who belonged to the department on some day of the period, leavers too.
         db::Query q(*s_.vorta,
                     QStringLiteral("select USER_ID, min(DATE_START) from PERS_HISTORY where DEPARTMENT_ID = :pDep"
@@ -478,6 +486,7 @@ std::vector<int> ConstructionService::targetEmployees()
 SaveOutcome ConstructionService::save(int templateCode, Interaction &ui, bool gridOpen)
 {
     requireEdit();
+    requireTargetInScope();
     if (templateCode == 0) {
         ui.error(kNoTemplate);
         return SaveOutcome::NoTemplate;
@@ -514,9 +523,7 @@ void ConstructionService::storeFor(const std::vector<int> &employees, int templa
 {
     db::Database &db = *s_.timesheet;
     // Saves of the same months take turns: the second one replaces what the first stored.
-    const QString lock = db.dialect().exclusiveLock(kScheduleSaveLock);
-    if (!lock.isEmpty())
-        db.exec(lock);
+    lockScheduleSaves(db);
 
     const Period p = period();
     const auto pUid = QStringLiteral(":pUID");

@@ -72,6 +72,9 @@ public:
 
     // Construction changes schedules: right "E".
     bool canEdit() const { return s_.keeper.hasRight(u'E'); }
+    // Whether a department lies in the timekeeper's departments (those the target dialog
+    // offers); a department or brigade target outside them is refused.
+    bool departmentInScope(int department) const;
     const ConstructionSetup &setup() const { return setup_; }
     Period period() const { return setup_.period(); }
 
@@ -123,6 +126,7 @@ public:
 
 private:
     void requireEdit() const;
+    void requireTargetInScope() const;
     void store(const DaySequence &seq);
     void storeFor(const std::vector<int> &employees, int templateCode);
 
@@ -144,13 +148,9 @@ std::optional<StoredMonth> readStoredMonth(core::Session &s, int userId, Moment 
 // Draws `count` consecutive numbers of a generator in one statement; returns the first.
 int drawGenValues(db::Database &db, const QString &key, int count);
 
+inline const QString kDepartmentOutOfScope = QStringLiteral("Подразделение не входит в подотчетные подразделения!");
 inline const QString kNoTemplate = QStringLiteral("Не указан шаблон!");
 inline const QString kScheduleIniSection = QStringLiteral("Графики");
 inline const QString kZeroOnHolidayKey = QStringLiteral("Нулевой в праздник");
-// The lock every schedule save holds until it commits, so that two saves of one
-// employee's month take turns instead of racing for the header.
-inline constexpr int kScheduleSaveLock = 72310020;
-// How deep below the chosen department a nested save goes.
-inline constexpr int kMaxNestedLevels = 9;
 
 } // namespace tabu::schedules

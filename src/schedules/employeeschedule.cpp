@@ -101,22 +101,22 @@ QString monthYear(Moment month)
 
 PlannedDay PlannedDay::dayOff(Moment date, int templ, int shift)
 {
-    const Moment d = date.startOfDay();
-    return PlannedDay{d, d, d, Moment::zero(), d, d, d, d, shift, templ};
+    return toPlannedDay(schedules::dayOff(date, templ, shift));
+}
+
+ScheduleDay toScheduleDay(const PlannedDay &d)
+{
+    return {d.date, d.start, d.end, d.all, d.din1, d.din2, d.din3, d.din4, d.shift, d.templ};
+}
+
+PlannedDay toPlannedDay(const ScheduleDay &d)
+{
+    return {d.date, d.start, d.end, d.all, d.din1, d.din2, d.din3, d.din4, d.shiftCode, d.templateCode};
 }
 
 PlannedDay normalisedPlannedDay(const PlannedDay &in)
 {
-    PlannedDay d = in;
-    d.date = in.date.startOfDay();
-    d.start = d.date + in.start.timeOfDay();
-    d.end = d.date + in.end.timeOfDay();
-    if (d.end < d.start)
-        d.end = d.end.addDays(1);
-    d.all = Moment::onZeroDate(d.end - d.start);
-    normaliseBreak(d.din1, d.din2, d.start, d.date);
-    normaliseBreak(d.din3, d.din4, d.start, d.date);
-    return d;
+    return toPlannedDay(normalisedRow(toScheduleDay(in)));
 }
 
 Duration plannedNetLength(const PlannedDay &in)
@@ -129,18 +129,7 @@ Duration plannedNetLength(const PlannedDay &in)
 
 PlannedDay dayFromShiftDay(Moment date, const ShiftDayTimes &t, int shift, int templ)
 {
-    PlannedDay d;
-    d.date = date.startOfDay();
-    d.start = d.date + t.start.timeOfDay();
-    d.all = Moment::onZeroDate(t.all.timeOfDay());
-    d.end = d.start + t.all.timeOfDay();
-    d.din1 = d.date + t.din1.timeOfDay();
-    d.din2 = d.date + t.din2.timeOfDay();
-    d.din3 = d.date + t.din3.timeOfDay();
-    d.din4 = d.date + t.din4.timeOfDay();
-    d.shift = shift;
-    d.templ = templ;
-    return d;
+    return toPlannedDay(dayFromShift(date, t, shift, templ));
 }
 
 std::vector<PlannedDay> shiftedMonth(const std::vector<PlannedDay> &source, Moment targetMonth, int templ, int shift)
@@ -232,7 +221,7 @@ std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Mome
             while (q.next())
                 add(int(q.integer(0)));
         } else {
-            for (int dep : departmentSubtree(*s.vorta, t.id, t.nested ? 9 : 0)) {
+            for (int dep : departmentSubtree(*s.vorta, t.id, t.nested ? kMaxNestedLevels : 0)) {
                 db::Query q(*s.vorta,
                             QStringLiteral("select distinct USER_ID from PERS_HISTORY where DEPARTMENT_ID=:pID"
                                            " and DATE_START<=:pD2 and (DATE_END is null or DATE_END>=:pD1)"
@@ -382,6 +371,7 @@ void EmployeeScheduleService::saveMonth(int headerCode, const std::vector<Planne
 
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     db::Query(db, QStringLiteral("delete from TABU_TIMETABLE where COD_GRAF=:pID"))
         .bind(QStringLiteral(":pID"), headerCode)
         .exec();
@@ -492,6 +482,7 @@ int EmployeeScheduleService::copyToTarget(int headerCode, const ScheduleTarget &
     const std::vector<int> users = targetEmployees(s_, target, h->month, monthEnd(h->month));
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     for (int user : users)
         replaceMonth(user, h->month, h->templ, source);
     core::Protocol(db, *s_.clock)
@@ -530,6 +521,7 @@ int EmployeeScheduleService::storeForTarget(Moment month, int templ, const std::
     const std::vector<int> users = targetEmployees(s_, target, first, monthEnd(first));
     db::Database &db = *s_.timesheet;
     db::Transaction tr(db);
+    lockScheduleSaves(db);
     for (int user : users)
         replaceMonth(user, first, templ, days);
     core::Protocol(db, *s_.clock).write(core::event::kScheduleChange, kChangeText, caption, s_.actor(), QString());

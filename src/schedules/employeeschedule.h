@@ -10,6 +10,7 @@
 #include "base/interaction.h"
 #include "base/moment.h"
 #include "core/session.h"
+#include "schedules/builder.h"
 #include "schedules/shiftrules.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ struct PlannedDay {
     // A day off of the date: start = end = breaks = the date, length 0.
     static PlannedDay dayOff(Moment date, int templ, int shift = 0);
 };
+
+// The same day as the day builder holds it, and back.
+ScheduleDay toScheduleDay(const PlannedDay &d);
+PlannedDay toPlannedDay(const ScheduleDay &d);
 
 // The day normalised against its own date: start and end on the date (the end on the next
 // day when earlier than the start), the length end − start (0 when equal), both breaks
@@ -83,10 +88,6 @@ struct ScheduleTarget {
 // time in the period (with nested departments down to nine levels below it); the members
 // of the group. Each employee once, in that order.
 std::vector<int> targetEmployees(core::Session &s, const ScheduleTarget &t, Moment from, Moment to);
-
-// The department codes of a sub-tree, depth first in structure order, the root first, at
-// most `depth` levels below the root.
-std::vector<int> departmentSubtree(db::Database &vorta, int root, int depth = 9);
 
 struct Tolerances {
     std::optional<int> lateArrival;  // P_IN, minutes

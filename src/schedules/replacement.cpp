@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/generator.h"
 #include "schedules/calendar.h"
+#include "schedules/shifttemplates.h"
 
 #include <algorithm>
 #include <map>
@@ -22,28 +23,22 @@ QString shortYear(Moment d)
     return d.toString(u"dd.MM.yy");
 }
 
-struct ShiftInfo {
-    int period = 1;
-    std::vector<std::pair<int, ShiftDayTimes>> days; // NPP and times, in NPP order
-};
-
-ShiftInfo readShift(db::Database &db, int shift)
+// The day sequence of [from, to] as the builder holds it, and back in date order.
+DaySequence sequenceOf(const std::vector<PlannedDay> &days)
 {
-    ShiftInfo info;
-    db::Query p(db, QStringLiteral("select PERIOD from TABU_SMENA where CODE=:pID"));
-    p.bind(QStringLiteral(":pID"), shift).exec();
-    if (!p.next())
-        throw UserError(QStringLiteral("Выберите смену!"));
-    info.period = std::max(1, int(p.integer(0)));
-    p.finish();
-    db::Query q(db, QStringLiteral("select NPP, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, TIME_DIN3, TIME_DIN4"
-                                   " from TABU_SH_FIELD where COD_SMEN=:pID order by NPP"));
-    q.bind(QStringLiteral(":pID"), shift).exec();
-    while (q.next()) {
-        auto t = [&](int i) { return q.moment(i).value_or(Moment()); };
-        info.days.emplace_back(int(q.integer(0)), ShiftDayTimes{t(1), t(2), t(3), t(4), t(5), t(6), t(7)});
-    }
-    return info;
+    DaySequence seq;
+    for (const PlannedDay &d : days)
+        seq[d.date.startOfDay().dayNumber()] = toScheduleDay(d);
+    return seq;
+}
+
+std::vector<PlannedDay> daysOf(const DaySequence &seq)
+{
+    std::vector<PlannedDay> out;
+    out.reserve(seq.size());
+    for (const auto &[key, day] : seq)
+        out.push_back(toPlannedDay(day));
+    return out;
 }
 
 } // namespace
@@ -105,126 +100,71 @@ QString missingDays(const std::vector<PlannedDay> &days, Moment from, Moment to)
 
 PlannedDay pastedDay(const PlannedDay &copied, Moment date)
 {
-    const Moment d = date.startOfDay();
-    PlannedDay out = copied;
-    out.date = d;
-    out.start = d + copied.start.timeOfDay();
-    out.end = out.start + (copied.end - copied.start);
-    out.all = Moment::onZeroDate(copied.end - copied.start);
-    out.din1 = d + copied.din1.timeOfDay();
-    out.din2 = d + copied.din2.timeOfDay();
-    out.din3 = d + copied.din3.timeOfDay();
-    out.din4 = d + copied.din4.timeOfDay();
-    return normalisedPlannedDay(out);
+    ScheduleDay target = toScheduleDay(copied);
+    target.date = date.startOfDay();
+    return toPlannedDay(pasteRow(target, copyRow(normalisedRow(toScheduleDay(copied)))));
 }
 
 void multiplyDay(std::vector<PlannedDay> &days, int row, int count, Moment to)
 {
     if (row < 0 || row >= int(days.size()) || count <= 0)
         return;
-    count = std::min(count, 30);
-    const PlannedDay source = days[size_t(row)];
-    const Moment last = std::min(source.date.addDays(count), to.startOfDay());
-    // The days after the row up to the last one are replaced by copies.
-    std::erase_if(days, [&](const PlannedDay &d) { return d.date > source.date && d.date <= last; });
-    for (Moment d = source.date.addDays(1); d <= last; d = d.addDays(1))
-        days.push_back(pastedDay(source, d));
-    std::sort(days.begin(), days.end(), [](const PlannedDay &a, const PlannedDay &b) { return a.date < b.date; });
+    DaySequence seq = sequenceOf(days);
+    const Moment date = days[size_t(row)].date;
+    multiplyRow(seq, {date.startOfDay(), to.startOfDay()}, date, std::min(count, kMaxMultiplyDays));
+    days = daysOf(seq);
 }
 
 void shiftDays(std::vector<PlannedDay> &days, int count, bool forward, Moment from, Moment to, int templ, int shift)
 {
     if (count <= 0)
         return;
-    count = std::min(count, 30);
-    from = from.startOfDay();
-    to = to.startOfDay();
-    const int64_t step = forward ? count : -count;
-    std::vector<PlannedDay> out;
-    for (const PlannedDay &d : days) {
-        const Moment date = d.date.addDays(step);
-        if (date < from || date > to)
-            continue;
-        out.push_back(pastedDay(d, date));
-    }
-    // The freed days at the start (forward) or the end (back) of the interval.
-    for (int k = 0; k < count; ++k) {
-        const Moment date = forward ? from.addDays(k) : to.addDays(-k);
-        if (date >= from && date <= to)
-            out.push_back(PlannedDay::dayOff(date, templ, shift));
-    }
-    std::sort(out.begin(), out.end(), [](const PlannedDay &a, const PlannedDay &b) { return a.date < b.date; });
-    days = std::move(out);
+    DaySequence seq = sequenceOf(days);
+    shiftSequence(seq, {from.startOfDay(), to.startOfDay()}, std::min(count, kMaxShiftDays), forward, templ, shift);
+    days = daysOf(seq);
 }
 
 std::vector<PlannedDay> ReplacementService::build(Moment from, Moment to, const ReplacementBuild &b)
 {
-    if (b.templ <= 0)
-        throw UserError(QStringLiteral("Выберите шаблон!"));
-    if (!b.rotation && b.shift <= 0)
-        throw UserError(QStringLiteral("Выберите смену!"));
-    if (b.rotation && !b.firstRotation)
-        throw UserError(QStringLiteral("Укажите дату первой ротации!"));
-    if (b.rotation && b.shift <= 0)
-        throw UserError(QStringLiteral("Выберите смену, с которой начинается график!"));
-    from = from.startOfDay();
-    to = to.startOfDay();
-    const CalendarFacts facts = CalendarService(s_).facts(from, to);
-    const int64_t length = to.dayNumber() - from.dayNumber() + 1;
-
-    int current = b.shift;
-    ShiftInfo shift = readShift(*s_.timesheet, current);
-    // Weekday binding is decided once, from the (starting) shift.
-    const bool byWeekday = b.weekdayBinding && shift.period == 7;
-    const bool repeat = b.rotation || shift.period < length;
-    size_t next = 0;
-    auto advance = [&] {
-        if (shift.days.empty())
-            return;
-        ++next;
-        if (repeat && next >= shift.days.size())
-            next = 0;
-    };
-    const Moment firstRotation = b.firstRotation.value_or(Moment()).startOfDay();
-    if (b.rotation && !byWeekday) {
-        const int skip = shift.period - firstRotation.day() + 1;
-        for (int k = 0; k < skip; ++k)
-            advance();
-    }
-    bool rotated = false;
-    int dayInCycle = 1;
-    std::vector<PlannedDay> out;
-    for (Moment d = from; d <= to; d = d.addDays(1)) {
-        if (b.rotation) {
-            const bool rotate = !rotated ? d == firstRotation
-                                         : dayInCycle == (b.cycle > 0 ? b.cycle : shift.period) + 1;
-            if (rotate) {
-                const auto it = std::find(b.order.begin(), b.order.end(), current);
-                if (!b.order.empty())
-                    current = (it == b.order.end() || it + 1 == b.order.end()) ? b.order.front() : *(it + 1);
-                shift = readShift(*s_.timesheet, current);
-                next = 0;
-                dayInCycle = 1;
-                rotated = true;
-            }
-        }
-        if (b.zeroOnHolidays && facts.isCalendarDayOff(d)) {
-            out.push_back(PlannedDay::dayOff(d, b.templ, current));
-            if (!byWeekday)
-                advance();
-        } else if (byWeekday) {
-            const auto it = std::find_if(shift.days.begin(), shift.days.end(),
-                                         [&](const auto &p) { return p.first == d.dayOfWeek(); });
-            if (it != shift.days.end())
-                out.push_back(dayFromShiftDay(d, it->second, current, b.templ));
+    // The interval is both the period and the filled interval of the construction.
+    const Period period{from.startOfDay(), to.startOfDay()};
+    FillRequest r;
+    r.templateCode = b.templ > 0 ? b.templ : 0;
+    r.bindToWeekdays = b.weekdayBinding;
+    r.zeroOnHolidays = b.zeroOnHolidays;
+    r.rotation = b.rotation;
+    r.firstRotation = b.firstRotation;
+    r.cycle = b.cycle;
+    if (r.templateCode) {
+        ShiftTemplateService t(s_, ShiftTemplateService::Use::Picker);
+        std::map<int, BuildShift> ofTemplate;
+        for (const Shift &sh : t.shifts(r.templateCode))
+            ofTemplate[sh.code] = {sh.code, sh.name, std::max(1, sh.period.value_or(1)), t.days(sh.code)};
+        const auto add = [&](int code) {
+            const auto it = ofTemplate.find(code);
+            if (it != ofTemplate.end())
+                r.shifts.push_back(it->second);
+        };
+        if (!b.rotation) {
+            add(b.shift);
         } else {
-            if (next >= shift.days.size())
-                break; // a shift laid once ran out of days
-            out.push_back(dayFromShiftDay(d, shift.days[next].second, current, b.templ));
-            advance();
+            // The rotation order; without one the starting shift simply repeats.
+            for (int code : b.order.empty() ? std::vector<int>{b.shift} : b.order)
+                add(code);
+            r.startShift = -1;
+            for (size_t i = 0; i < r.shifts.size(); ++i)
+                if (r.shifts[i].code == b.shift)
+                    r.startShift = int(i);
         }
-        ++dayInCycle;
     }
+    if (const auto problem = checkFill(r))
+        throw UserError(problem->text);
+    CalendarFacts facts;
+    if (b.zeroOnHolidays)
+        facts = CalendarService(s_).facts(period.first, period.last);
+    std::vector<PlannedDay> out;
+    for (const ScheduleDay &d : buildDays(period, r, [&facts](Moment d) { return facts.isCalendarDayOff(d); }))
+        out.push_back(toPlannedDay(d));
     return out;
 }
 
@@ -416,6 +356,7 @@ int ReplacementService::replace(const ReplacementConditions &c, int templ, const
     db::Database &db = *s_.timesheet;
     core::Protocol protocol(db, *s_.clock);
     db::Transaction tr(db);
+    lockScheduleSaves(db); // other writes of the same months wait until this one commits
     int written = 0;
     if (c.mode == Mode::Interrupted) {
         written = replaceInterrupted(days);

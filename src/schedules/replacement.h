@@ -44,7 +44,6 @@ struct ReplacementConditions {
     QString groupName;
 };
 
-// How "Создать график" lays one shift over the interval.
 // How "Создать график" lays the shifts over the interval: one shift, or a rotation of the
 // template's shifts.
 struct ReplacementBuild {
@@ -87,7 +86,8 @@ public:
 
     bool canReplace() const { return s_.keeper.hasRight(u'E'); }
 
-    // Lays the shift over [from, to]: with weekday binding and a 7-day shift each date
+    // Lays the shift over [from, to] with the construction's day builder, the interval
+    // being both the period and the filled interval: with weekday binding and a 7-day shift each date
     // takes the day of its weekday; otherwise the shift's days in order from the first
     // date, repeated while the shift is shorter than the interval and laid once when it is
     // not. Holidays and additional days off become days off when asked, the cycle going on

@@ -2,7 +2,9 @@
 // employee read back month by month, a year for a department, usage mistakes, and two
 // programs saving the same employee's months at the same time, which leaves one header
 // per month with all its days.
+#include "base/scramble.h"
 #include "base/settings.h"
+#include "core/passwords.h"
 #include "core/setup.h"
 #include "db/database.h"
 #include "scratchdb.h"
@@ -187,6 +189,32 @@ TEST_P(CliSchedule, UsageMistakesAndRefusals)
     }
     EXPECT_EQ(count("select count(*) from TABU_GRAPHS"), 0);
     EXPECT_EQ(count("select count(*) from TABU_BUFER"), 0);
+}
+
+TEST_P(CliSchedule, ADepartmentOutsideTheTimekeepersDepartmentsIsRefused)
+{
+    // A timekeeper of department 31 only.
+    db::Query(vorta_->db(), "insert into DEPARTMENT (CODE, NAME, FULL_NAME) values (31, 'Склад', 'Склад')").exec();
+    db::Query(vorta_->db(), "insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (31, 0, 2)").exec();
+    db::Query(tab_->db(), "insert into TABU_TKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NickName, PASSW, PRIV, DEP)"
+                          " values (7, 'Складов', 'С', 'С', 'store', :p, :r, :d)")
+        .bind(":p", core::hashPassword("secret12")).bind(":r", XorEncode("GE")).bind(":d", XorEncode("31")).exec();
+    const QStringList build{"schedule", "build", "--template", "1", "--from", "2024-04", "--to", "2024-04", "--nick", "store"};
+
+    const CliRun refused = run(build + QStringList{"--target", "department", "30"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("Подразделение не входит в подотчетные подразделения!")) << refused.err.toStdString();
+    EXPECT_EQ(count("select count(*) from TABU_GRAPHS"), 0);
+    EXPECT_EQ(count("select count(*) from TABU_BUFER"), 0);
+
+    // His own department is built (it has nobody to store for); the senior timekeeper
+    // builds department 30.
+    const CliRun own = run(build + QStringList{"--target", "department", "31"});
+    EXPECT_EQ(own.code, 0) << own.err.toStdString();
+    const CliRun senior = run({"schedule", "build", "--target", "department", "30", "--template", "1", "--from", "2024-04",
+                               "--to", "2024-04"});
+    EXPECT_EQ(senior.code, 0) << senior.err.toStdString();
+    EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-04", 30}}));
 }
 
 TEST_P(CliSchedule, TwoProgramsSavingTheSameMonthsLeaveOneHeaderEach)

@@ -9,11 +9,10 @@
 #include "demo/demo_schedules.h"
 #include "demo/demo_shifts.h"
 #include "schedules/construction.h"
+#include "savelockwait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 using namespace tabu;
 using namespace tabu::schedules;
@@ -323,6 +322,61 @@ TEST_P(Construction, RefusalsChangeNothing)
     EXPECT_EQ(svc.rows().size(), 29u);
 }
 
+TEST_P(Construction, DepartmentTargetsOutsideTheTimekeepersDepartmentsAreRefused)
+{
+    // Prepared while the timekeeper had every department.
+    ConstructionTarget brigade{Kind::Brigade, 19};
+    brigade.brigade = 1;
+    ConstructionTarget nested{Kind::Department, 14};
+    nested.nested = true;
+    const ConstructionSetup setups[] = {monthFor({Kind::Department, 19}, 2024, 1), monthFor(brigade, 2024, 1),
+                                        monthFor(nested, 2024, 1)};
+    std::vector<std::unique_ptr<ConstructionService>> services;
+    for (const ConstructionSetup &st : setups) {
+        services.push_back(std::make_unique<ConstructionService>(p_->session, st));
+        ScriptedInteraction ui;
+        ASSERT_TRUE(services.back()->fill(oneShift(*services.back(), 11), ui));
+    }
+
+    // Then given department 14 only (with 15 below it): 19 is refused, 14 is stored.
+    p_->session.keeper.workDepartments = QStringLiteral("14,15");
+    const struct {
+        int department;
+        bool allowed;
+    } scope[] = {{14, true}, {15, true}, {19, false}, {12, false}};
+    for (const auto &c : scope)
+        EXPECT_EQ(services[0]->departmentInScope(c.department), c.allowed) << c.department;
+    // The dialog offers the same departments.
+    const auto offered = services[0]->departmentTree();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0].code, 14);
+    for (const core::DepartmentNode &n : offered)
+        EXPECT_TRUE(n.code == 14 || n.code == 15) << n.code;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ScriptedInteraction ui;
+        ui.confirmAnswers = {true};
+        try {
+            services[size_t(i)]->save(1, ui);
+            ADD_FAILURE() << "saved outside the departments";
+        } catch (const UserError &e) {
+            EXPECT_EQ(e.text(), kDepartmentOutOfScope);
+        }
+        EXPECT_THROW(services[size_t(i)]->fill(oneShift(*services[size_t(i)], 11), ui), UserError);
+        EXPECT_TRUE(ui.questions.isEmpty());
+    }
+    EXPECT_EQ(count("select count(*) from TABU_GRAPHS"), 0);
+    ScriptedInteraction ui;
+    ui.confirmAnswers = {true};
+    EXPECT_EQ(services[2]->save(1, ui), SaveOutcome::Saved);
+    EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-01", 31}}));
+
+    // An empty list gives no department at all.
+    p_->session.keeper.workDepartments.clear();
+    EXPECT_FALSE(services[2]->departmentInScope(14));
+    EXPECT_TRUE(services[2]->departmentTree().empty());
+}
+
 TEST_P(Construction, AFailedSaveKeepsTheStoredMonthAndThePreparedDays)
 {
     ConstructionService one(p_->session, monthFor({Kind::Employee, 1}, 2024, 1));
@@ -371,33 +425,13 @@ TEST_P(Construction, ASaveWaitsForAnotherSaveOfTheSameMonthAndThenReplacesIt)
                       " values (900, :d, :d, :d, :z, 12, 1)")
         .bind(":d", Moment::date(2024, 1, 1)).bind(":z", Moment::zero()).exec();
 
-    // This program saves on a connection of its own meanwhile.
-    const ConnectionParams params = p_->tab.params();
-    core::Session mine = p_->session;
-    std::string failure;
+    // This program saves on a connection of its own meanwhile, and waits for the other.
     SaveOutcome outcome = SaveOutcome::Cancelled;
-    std::thread saver([&] {
-        try {
-            auto conn = db::Database::open(params);
-            mine.timesheet = conn.get();
-            mine.ini = nullptr;
-            ScriptedInteraction ui;
-            ui.confirmAnswers = {true};
-            outcome = ConstructionService(mine, st).save(1, ui);
-        } catch (const std::exception &e) {
-            failure = e.what();
-        }
+    const std::string failure = tabu::test::writeWhileTheyHoldTheLock(p_->tab, p_->session, theirs, [&](core::Session &mine) {
+        ScriptedInteraction ui;
+        ui.confirmAnswers = {true};
+        outcome = ConstructionService(mine, st).save(1, ui);
     });
-    // Wait until the save stands waiting for a lock the other program holds.
-    auto watcher = p_->tab.connectAgain();
-    for (int i = 0; i < 6000; ++i) {
-        if (db::Query(*watcher, "select count(*) from pg_locks where not granted").scalar().toInt() > 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    theirs->commit();
-    theirs.reset();
-    saver.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(outcome, SaveOutcome::Saved);
     EXPECT_EQ(headers(1), (std::map<QString, int>{{"2024-01", 31}}));

@@ -4,8 +4,12 @@
 
 #include "base/errors.h"
 #include "schedules/employeeschedule.h"
+#include "schedules/replacement.h"
+#include "savelockwait.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tabu;
 using namespace tabu::schedules;
@@ -422,6 +426,73 @@ TEST_P(EmployeeSchedules, FindLeadsToTheDepartmentAndHeaderOfTheMonth)
     EXPECT_EQ(f.department, 15);
     EXPECT_EQ(f.headerCode, h);
     EXPECT_EQ(svc().find(1, kMar, from, to).headerCode, 0);
+}
+
+TEST_P(EmployeeSchedules, WritesOfAMonthBeingSavedElsewhereWaitAndThenApply)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    const int source = store(2, kMar, workingMonth(kMar, 10));
+    struct Case {
+        const char *name;
+        std::function<void(core::Session &, ScriptedInteraction &)> write;
+        int headerAfter; // 0: a new header replaces the other program's one
+        int startOn5th;  // hour of the stored 5 March
+        int startOn20th; // hour of the stored 20 March
+    } cases[] = {
+        {"copy",
+         [&](core::Session &s, ScriptedInteraction &ui) {
+             EXPECT_EQ(EmployeeScheduleService(s).copyToTarget(source, {ScheduleTarget::Kind::Employee, 1, 0, false,
+                                                                          "Яковлев Иван", {}},
+                                                                 ui),
+                       1);
+         },
+         0, 10, 10},
+        {"replacement",
+         [&](core::Session &s, ScriptedInteraction &ui) {
+             ReplacementConditions c;
+             c.from = kMar.addDays(4);
+             c.to = kMar.addDays(6);
+             c.mode = ReplacementConditions::Mode::Selected;
+             c.selected = {{1, "Яковлев Иван"}};
+             std::vector<PlannedDay> days;
+             for (Moment d = *c.from; d <= *c.to; d = d.addDays(1))
+                 days.push_back(working(d, 6, 8));
+             EXPECT_EQ(ReplacementService(s).replace(c, 1, days, ui), 3);
+         },
+         900, 6, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Query(db(), "delete from TABU_TIMETABLE where COD_GRAF in (select CODE from TABU_GRAPHS where USER_ID=1)")
+            .exec();
+        db::Query(db(), "delete from TABU_GRAPHS where USER_ID=1").exec();
+        // Another program is in the middle of its save of employee 1's March: it holds the
+        // save lock and has written its header, not yet committed.
+        auto other = p_->tab.connectAgain();
+        std::optional<db::Transaction> theirs(std::in_place, *other);
+        lockScheduleSaves(*other);
+        db::Query(*other, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (900, 1, :m, 1)")
+            .bind(":m", kMar).exec();
+        insertDays(*other, 900, workingMonth(kMar, 7));
+
+        const std::string failure = tabu::test::writeWhileTheyHoldTheLock(p_->tab, p_->session, theirs, [&](core::Session &mine) {
+            ScriptedInteraction ui;
+            ui.confirmAnswers = {true};
+            c.write(mine, ui);
+        });
+        EXPECT_EQ(failure, "");
+        ASSERT_EQ(headerCount("USER_ID=1"), 1);
+        const int header = count("select CODE from TABU_GRAPHS where USER_ID=1");
+        if (c.headerAfter)
+            EXPECT_EQ(header, c.headerAfter);
+        else
+            EXPECT_NE(header, 900);
+        const auto stored = svc().days(header);
+        ASSERT_EQ(stored.size(), 31u);
+        EXPECT_EQ(stored[4].start, kMar.addDays(4) + Duration::hours(c.startOn5th));
+        EXPECT_EQ(stored[19].start, kMar.addDays(19) + Duration::hours(c.startOn20th));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EmployeeSchedules, ::testing::ValuesIn(tabu::test::testEngines()));

@@ -180,6 +180,8 @@ TEST(EmployeeScheduleWindow, ViewingRightOnlyBrowses)
     EXPECT_FALSE(w.copyButton()->isEnabled());
     EXPECT_FALSE(w.copyShiftButton()->isEnabled());
     EXPECT_FALSE(w.saveButton()->isEnabled());
+    EXPECT_FALSE(w.addButton()->isEnabled());
+    EXPECT_FALSE(w.editButton()->isEnabled());
     EXPECT_TRUE(w.deleteButton()->isHidden());
     w.chooseShift(0);
     EXPECT_TRUE(ui.questions.isEmpty());
@@ -217,6 +219,65 @@ TEST(EmployeeScheduleWindow, ShiftButtonDeletionAndCopy)
     EXPECT_EQ(w.scheduleList()->rowCount(), 0);
     EXPECT_FALSE(w.noScheduleLabel()->isHidden());
     EXPECT_EQ(w.dayModel()->rowCount(), 0);
+}
+
+TEST(EmployeeScheduleWindow, AddAndEditOpenTheConstructionAndReadTheListAgain)
+{
+    Program p;
+    ScriptedInteraction ui;
+    TFGraphs w(p.session, p.tree(), ui);
+    EXPECT_FALSE(w.editButton()->isEnabled()); // no schedule yet
+    openMarch(w);
+    EXPECT_TRUE(w.addButton()->isEnabled());
+    EXPECT_TRUE(w.editButton()->isEnabled());
+
+    struct Edit {
+        int header, templ, employee;
+        Moment month;
+        QString name;
+    };
+    std::vector<Edit> edits;
+    int created = 0;
+    // The construction stores a February for the employee; editing rewrites the 4th of March.
+    w.setOpeners({[&](core::Session &, Interaction &, QWidget *parent) {
+                      EXPECT_EQ(parent, &w);
+                      ++created;
+                      p.header(2, 1, kMar.addMonths(-1), 9);
+                  },
+                  [&](core::Session &, Interaction &, QWidget *, int header, int templ, int employee, Moment month,
+                      const QString &name) {
+                      edits.push_back({header, templ, employee, month, name});
+                      db::Query(p.tab.db(), "update TABU_TIMETABLE set TIME_I=:t where COD_GRAF=1 and DAT=:d")
+                          .bind(":t", kMar.addDays(3) + Duration::hours(11)).bind(":d", kMar.addDays(3)).exec();
+                  }});
+
+    // A pending edit is asked about before the construction opens; Yes stores it.
+    ASSERT_TRUE(w.dayModel()->setData(w.dayModel()->index(0, DayGridModel::Start), "10:00", Qt::EditRole));
+    ui.confirmAnswers = {true};
+    w.addSchedule();
+    EXPECT_EQ(ui.questions.value(0), "Сохранить изменения?");
+    EXPECT_EQ(p.storedStart(1, kMar), kMar + Duration::hours(10));
+    EXPECT_EQ(created, 1);
+    ASSERT_EQ(w.scheduleList()->rowCount(), 2);
+    EXPECT_EQ(w.scheduleList()->item(0, 0)->text(), "Февраль 2024 г.");
+    EXPECT_EQ(w.currentSchedule()->month, kMar); // the month that was current stays current
+
+    w.editSchedule();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].header, 1);
+    EXPECT_EQ(edits[0].templ, 1);
+    EXPECT_EQ(edits[0].employee, 1);
+    EXPECT_EQ(edits[0].month, kMar);
+    EXPECT_EQ(edits[0].name, "Яковлев Иван");
+    EXPECT_EQ(w.currentSchedule()->month, kMar);
+    EXPECT_EQ(w.dayModel()->days()[3].start, kMar.addDays(3) + Duration::hours(11)); // shown as stored
+
+    // Without the right neither opens.
+    p.as(QStringLiteral("G"));
+    w.addSchedule();
+    w.editSchedule();
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(edits.size(), 1u);
 }
 
 TEST(EmployeeScheduleWindow, FindSelectsDepartmentEmployeeAndMonth)
@@ -338,6 +399,17 @@ TEST(EmployeeScheduleDialogs, TolerancesAreReadAndSaved)
     EXPECT_EQ(db::Query(p.vorta.db(), "select R_OUT from STATE where COD_DEP=15").scalar().toInt(), 15);
 }
 
+TEST(EmployeeScheduleDialogs, ShiftDialogGivesDaysAndDirection)
+{
+    TFShiftGraph d;
+    EXPECT_EQ(d.windowTitle(), "Сдвиг графика");
+    EXPECT_TRUE(d.forward()); // "вперёд" by default
+    d.daysBox()->setValue(45);
+    EXPECT_EQ(d.days(), 30);
+    d.backButton()->setChecked(true);
+    EXPECT_FALSE(d.forward());
+}
+
 TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
 {
     Program p;
@@ -348,6 +420,9 @@ TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
     windows.push_back(std::make_unique<TFDelGraph>(p.session, ui));
     windows.push_back(std::make_unique<TFZamena>(p.session, ui));
     windows.push_back(std::make_unique<TFCopyTarget>(p.session, ui, "Копирование графика со сдвигом", 15, 1, std::nullopt));
+    windows.push_back(std::make_unique<TFCopyShift>(p.session, ui, "Копирование рабочего графика на Март 2024г.  ", kMar,
+                                                    1, schedules::ScheduleTarget{}, std::vector<PlannedDay>{}));
+    windows.push_back(std::make_unique<TFShiftGraph>());
     QFile index(help + "/index.html");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     const QString contents = QString::fromUtf8(index.readAll());
@@ -359,7 +434,9 @@ TEST(EmployeeScheduleDialogs, EveryWindowHasItsHelpPage)
         EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty());
         EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context)));
     }
-    EXPECT_EQ(contexts, (std::set<int>{115, 118, 122, 36}));
+    // 36 is the dialog "Сдвиг графика" of the construction and replacement grids; the copy
+    // with shift belongs to the employee-schedules window and, for its days, the construction.
+    EXPECT_EQ(contexts, (std::set<int>{36, 115, 116, 118, 122}));
 }
 
 } // namespace

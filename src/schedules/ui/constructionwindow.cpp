@@ -1,4 +1,5 @@
 #include "schedules/ui/constructionwindow.h"
+#include "schedules/ui/scheduledialogs.h"
 
 #include "base/errors.h"
 #include "base/helpers.h"
@@ -508,32 +509,9 @@ void TFGraph::askShift()
 {
     if (!gridOpen_)
         return;
-    QDialog d(this);
-    d.setWindowTitle(QStringLiteral("Сдвиг графика"));
-    auto *days = new QSpinBox(&d);
-    days->setRange(0, schedules::kMaxShiftDays);
-    auto *forward = new QRadioButton(QStringLiteral("вперёд"), &d);
-    auto *back = new QRadioButton(QStringLiteral("назад"), &d);
-    forward->setChecked(true);
-    auto *ok = new QPushButton(QStringLiteral("OK"), &d);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &d);
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Сдвиг на"), &d));
-    row->addWidget(days);
-    row->addWidget(new QLabel(QStringLiteral("дней"), &d));
-    row->addWidget(forward);
-    row->addWidget(back);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(&d);
-    layout->addLayout(row);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    TFShiftGraph d(this);
     if (d.exec() == QDialog::Accepted)
-        shiftSchedule(days->value(), forward->isChecked());
+        shiftSchedule(d.days(), d.forward());
 }
 
 void TFGraph::shiftSchedule(int days, bool forward)

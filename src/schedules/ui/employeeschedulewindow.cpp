@@ -6,6 +6,7 @@
 #include "core/ui/widgetinteraction.h"
 #include "schedules/calendar.h"
 #include "schedules/shifttemplates.h"
+#include "schedules/ui/constructionwindow.h"
 #include "schedules/ui/daygridmodel.h"
 #include "schedules/ui/scheduledialogs.h"
 
@@ -47,7 +48,7 @@ QTableWidget *makeList(QWidget *parent, const QStringList &titles)
 } // namespace
 
 TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+    : QDialog(parent), s_(s), ui_(ui), svc_(s), openers_{openScheduleConstruction, openScheduleEditing}
 {
     setObjectName(QStringLiteral("TFGraphs"));
     setWindowTitle(QStringLiteral("Рабочие графики сотрудников"));
@@ -108,6 +109,8 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     split->setSizes({220, 300, 760});
 
     auto *buttons = new QHBoxLayout;
+    add_ = new QPushButton(QStringLiteral("Добавить график"), this);
+    edit_ = new QPushButton(QStringLiteral("Редактировать график"), this);
     copy_ = new QPushButton(QStringLiteral("Копировать текущий график"), this);
     copyShift_ = new QPushButton(QStringLiteral("Копировать текущий график со сдвигом"), this);
     find_ = new QPushButton(QStringLiteral("Найти график сотрудника"), this);
@@ -115,7 +118,7 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     save_ = new QPushButton(QStringLiteral("Сохранить"), this);
     delete_ = new QPushButton(QStringLiteral("Удалить график"), this);
     auto *close = new QPushButton(QStringLiteral("Выход"), this);
-    for (QPushButton *b : {copy_, copyShift_, find_, shift_, save_, delete_})
+    for (QPushButton *b : {add_, edit_, copy_, copyShift_, find_, shift_, save_, delete_})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(close);
@@ -124,7 +127,7 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     // Rights: without "E" the grid is read-only and nothing is copied; without "D" no deletion.
     const bool edit = svc_.canEdit();
     model_->setEditable(edit);
-    for (QPushButton *b : {copy_, copyShift_, shift_, save_})
+    for (QPushButton *b : {add_, edit_, copy_, copyShift_, shift_, save_})
         b->setEnabled(edit);
     delete_->setVisible(svc_.canDelete());
     groups_->setVisible(s.keeper.workDepartments == u"ALL");
@@ -164,6 +167,8 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     };
     connect(fromField_, &QLineEdit::editingFinished, this, intervalChanged);
     connect(toField_, &QLineEdit::editingFinished, this, intervalChanged);
+    connect(add_, &QPushButton::clicked, this, &TFGraphs::addSchedule);
+    connect(edit_, &QPushButton::clicked, this, &TFGraphs::editSchedule);
     connect(copy_, &QPushButton::clicked, this, &TFGraphs::copyCurrent);
     connect(copyShift_, &QPushButton::clicked, this, &TFGraphs::copyCurrentWithShift);
     connect(find_, &QPushButton::clicked, this, &TFGraphs::findDialog);
@@ -321,8 +326,44 @@ void TFGraphs::showSchedule()
     grid_->resizeColumnsToContents();
     delete_->setEnabled(bool(h));
     const bool edit = svc_.canEdit() && h;
-    for (QPushButton *b : {copy_, copyShift_, shift_, save_})
+    for (QPushButton *b : {edit_, copy_, copyShift_, shift_, save_})
         b->setEnabled(edit);
+    add_->setEnabled(svc_.canEdit());
+}
+
+void TFGraphs::addSchedule()
+{
+    if (!svc_.canEdit() || !letGoOfEdits())
+        return;
+    const auto h = currentSchedule();
+    openers_.create(s_, ui_, this);
+    afterConstruction(currentEmployee(), h ? std::optional(h->month) : std::nullopt);
+}
+
+void TFGraphs::editSchedule()
+{
+    const auto h = currentSchedule();
+    if (!h || !svc_.canEdit() || !letGoOfEdits())
+        return;
+    QString name;
+    for (const schedules::EmployeeRow &e : employeeRows_)
+        if (e.userId == h->userId)
+            name = e.name;
+    openers_.edit(s_, ui_, this, h->code, h->templ, h->userId, h->month, name);
+    afterConstruction(h->userId, h->month);
+}
+
+// The construction may have stored months for anyone: the lists are read again and the
+// employee and month that were current stay current when they are still there.
+void TFGraphs::afterConstruction(int userId, std::optional<Moment> month)
+{
+    loadEmployees();
+    if (userId)
+        selectEmployee(userId);
+    if (month)
+        for (int r = 0; r < int(headerRows_.size()); ++r)
+            if (headerRows_[size_t(r)].month == *month)
+                selectSchedule(r);
 }
 
 bool TFGraphs::letGoOfEdits()

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,14 @@ class DepTreeWidget;
 class TFGraphs : public QDialog {
     Q_OBJECT
 public:
+    // How the window opens the construction: a new schedule through the target dialog, or
+    // one stored month (header, template, employee, month, full name). The defaults are
+    // openScheduleConstruction and openScheduleEditing.
+    struct Openers {
+        std::function<void(core::Session &, Interaction &, QWidget *)> create;
+        std::function<void(core::Session &, Interaction &, QWidget *, int, int, int, Moment, const QString &)> edit;
+    };
+
     TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
              QWidget *parent = nullptr);
 
@@ -42,6 +51,12 @@ public:
     // Makes a schedule of the list current (-1: none); asks about a pending edit first.
     bool selectSchedule(int row);
     std::optional<schedules::ScheduleHeader> currentSchedule() const;
+
+    void setOpeners(Openers openers) { openers_ = std::move(openers); }
+    // "Добавить график" and "Редактировать график": the construction opens on a new
+    // schedule or on the current month; the list is read again when it closes.
+    void addSchedule();
+    void editSchedule();
 
     // Stores the edited days of the current schedule; false when refused (the edits stay).
     bool saveDays();
@@ -74,17 +89,21 @@ public:
     QPushButton *deleteButton() const { return delete_; }
     QPushButton *saveButton() const { return save_; }
     QPushButton *groupsButton() const { return groups_; }
+    QPushButton *addButton() const { return add_; }
+    QPushButton *editButton() const { return edit_; }
 
 private:
     void loadEmployees();
     void loadSchedules();
     void showSchedule();
+    void afterConstruction(int userId, std::optional<Moment> month);
     int currentEmployee() const;
     int currentDepartment() const;
 
     core::Session &s_;
     Interaction &ui_;
     schedules::EmployeeScheduleService svc_;
+    Openers openers_;
     Moment from_, to_;
     std::vector<schedules::EmployeeRow> employeeRows_;
     std::vector<schedules::ScheduleHeader> headerRows_;
@@ -97,7 +116,7 @@ private:
     QLabel *none_;
     QTableView *grid_;
     DayGridModel *model_;
-    QPushButton *copy_, *copyShift_, *find_, *delete_, *save_, *shift_, *groups_;
+    QPushButton *add_, *edit_, *copy_, *copyShift_, *find_, *delete_, *save_, *shift_, *groups_;
 };
 
 } // namespace tabu::ui

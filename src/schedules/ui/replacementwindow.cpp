@@ -1,4 +1,5 @@
 #include "schedules/ui/replacementwindow.h"
+#include "schedules/ui/scheduledialogs.h"
 
 #include "core/departmenttree.h"
 #include "core/timekeepers.h"
@@ -301,28 +302,9 @@ TFZamena::TFZamena(core::Session &s, Interaction &ui, QWidget *parent)
     connect(moveBtn, &QPushButton::clicked, this, [this] {
         if (model_->rowCount() == 0)
             return;
-        QDialog dlg(this);
-        dlg.setWindowTitle(QStringLiteral("Сдвиг графика"));
-        auto *l = new QFormLayout(&dlg);
-        auto *n = new QSpinBox(&dlg);
-        n->setRange(0, 30);
-        auto *fwd = new QRadioButton(QStringLiteral("вперёд"), &dlg);
-        auto *back = new QRadioButton(QStringLiteral("назад"), &dlg);
-        fwd->setChecked(true);
-        auto *dir = new QHBoxLayout;
-        dir->addWidget(fwd);
-        dir->addWidget(back);
-        auto *days = new QHBoxLayout;
-        days->addWidget(n);
-        days->addWidget(new QLabel(QStringLiteral("дней"), &dlg));
-        l->addRow(QStringLiteral("Сдвиг на"), days);
-        l->addRow(dir);
-        auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        l->addRow(box);
+        TFShiftGraph dlg(this);
         if (dlg.exec() == QDialog::Accepted)
-            shiftGrid(n->value(), fwd->isChecked());
+            shiftGrid(dlg.days(), dlg.forward());
     });
 }
 

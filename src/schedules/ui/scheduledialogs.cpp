@@ -44,8 +44,8 @@ TFCopyTarget::TFCopyTarget(core::Session &s, Interaction &ui, const QString &tit
 {
     setObjectName(QStringLiteral("TFCopyTarget"));
     setWindowTitle(title);
-    // The copy with shift has a help page of its own.
-    setProperty("helpContext", fixedMonth ? 115 : 36);
+    // Both copies are commands of the employee-schedules window and are described on its page.
+    setProperty("helpContext", 115);
     auto *top = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     top->addLayout(grid);
@@ -219,6 +219,42 @@ QString TFCopyTarget::targetCaption() const
     return {};
 }
 
+// ---- TFShiftGraph ----
+
+TFShiftGraph::TFShiftGraph(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFShiftGraph"));
+    setWindowTitle(QStringLiteral("Сдвиг графика"));
+    setProperty("helpContext", 36);
+    days_ = new QSpinBox(this);
+    days_->setRange(0, schedules::kMaxShiftDays);
+    forward_ = new QRadioButton(QStringLiteral("вперёд"), this);
+    back_ = new QRadioButton(QStringLiteral("назад"), this);
+    forward_->setChecked(true);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Сдвиг на"), this));
+    row->addWidget(days_);
+    row->addWidget(new QLabel(QStringLiteral("дней"), this));
+    row->addWidget(forward_);
+    row->addWidget(back_);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(box);
+}
+
+int TFShiftGraph::days() const
+{
+    return days_->value();
+}
+
+bool TFShiftGraph::forward() const
+{
+    return !back_->isChecked();
+}
+
 // ---- TFCopyShift ----
 
 TFCopyShift::TFCopyShift(core::Session &s, Interaction &ui, const QString &caption, Moment month, int templ,
@@ -227,7 +263,8 @@ TFCopyShift::TFCopyShift(core::Session &s, Interaction &ui, const QString &capti
 {
     setObjectName(QStringLiteral("TFCopyShift"));
     setWindowTitle(caption);
-    setProperty("helpContext", 36);
+    // The days are adjusted as in the construction window.
+    setProperty("helpContext", 116);
     resize(860, 640);
     auto *top = new QVBoxLayout(this);
     model_ = new DayGridModel(this);

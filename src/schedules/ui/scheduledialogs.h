@@ -2,7 +2,8 @@
 
 // The small windows around stored employee schedules: the target dialog of the two copy
 // commands, the review of a copy with shift, the search of a schedule, the one-day editor
-// "График сотрудника" and the tolerance editor "Допустимые интервалы".
+// "График сотрудника", the tolerance editor "Допустимые интервалы", and the dialog
+// "Сдвиг графика" of the construction and replacement grids.
 
 #include "base/interaction.h"
 #include "core/session.h"
@@ -62,6 +63,21 @@ private:
     QComboBox *deps_, *emps_, *groups_, *brigs_, *monthBox_;
     QCheckBox *nested_;
     QSpinBox *year_;
+};
+
+// "Сдвиг графика": by how many days (0 .. 30) and which way the whole day sequence moves.
+class TFShiftGraph : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFShiftGraph(QWidget *parent = nullptr);
+    int days() const;
+    bool forward() const;
+    QSpinBox *daysBox() const { return days_; }
+    QRadioButton *backButton() const { return back_; }
+
+private:
+    QSpinBox *days_;
+    QRadioButton *forward_, *back_;
 };
 
 // The days of a copy with shift, to be adjusted and saved for the target.
