@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "updater/archive.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -66,6 +67,31 @@ HttpOptions httpOptions(const IniFile &f, const QString &agent)
     return o;
 }
 
+QString expectedSha256(const IniFile &f)
+{
+    return f.readString(ini::kUpdate, ini::kSha256).trimmed();
+}
+
+namespace {
+
+// The SHA-256 of a file as lowercase hex; empty when it cannot be read.
+QString fileSha256(const QString &path, QString &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+        return {};
+    }
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f)) {
+        error = f.errorString();
+        return {};
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
+} // namespace
+
 QString UpdateRun::archivePath() const
 {
     return QDir(programFolder).absoluteFilePath(kArchiveName);
@@ -89,6 +115,21 @@ bool UpdateRun::run(Mode mode, const QString &address, Interaction &ui)
         return false;
     }
     ui.inform(QStringLiteral("Обновление получено."));
+
+    const QString expected = sha256.trimmed();
+    if (!expected.isEmpty()) {
+        QString error;
+        const QString actual = fileSha256(archive, error);
+        if (actual.isEmpty() || actual.compare(expected, Qt::CaseInsensitive) != 0) {
+            detail = actual.isEmpty() ? error
+                                      : QStringLiteral("SHA-256 архива: ") + actual + QStringLiteral(", ожидалась: ")
+                                            + expected;
+            QFile::remove(archive);
+            ui.error(QStringLiteral("Контрольная сумма архива ") + archive
+                     + QStringLiteral(" не совпадает! Обновление не установлено."));
+            return false;
+        }
+    }
 
     const ArchiveTest t = testArchive(archive);
     switch (t.kind) {

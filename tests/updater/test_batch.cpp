@@ -9,6 +9,7 @@
 #include "scratchdb.h"
 #include "updatertest.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 using namespace tabu;
@@ -95,6 +96,34 @@ TEST_P(BatchTest, FailuresEndWithAnErrorCodeAndLeaveTheProgram)
     EXPECT_EQ(o.code, 1);
     EXPECT_TRUE(o.err.contains("содержит недопустимый путь \"../evil\"")) << o.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("evil")));
+}
+
+// The checksum of the kiosk's INI reaches the run: a wrong one refuses, the right one installs.
+TEST_P(BatchTest, TheChecksumInTheSettingsIsChecked)
+{
+    QFile f(share + "/Tabkiosk.rar");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString right = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    setSource("1", share + "/Tabkiosk.rar");
+    {
+        IniFile ini(program + "/Tabkiosk.INI");
+        ini.writeString(QStringLiteral("Обновление"), QStringLiteral("SHA256"), QString(64, u'f'));
+    }
+    Outcome o = runBatch();
+    EXPECT_EQ(o.code, 1);
+    EXPECT_TRUE(o.err.contains("Контрольная сумма архива " + program + "/Tabkiosk.rar"
+                                 + " не совпадает! Обновление не установлено.\n"))
+        << o.err.toStdString();
+    EXPECT_EQ(program_file(), "old program");
+    EXPECT_FALSE(QFile::exists(program + "/Tabkiosk.rar"));
+
+    {
+        IniFile ini(program + "/Tabkiosk.INI");
+        ini.writeString(QStringLiteral("Обновление"), QStringLiteral("SHA256"), right.toUpper());
+    }
+    o = runBatch();
+    EXPECT_EQ(o.code, 0) << o.err.toStdString();
+    EXPECT_EQ(program_file(), "new program");
 }
 
 TEST_P(BatchTest, OverHttpThePasswordIsNeverPrinted)

@@ -8,6 +8,7 @@
 #include "updater/updater.h"
 #include "updatertest.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 using namespace tabu;
@@ -284,6 +285,60 @@ TEST_F(UpdaterTest, AFailedPlacementPutsThePreviousFilesBack)
     EXPECT_EQ(test::tree(program).value("tabkiosk"), "old program");
 }
 
+QString sha256Hex(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+// With a checksum configured, only the archive it names is unpacked; a different one is
+// deleted and the program stays as it was. Without one, nothing is checked.
+TEST_F(UpdaterTest, TheConfiguredChecksumDecidesWhetherTheArchiveIsInstalled)
+{
+    test::writeArchive(share + "/Tabkiosk.rar", goodItems());
+    const QString right = sha256Hex(share + "/Tabkiosk.rar");
+    ASSERT_EQ(right.size(), 64);
+    QString wrong = right;
+    wrong[0] = wrong[0] == u'0' ? u'1' : u'0';
+    struct Case {
+        const char *what;
+        QString sha256;
+        bool installs;
+    } cases[] = {
+        {"right, lowercase", right, true},
+        {"right, uppercase with spaces", "  " + right.toUpper() + " ", true},
+        {"one digit differs", wrong, false},
+        {"checksum of an empty file",
+         QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()), false},
+        {"not a checksum", "abc", false},
+        {"none configured", QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(program + "/tabkiosk", "old program");
+        test::writeFile(program + "/help/1.html", "old help");
+        QFile::remove(program + "/lib/libx.so");
+        QFile::remove(program + "/lib/libx.so.1");
+        const auto before = test::tree(program);
+        run.sha256 = c.sha256;
+        ui.messages.clear();
+        EXPECT_EQ(run.run(Mode::File, share + "/Tabkiosk.rar", ui), c.installs) << run.detail.toStdString();
+        if (c.installs) {
+            EXPECT_EQ(ui.texts(), QStringList({"Обновление получено.", "Разархивация завершена."}));
+            EXPECT_EQ(test::tree(program).value("tabkiosk"), "new program");
+        } else {
+            EXPECT_EQ(ui.texts(), QStringList({"Обновление получено.",
+                                               "Контрольная сумма архива " + archive()
+                                                   + " не совпадает! Обновление не установлено."}));
+            EXPECT_TRUE(run.detail.contains(right)) << run.detail.toStdString();
+            EXPECT_EQ(test::tree(program), before); // the archive is gone, nothing else changed
+        }
+        EXPECT_FALSE(QFile::exists(archive()));
+    }
+}
+
 // A link of the program folder that leads elsewhere is replaced, not written through.
 TEST_F(UpdaterTest, AnExistingLinkInTheFolderIsNotFollowed)
 {
@@ -347,6 +402,27 @@ TEST_F(UpdaterHttpTest, AnAddressWithoutSchemeAndCredentialsFromTheSettings)
     EXPECT_EQ(run.http.password, "s3cret");
     EXPECT_TRUE(run.run(s.mode, s.address, ui)) << run.detail.toStdString();
     EXPECT_EQ(test::tree(program).value("tabkiosk"), "new program");
+}
+
+TEST_F(UpdaterHttpTest, ADownloadIsCheckedAgainstTheChecksumOfTheSettings)
+{
+    IniFile settings(dir.filePath("Tabkiosk.INI"));
+    EXPECT_EQ(expectedSha256(settings), QString());
+    const QString right = sha256Hex(share + "/good.rar");
+    for (const QString &sha : {QString(64, u'0'), right.toUpper()}) {
+        const bool installs = sha == right.toUpper();
+        SCOPED_TRACE(installs ? "right" : "wrong");
+        settings.writeString(updater::ini::kUpdate, updater::ini::kSha256, sha);
+        run.sha256 = expectedSha256(settings);
+        test::writeFile(program + "/tabkiosk", "old program");
+        ui.messages.clear();
+        EXPECT_EQ(run.run(Mode::Http, server->url("redirect/good.rar"), ui), installs) << run.detail.toStdString();
+        EXPECT_EQ(ui.texts().value(1), installs ? QString("Разархивация завершена.")
+                                                : "Контрольная сумма архива " + archive()
+                                                      + " не совпадает! Обновление не установлено.");
+        EXPECT_EQ(test::tree(program).value("tabkiosk"), installs ? "new program" : "old program");
+        EXPECT_FALSE(QFile::exists(archive()));
+    }
 }
 
 } // namespace

@@ -92,6 +92,7 @@ int run(int argc, char **argv)
     tabu::updater::UpdateRun update;
     update.programFolder = QCoreApplication::applicationDirPath();
     update.http = tabu::updater::httpOptions(ini, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    update.sha256 = tabu::updater::expectedSha256(ini);
 
     if (batch) {
         PrintedInteraction ui;
