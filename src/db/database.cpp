@@ -154,6 +154,11 @@ QString Dialect::exclusiveLock(int key) const
     return engine_ == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_xact_lock(%1)").arg(key) : QString();
 }
 
+QString Dialect::sessionLock(int key) const
+{
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_lock(%1)").arg(key) : QString();
+}
+
 // ---- Database ----
 
 Database::Database(Engine e, const QString &connectionName, const QString &description)

@@ -42,6 +42,10 @@ public:
     // replacing the demo data) takes it first. Empty on SQLite, whose "begin
     // immediate" already lets only one writer in.
     QString exclusiveLock(int key) const;
+    // The same kind of lock held by the connection across several transactions until it
+    // closes: for a command made of many steps, each committed on its own, that two
+    // processes must not interleave. Empty on SQLite.
+    QString sessionLock(int key) const;
 
 private:
     Engine engine_;

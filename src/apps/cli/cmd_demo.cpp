@@ -24,6 +24,8 @@
 namespace tabu::cli {
 namespace {
 
+constexpr int kTimesheetDemoLock = 72310006; // held over the timesheet share of one demo run
+
 int runDemo(CommandContext &ctx)
 {
     QStringList args = ctx.args;
@@ -73,6 +75,12 @@ int runDemo(CommandContext &ctx)
             ctx.err.flush();
         });
         db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
+        // The timesheet side is many steps, each committed on its own (calendar, groups,
+        // schedules, registers, the calculated days): two demo runs against one server
+        // take turns over all of them instead of interleaving their inserts.
+        const QString demoLock = dbs->timesheet->dialect().sessionLock(kTimesheetDemoLock);
+        if (!demoLock.isEmpty())
+            dbs->timesheet->exec(demoLock);
         const long long mirrored = demo::mirrorPersonnel(*dbs->vorta, *dbs->timesheet, o.seed);
         const long long shiftDays = demo::writeShiftTemplates(*dbs->timesheet, o.replace);
         const double secs = double(timer.elapsed()) / 1000.0;
