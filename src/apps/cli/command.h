@@ -39,4 +39,16 @@ struct Registrar {
     }
 };
 
+// `tabulon-cli report KIND ...`: every report registers its kind in a cmd_report_<kind>.cpp
+// of its own, so a report whose subsystem is left out of the build drops out with it. The
+// kind's function receives the arguments after KIND.
+std::map<QString, CommandInfo> &reportRegistry();
+
+struct ReportRegistrar {
+    ReportRegistrar(const QString &kind, const QString &usage, CommandFn fn)
+    {
+        reportRegistry()[kind] = CommandInfo{usage, std::move(fn)};
+    }
+};
+
 } // namespace tabu::cli

@@ -15,6 +15,12 @@ std::map<QString, CommandInfo> &commandRegistry()
     return registry;
 }
 
+std::map<QString, CommandInfo> &reportRegistry()
+{
+    static std::map<QString, CommandInfo> registry;
+    return registry;
+}
+
 } // namespace tabu::cli
 
 namespace {
