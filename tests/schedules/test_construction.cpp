@@ -468,8 +468,9 @@ TEST_P(Construction, DemoSchedulesAreCompleteStoredMonthsForTheEventMonths)
                 // What the door events were made from.
                 const auto plan = demo::plannedDay(pattern, d.date);
                 EXPECT_EQ(plan.has_value(), !d.isDayOff());
-                if (plan)
+                if (plan) {
                     EXPECT_EQ(d.start, d.date + plan->start);
+                }
             }
             EXPECT_TRUE(checkComplete(seq, monthPeriod(month.year(), month.month())).complete()) << user;
             EXPECT_NE(m->templateCode, 0);

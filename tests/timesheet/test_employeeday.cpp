@@ -87,8 +87,9 @@ TEST(EmployeeDay, AbsenceRules)
         EXPECT_EQ(o.fact.in, kDay);
         EXPECT_EQ(o.plan.tp, 0);
         EXPECT_EQ(o.errors.size(), c.expectNoScheduleError ? 1u : 0u);
-        if (c.expectNoScheduleError)
+        if (c.expectNoScheduleError) {
             EXPECT_EQ(o.errors[0].text, "12.03.2024 график не найден! Табель не может быть рассчитан.");
+        }
     }
 }
 
@@ -144,8 +145,9 @@ TEST(EmployeeDay, CardsAndContours)
             EXPECT_EQ(o.errors.front().text, c.error);
             EXPECT_EQ(o.errors.front().fio, c.errorUser == -1 ? kGeneralFio : e.fio);
         }
-        if (!c.leftOut)
+        if (!c.leftOut) {
             EXPECT_EQ(o.fact.dur, c.dur);
+        }
     }
 }
 
