@@ -59,6 +59,13 @@ else
   fail "no manual page $man"
 fi
 
+# The window programs' pages, made from their --help.
+for prog in tabulon tabkiosk tabupdate; do
+  page=$root/usr/share/man/man1/$prog.1.gz
+  [ -f "$page" ] || { fail "no manual page of $prog"; continue; }
+  zcat "$page" | grep -q -- '\\-\\-version' || fail "the manual page of $prog lacks its options"
+done
+
 # --- the help pages where the programs look for them (../share/tabulon/help from bin) ---
 helpdir=$root/usr/bin/../share/tabulon/help
 diff <(cd "$source/help" && ls | sort) <(cd "$helpdir" && ls | sort) >/dev/null \

@@ -8,7 +8,6 @@
 #include "core/startup.h"
 #include "schedules/construction.h"
 
-
 namespace tabu::cli {
 namespace {
 
