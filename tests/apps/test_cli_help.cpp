@@ -67,6 +67,17 @@ TEST_F(CliHelp, EveryCommandExplainsItselfWithoutOpeningAnything)
     EXPECT_EQ(sub.code, 0);
     EXPECT_TRUE(sub.out.contains("calc-period --from"));
 
+    // Each kind of report the build has: `report KIND --help` shows how it is typed.
+    const CliRun reports = run({"report", "--help"});
+    static const QRegularExpression kindHead(QStringLiteral("^  ([a-z][a-z0-9_-]*)"), QRegularExpression::MultilineOption);
+    const QString kindList = reports.out.mid(reports.out.indexOf(QStringLiteral("Отчеты:")));
+    for (auto it = kindHead.globalMatch(kindList); it.hasNext();) {
+        const QString kind = it.next().captured(1);
+        const CliRun r = run({"report", kind, "--help"});
+        EXPECT_EQ(r.code, 0) << kind.toStdString();
+        EXPECT_TRUE(r.out.contains("  report " + kind)) << r.out.toStdString();
+    }
+
     // Without --help the same environment fails on the missing INI file.
     const CliRun real = run({"calc-period", "--from", "2025-01-01", "--to", "2025-01-01"});
     EXPECT_EQ(real.code, 1) << real.err.toStdString();

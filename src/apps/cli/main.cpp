@@ -61,7 +61,13 @@ void printCommandHelp(QTextStream &s, const QString &name, const CommandInfo &in
         const auto &kinds = tabu::cli::reportRegistry();
         const auto kind = kinds.find(args.front());
         if (kind != kinds.end()) {
-            s << "Использование:\n" << usageLines(kind->first, kind->second).join(u'\n') << '\n';
+            // A kind's usage starts with the kind; typed, it follows "report".
+            QStringList lines = usageLines(kind->first, kind->second);
+            for (QString &line : lines) {
+                if (line.startsWith(QStringLiteral("  ") + kind->first))
+                    line.insert(2, QStringLiteral("report "));
+            }
+            s << "Использование:\n" << lines.join(u'\n') << '\n';
             return;
         }
     }
