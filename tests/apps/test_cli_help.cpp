@@ -30,7 +30,8 @@ protected:
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     // The command names of the list --help prints.
@@ -69,7 +70,8 @@ TEST_F(CliHelp, EveryCommandExplainsItselfWithoutOpeningAnything)
 
     // Each kind of report the build has: `report KIND --help` shows how it is typed.
     const CliRun reports = run({"report", "--help"});
-    static const QRegularExpression kindHead(QStringLiteral("^  ([a-z][a-z0-9_-]*)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression kindHead(QStringLiteral("^  ([a-z][a-z0-9_-]*)"),
+                                             QRegularExpression::MultilineOption);
     const QString kindList = reports.out.mid(reports.out.indexOf(QStringLiteral("Отчеты:")));
     for (auto it = kindHead.globalMatch(kindList); it.hasNext();) {
         const QString kind = it.next().captured(1);
@@ -89,8 +91,8 @@ TEST_F(CliHelp, CommandsOfSubcommandsNameThemOrRefuse)
     struct Case {
         QStringList args;
         int code;
-        bool toOut;          // usage on the output (help asked) or the error stream
-        const char *expect;  // a line of the command's own usage
+        bool toOut;         // usage on the output (help asked) or the error stream
+        const char *expect; // a line of the command's own usage
     };
     const Case cases[] = {
         {{"schedule"}, 2, false, "tabulon-cli schedule build --target"},

@@ -142,8 +142,8 @@ QString usageText()
 {
     return QStringLiteral("Использование:\n"
                           "  tabulon-cli calendar import ФАЙЛ|- [--nick ИМЯ]\n"
-                          "  tabulon-cli calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]\n") +
-           QString::fromUtf8(kFormatHelp);
+                          "  tabulon-cli calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]\n")
+           + QString::fromUtf8(kFormatHelp);
 }
 
 int runCalendar(CommandContext &ctx)
@@ -151,11 +151,12 @@ int runCalendar(CommandContext &ctx)
     return runSubcommand(ctx, {{"import", runImport}, {"export", runExport}}, usageText());
 }
 
-const Registrar reg(QStringLiteral("calendar"),
-                    QStringLiteral("calendar import ФАЙЛ|- [--nick ИМЯ]   загрузить производственный календарь из текстового файла\n"
-                                   "  calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]   календарь года в текстовый файл\n"
-                                   "    (формат файла: calendar --help)"),
-                    runCalendar, usageText());
+const Registrar reg(
+    QStringLiteral("calendar"),
+    QStringLiteral("calendar import ФАЙЛ|- [--nick ИМЯ]   загрузить производственный календарь из текстового файла\n"
+                   "  calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]   календарь года в текстовый файл\n"
+                   "    (формат файла: calendar --help)"),
+    runCalendar, usageText());
 
 } // namespace
 } // namespace tabu::cli

@@ -25,9 +25,9 @@ enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 using CommandFn = std::function<int(CommandContext &)>;
 
 struct CommandInfo {
-    QString usage;   // the command's usage line(s), shown by --help
+    QString usage; // the command's usage line(s), shown by --help
     CommandFn run;
-    QString help;    // optional longer text, shown by `tabulon-cli COMMAND --help` and the manual page
+    QString help; // optional longer text, shown by `tabulon-cli COMMAND --help` and the manual page
 };
 
 std::map<QString, CommandInfo> &commandRegistry();
