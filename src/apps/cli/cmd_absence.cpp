@@ -2,15 +2,12 @@
 // from another HR system as CSV, and listed in the same form, through the same service
 // (checks, rights, protocol records) as the register window.
 #include "apps/cli/common.h"
-#include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "core/session.h"
-#include "core/timekeepers.h"
 #include "deviations/absence.h"
 #include "deviations/absenceimport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,36 +30,6 @@ const char *const kUsageText =
     "Команда действует с правами табельщика --nick (по умолчанию старшего табельщика).\n"
     "list выводит отсутствия, действующие хотя бы в один день интервала, в том же формате.\n"
     "Существующий файл заменяется только с ключом --force.\n";
-
-bool actAs(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
-{
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return false;
-    }
-    // The records name the operating-system user who ran the command.
-    const core::Actor who = commandLineActor();
-    s.keeper = *k;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-    return true;
-}
-
-core::Session makeSession(Databases &d)
-{
-    core::Session s;
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
-    return s;
-}
 
 std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
 {
@@ -136,8 +103,8 @@ int runAdd(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        core::Session session = makeSession(*dbs);
-        if (!actAs(session, nick, ctx.err))
+        core::Session session = commandSession(*dbs);
+        if (!actAsTimekeeper(session, nick, ctx.err))
             return kFailure;
         const int n = single ? deviations::importAbsenceRows(session, {row})
                              : deviations::importAbsences(session, *input);
@@ -186,8 +153,8 @@ int runList(CommandContext &ctx, QStringList args)
         return kFailure;
     QTextStream &info = toStdout ? ctx.err : ctx.out;
     try {
-        core::Session session = makeSession(*dbs);
-        if (!actAs(session, nick, ctx.err))
+        core::Session session = commandSession(*dbs);
+        if (!actAsTimekeeper(session, nick, ctx.err))
             return kFailure;
         deviations::AbsenceService service(session);
         std::vector<deviations::Absence> list;
@@ -235,22 +202,14 @@ int runList(CommandContext &ctx, QStringList args)
 
 int runAbsence(CommandContext &ctx)
 {
-    QStringList args = ctx.args;
-    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
-    if (sub == u"add")
-        return runAdd(ctx, args);
-    if (sub == u"list")
-        return runList(ctx, args);
-    const bool help = sub == u"--help";
-    (help ? ctx.out : ctx.err) << kUsageText;
-    return help ? kOk : kUsage;
+    return runSubcommand(ctx, {{"add", runAdd}, {"list", runList}}, QString::fromUtf8(kUsageText));
 }
 
 const Registrar reg(QStringLiteral("absence"),
                     QStringLiteral("absence add --file ФАЙЛ|- | --tabn N --type ТИП --from ДАТА [--to ДАТА] ...\n"
                                    "absence list --from ДАТА --to ДАТА [--tabn N] [--out ФАЙЛ|-]\n"
                                    "    отсутствия по уважительным причинам (подробнее: absence --help)"),
-                    runAbsence);
+                    runAbsence, QString::fromUtf8(kUsageText));
 
 } // namespace
 } // namespace tabu::cli

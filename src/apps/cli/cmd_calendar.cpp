@@ -1,14 +1,11 @@
 // tabulon-cli calendar import | export: the production calendar as a text file, so that
 // an administrator loads a year in one step and keeps calendars in version control.
 #include "apps/cli/common.h"
-#include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "core/session.h"
-#include "core/timekeepers.h"
 #include "schedules/calendarfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,37 +25,6 @@ const char *const kFormatHelp =
     "и тогда не меняется ничего.\n"
     "--out: файл или - (стандартный вывод, по умолчанию). Существующий файл заменяется только с ключом\n"
     "--force; файлы баз данных, файл настроек, устройства и каналы не записываются никогда.\n";
-
-// The command acts with the rights of the timekeeper with this nick, or of the senior
-// timekeeper; its records name the operating-system user who ran it.
-bool actAs(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
-{
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return false;
-    }
-    const core::Actor who = commandLineActor();
-    s.keeper = *k;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-    return true;
-}
-
-core::Session makeSession(Databases &d)
-{
-    core::Session s;
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
-    return s;
-}
 
 // Reads the whole input, refusing anything larger than a calendar file can be.
 std::optional<QByteArray> readInput(const QString &path, QTextStream &err)
@@ -104,8 +70,8 @@ int runImport(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        core::Session session = makeSession(*dbs);
-        if (!actAs(session, nick, ctx.err))
+        core::Session session = commandSession(*dbs);
+        if (!actAsTimekeeper(session, nick, ctx.err))
             return kFailure;
         const schedules::ImportResult r = schedules::CalendarTransfer(session).importFile(*input);
         QStringList years;
@@ -146,7 +112,7 @@ int runExport(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        core::Session session = makeSession(*dbs);
+        core::Session session = commandSession(*dbs);
         const QByteArray bytes = schedules::CalendarTransfer(session).exportYear(y);
         if (target == QStringView(kStandardOutputName)) {
             ctx.out.flush();
@@ -172,27 +138,25 @@ int runExport(CommandContext &ctx, QStringList args)
     return kOk;
 }
 
-int runCalendar(CommandContext &ctx)
+QString usageText()
 {
-    QStringList args = ctx.args;
-    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
-    if (sub == u"import")
-        return runImport(ctx, args);
-    if (sub == u"export")
-        return runExport(ctx, args);
-    const bool help = sub == u"--help";
-    (help ? ctx.out : ctx.err) << "Использование:\n"
-                               << "  tabulon-cli calendar import ФАЙЛ|- [--nick ИМЯ]\n"
-                               << "  tabulon-cli calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]\n"
-                               << kFormatHelp;
-    return help ? kOk : kUsage;
+    return QStringLiteral("Использование:\n"
+                          "  tabulon-cli calendar import ФАЙЛ|- [--nick ИМЯ]\n"
+                          "  tabulon-cli calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]\n")
+           + QString::fromUtf8(kFormatHelp);
 }
 
-const Registrar reg(QStringLiteral("calendar"),
-                    QStringLiteral("calendar import ФАЙЛ|- [--nick ИМЯ]   загрузить производственный календарь из текстового файла\n"
-                                   "  calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]   календарь года в текстовый файл\n"
-                                   "    (формат файла: calendar --help)"),
-                    runCalendar);
+int runCalendar(CommandContext &ctx)
+{
+    return runSubcommand(ctx, {{"import", runImport}, {"export", runExport}}, usageText());
+}
+
+const Registrar reg(
+    QStringLiteral("calendar"),
+    QStringLiteral("calendar import ФАЙЛ|- [--nick ИМЯ]   загрузить производственный календарь из текстового файла\n"
+                   "  calendar export --year ГГГГ [--out ФАЙЛ|-] [--force]   календарь года в текстовый файл\n"
+                   "    (формат файла: calendar --help)"),
+    runCalendar, usageText());
 
 } // namespace
 } // namespace tabu::cli

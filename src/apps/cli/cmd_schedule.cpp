@@ -2,15 +2,11 @@
 // administrator's bulk set-up, through the same construction service as the window, and
 // one stored month printed for checking.
 #include "apps/cli/common.h"
-#include "base/clock.h"
 #include "base/errors.h"
 #include "base/interaction.h"
 #include "core/session.h"
 #include "core/startup.h"
-#include "core/timekeepers.h"
 #include "schedules/construction.h"
-
-#include <QDir>
 
 namespace tabu::cli {
 namespace {
@@ -34,36 +30,6 @@ const char *const kUsageText =
     "праздники и дополнительные выходные становятся выходными.\n"
     "Месяцы года, идущие до декабря, строятся одним годовым графиком; иначе каждый месяц отдельно.\n"
     "Команда действует с правами табельщика --nick (по умолчанию старшего табельщика).\n";
-
-bool actAs(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
-{
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return false;
-    }
-    const core::Actor who = commandLineActor();
-    s.keeper = *k;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-    return true;
-}
-
-core::Session makeSession(Databases &d)
-{
-    core::Session s;
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
-    s.params = core::readParameters(*s.timesheet);
-    return s;
-}
 
 // The command's own answer to the services: the command line is the confirmation of the
 // save; messages go to the error stream.
@@ -206,8 +172,9 @@ int runBuild(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        core::Session s = makeSession(*dbs);
-        if (!actAs(s, nick, ctx.err))
+        core::Session s = commandSession(*dbs);
+        s.params = core::readParameters(*s.timesheet);
+        if (!actAsTimekeeper(s, nick, ctx.err))
             return kFailure;
         s.sessionId = core::drawSessionNumber(*s.timesheet);
         ScratchCleanup cleanup{s};
@@ -338,8 +305,9 @@ int runShow(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        core::Session s = makeSession(*dbs);
-        if (!actAs(s, nick, ctx.err))
+        core::Session s = commandSession(*dbs);
+        s.params = core::readParameters(*s.timesheet);
+        if (!actAsTimekeeper(s, nick, ctx.err))
             return kFailure;
         const auto m = schedules::readStoredMonth(s, *id, *mon);
         const QString name = schedules::ConstructionService(s, {}).employeeName(*id);
@@ -381,20 +349,12 @@ int runShow(CommandContext &ctx, QStringList args)
 
 int runSchedule(CommandContext &ctx)
 {
-    QStringList args = ctx.args;
-    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
-    if (sub == u"build")
-        return runBuild(ctx, args);
-    if (sub == u"show")
-        return runShow(ctx, args);
-    const bool help = sub == u"--help";
-    (help ? ctx.out : ctx.err) << kUsageText;
-    return help ? kOk : kUsage;
+    return runSubcommand(ctx, {{"build", runBuild}, {"show", runShow}}, QString::fromUtf8(kUsageText));
 }
 
 const Registrar reg(QStringLiteral("schedule"),
                     QStringLiteral("schedule build|show ...   построение рабочих графиков по шаблону, просмотр месяца"),
-                    runSchedule);
+                    runSchedule, QString::fromUtf8(kUsageText));
 
 } // namespace
 } // namespace tabu::cli

@@ -25,17 +25,18 @@ enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 using CommandFn = std::function<int(CommandContext &)>;
 
 struct CommandInfo {
-    QString usage;   // one line, shown by --help
+    QString usage; // the command's usage line(s), shown by --help
     CommandFn run;
+    QString help; // optional longer text, shown by `tabulon-cli COMMAND --help` and the manual page
 };
 
 std::map<QString, CommandInfo> &commandRegistry();
 
 // Each cmd_*.cpp registers its command with a static Registrar.
 struct Registrar {
-    Registrar(const QString &name, const QString &usage, CommandFn fn)
+    Registrar(const QString &name, const QString &usage, CommandFn fn, const QString &help = {})
     {
-        commandRegistry()[name] = CommandInfo{usage, std::move(fn)};
+        commandRegistry()[name] = CommandInfo{usage, std::move(fn), help};
     }
 };
 
@@ -47,7 +48,7 @@ std::map<QString, CommandInfo> &reportRegistry();
 struct ReportRegistrar {
     ReportRegistrar(const QString &kind, const QString &usage, CommandFn fn)
     {
-        reportRegistry()[kind] = CommandInfo{usage, std::move(fn)};
+        reportRegistry()[kind] = CommandInfo{usage, std::move(fn), {}};
     }
 };
 

@@ -1,10 +1,14 @@
 #include "apps/cli/common.h"
 
+#include "base/clock.h"
 #include "base/interaction.h"
 #include "base/settings.h"
 #include "base/version.h"
 #include "core/startup.h"
+#include "core/timekeepers.h"
 #include "db/connect.h"
+
+#include <QDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -93,6 +97,48 @@ std::optional<Databases> openDatabases(CommandContext &ctx, OpenFor purpose)
         }
     }
     return d;
+}
+
+core::Session commandSession(Databases &d)
+{
+    core::Session s;
+    s.vorta = d.vorta.get();
+    s.timesheet = d.timesheet.get();
+    s.ini = &d.ini;
+    s.clock = &SystemClock::instance();
+    s.programFolder = QDir::currentPath() + u'/';
+    s.hostName = commandLineActor().host;
+    return s;
+}
+
+bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
+{
+    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
+    if (!k) {
+        if (nick)
+            err << "Табельщик \"" << *nick << "\" не найден\n";
+        else
+            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
+        return false;
+    }
+    const core::Actor who = commandLineActor();
+    s.keeper = *k;
+    s.keeper.fullName = who.fullName;
+    s.keeper.nick = who.nick;
+    return true;
+}
+
+int runSubcommand(CommandContext &ctx, const std::vector<Subcommand> &subcommands, const QString &usage)
+{
+    QStringList args = ctx.args;
+    const QString name = args.isEmpty() ? QString() : args.takeFirst();
+    for (const Subcommand &sub : subcommands) {
+        if (name == QLatin1String(sub.name))
+            return sub.run(ctx, args);
+    }
+    const bool help = name == u"--help";
+    (help ? ctx.out : ctx.err) << usage;
+    return help ? kOk : kUsage;
 }
 
 std::optional<QString> takeOption(QStringList &args, const QString &name, bool *missing)

@@ -3,10 +3,12 @@
 #include "apps/cli/command.h"
 #include "base/inifile.h"
 #include "core/protocol.h"
+#include "core/session.h"
 #include "db/database.h"
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tabu::cli {
 
@@ -37,6 +39,25 @@ enum class OpenFor {
 // creates SQLite files, and removes a file it created when the other database cannot
 // be opened: a failed command leaves nothing behind.
 std::optional<Databases> openDatabases(CommandContext &ctx, OpenFor purpose = OpenFor::Writing);
+
+// The session a command works in: both databases of d (which must outlive it), the
+// system clock, the current folder as the program folder and the command line as the
+// computer. No timekeeper yet: see actAsTimekeeper.
+core::Session commandSession(Databases &d);
+
+// The command acts with the rights of the timekeeper with this nick, or of the senior
+// timekeeper (code 1) without one; its records name the operating-system user who ran
+// it. Prints why and returns false when there is no such timekeeper.
+bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err);
+
+// A command made of sub-commands ("absence add|list"): runs the one named by the first
+// argument with the arguments after it. "--help" prints usage to the output and ends
+// well; a missing or unknown name prints it to the error stream (kUsage).
+struct Subcommand {
+    const char *name;
+    int (*run)(CommandContext &, QStringList);
+};
+int runSubcommand(CommandContext &ctx, const std::vector<Subcommand> &subcommands, const QString &usage);
 
 // Takes "--name VALUE" or "--name=VALUE" out of args; nullopt when absent. Sets
 // *missing when the option is present without a value.
