@@ -244,30 +244,51 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     {
         // The widest event window any planned day of DR can have: 4 hours before a start
         // on DR, up to 4 hours after an end on the next day or overtime up to two days on.
-        db::Query q(v, QStringLiteral("select l.CLI_N, l.DT, l.EV_N, l.POBJ_N from LOGTAB l where l.CLI_N in "
-                                      "(select c.CLI_N ")
-                           + cardsOfDay
-                           + QStringLiteral(") and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8) order by l.DT, l.N"));
-        bindDay(q, dep, day);
-        if (onlyUser)
-            q.bind(QStringLiteral(":pUser"), *onlyUser);
-        q.bind(QStringLiteral(":pC1"), day).bind(QStringLiteral(":pC2"), dayEnd);
-        q.bind(QStringLiteral(":pE1"), day - Duration::hours(4))
-            .bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
-        q.exec();
-        while (q.next()) {
-            const auto it = cardOwners.find(int(q.integer(0)));
-            if (it == cardOwners.end())
-                continue;
+        // The cards are already known: they go in as one array, and each employee's
+        // events are put in time order here rather than by the database for all of them.
+        std::vector<int> cards;
+        cards.reserve(cardOwners.size());
+        for (const auto &[card, owners] : cardOwners)
+            cards.push_back(card);
+        std::sort(cards.begin(), cards.end());
+        struct Numbered {
+            long long n;
             RawDoorEvent ev;
-            ev.DT = q.moment(1).value_or(Moment());
-            ev.EV_N = uint8_t(q.integer(2));
-            ev.reader = int(q.integer(3));
-            for (size_t i : it->second)
-                d.employees[i].events.push_back(ev);
+        };
+        std::vector<std::vector<Numbered>> events(d.employees.size());
+        if (!cards.empty())
+            forUsers(
+                v,
+                QStringLiteral("select l.CLI_N, l.DT, l.EV_N, l.POBJ_N, l.N from LOGTAB l where l.CLI_N in ({ids}) "
+                               "and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8)"),
+                cards,
+                [&](db::Query &q) {
+                    q.bind(QStringLiteral(":pE1"), day - Duration::hours(4))
+                        .bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
+                },
+                [&](const db::Query &q) {
+                    const auto it = cardOwners.find(int(q.integer(0)));
+                    if (it == cardOwners.end())
+                        return;
+                    Numbered x;
+                    x.ev.DT = q.moment(1).value_or(Moment());
+                    x.ev.EV_N = uint8_t(q.integer(2));
+                    x.ev.reader = int(q.integer(3));
+                    x.n = q.integer(4);
+                    for (size_t i : it->second)
+                        events[i].push_back(x);
+                });
+        for (size_t i = 0; i < events.size(); ++i) {
+            std::vector<Numbered> &list = events[i];
+            std::sort(list.begin(), list.end(), [](const Numbered &a, const Numbered &b) {
+                return a.ev.DT != b.ev.DT ? a.ev.DT < b.ev.DT : a.n < b.n;
+            });
+            std::vector<RawDoorEvent> &out = d.employees[i].events;
+            out.reserve(list.size());
+            for (const Numbered &x : list)
+                out.push_back(x.ev);
         }
     }
-
     // The timesheet side: parameters, calendar, shifts.
     const core::Parameters params = core::readParameters(t);
     ctx.windows.night = AddWindow::fromParams(params.nightOn, params.nightBegin, params.nightLength);
