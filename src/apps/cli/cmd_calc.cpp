@@ -173,20 +173,25 @@ int runPeriodJobs(CommandContext &ctx, Databases &dbs, core::Session &s, const s
                 ctx.out << head << "уже рассчитан другим расчетом за период\n";
                 break;
             case timesheet::RunDay::Locked:
-                ctx.err << head << r.message << '\n';
-                if (rc == kOk)
-                    rc = kLocked;
-                break;
             case timesheet::RunDay::Refused:
             case timesheet::RunDay::Failed:
                 ctx.err << head << r.message << '\n';
-                if (rc == kOk)
-                    rc = r.result == timesheet::RunDay::Failed ? kFailure : exitFor(r.refusal);
                 break;
             }
             ctx.out.flush();
             ctx.err.flush();
         });
+    // The exit code: a failure before a locked day before a refusal.
+    if (sum.count(timesheet::RunDay::Failed) > 0)
+        rc = kFailure;
+    else if (sum.count(timesheet::RunDay::Locked) > 0)
+        rc = kLocked;
+    else
+        for (const timesheet::RunDay &r : sum.days)
+            if (r.result == timesheet::RunDay::Refused) {
+                rc = exitFor(r.refusal);
+                break;
+            }
     ctx.out << "Итог:\n";
     for (size_t w = 0; w < sum.workers.size(); ++w) {
         const timesheet::WorkerTally &t = sum.workers[w];
