@@ -22,26 +22,28 @@ void bindDay(db::Query &q, int dep, Moment day)
     q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pd1"), day).bind(QStringLiteral(":pd2"), day);
 }
 
-// Runs sql with {ids} standing for the user ids, passed as one JSON array parameter that
-// the engine unpacks: a department of any size is one statement with one bound value.
+// Runs sql with "in ({ids})" standing for membership in the list ids, passed as one
+// bound value that the engine unpacks: a department of any size is one statement.
+// SQLite unpacks a JSON array; PostgreSQL gets an integer array, which its planner
+// matches against an index of the column (a set-returning function would be estimated
+// at a fixed row count and could make it scan the whole table).
 template <typename Bind, typename Row>
 void forUsers(db::Database &db, const QString &sql, const std::vector<int> &ids, Bind &&bindRest, Row &&onRow)
 {
+    const bool sqlite = db.engine() == db::Engine::SQLite;
     QString list;
     list.reserve(int(ids.size()) * 7 + 2);
-    list += u'[';
+    list += sqlite ? u'[' : u'{';
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i)
             list += u',';
         list += QString::number(ids[i]);
     }
-    list += u']';
-    const QString unpack = db.engine() == db::Engine::SQLite
-                               ? QStringLiteral("select value from json_each(:pIds)")
-                               : QStringLiteral(
-                                   "select cast(value as integer) from json_array_elements_text(cast(:pIds as json))");
+    list += sqlite ? u']' : u'}';
+    const QString unpack = sqlite ? QStringLiteral("in (select value from json_each(:pIds))")
+                                  : QStringLiteral("= any(cast(:pIds as integer[]))");
     QString text = sql;
-    text.replace(QStringLiteral("{ids}"), unpack);
+    text.replace(QStringLiteral("in ({ids})"), unpack);
     db::Query q(db, text);
     bindRest(q);
     q.bind(QStringLiteral(":pIds"), list);
