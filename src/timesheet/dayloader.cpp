@@ -354,6 +354,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     {
         struct Near {
             std::optional<PlannedDayRow> prev, next;
+            long long planCode = 0, prevCode = 0, nextCode = 0; // CODE of the row kept
         };
         std::vector<Near> near(d.employees.size());
         const Moment month = day.addDays(1 - day.day());
@@ -361,8 +362,8 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
             t,
             QStringLiteral(
                 "select g.USER_ID, g.MON, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, "
-                "t.TIME_DIN4, t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
-                "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids}) order by t.CODE desc"),
+                "t.TIME_DIN4, t.COD_SMEN, t.CODE from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
+                "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids})"),
             ids,
             [&](db::Query &q) { q.bind(QStringLiteral(":pT1"), day.addDays(-1)).bind(QStringLiteral(":pT2"), next); },
             [&](const db::Query &q) {
@@ -378,14 +379,22 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
                 r.DIN3 = q.moment(7).value_or(Moment());
                 r.DIN4 = q.moment(8).value_or(Moment());
                 r.COD_SMEN = int(q.integer(9));
-                // Rows come newest first; the first stored row of a day wins.
+                // The first stored row of a day (lowest CODE) wins, in whatever order
+                // the rows come.
                 Near &n = near[size_t(e - d.employees.data())];
+                const long long code = q.integer(10);
+                auto keep = [code](std::optional<PlannedDayRow> &slot, long long &kept, const PlannedDayRow &row) {
+                    if (!slot || code < kept) {
+                        slot = row;
+                        kept = code;
+                    }
+                };
                 if (dat == day && q.moment(1).value_or(Moment()).startOfDay() == month)
-                    e->plan = r;
+                    keep(e->plan, n.planCode, r);
                 else if (dat == day.addDays(-1))
-                    n.prev = r;
+                    keep(n.prev, n.prevCode, r);
                 else if (dat == next)
-                    n.next = r;
+                    keep(n.next, n.nextCode, r);
             });
         for (size_t i = 0; i < d.employees.size(); ++i) {
             EmployeeDayInput &e = d.employees[i];

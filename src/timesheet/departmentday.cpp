@@ -200,11 +200,7 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
             .bind(QStringLiteral(":pday"), day.day())
             .exec();
     }
-    db::Query(t, QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"))
-        .bind(QStringLiteral(":pcod"), tab.CdTab)
-        .bind(QStringLiteral(":pdat"), day)
-        .exec();
-
+    // storeDayRows replaces the day's stored rows below.
     DepartmentDay d = loadDepartmentDay(s_, dep, day);
     d.ctx.CodTab = tab.CdTab;
     d.ctx.departmentName = name;
