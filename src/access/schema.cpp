@@ -111,6 +111,13 @@ const std::vector<db::Migration> &accessMigrations()
              QStringLiteral("alter table CLITAB add CLI_NAME {varchar:64}"),
              QStringLiteral("create table PERSONNEL_PHOTOS (USER_ID integer not null primary key, PHOTO {blob})"),
          }},
+        {5, QStringLiteral("door events of a card read from the index alone"),
+         {
+             // The department day reads the events of its cards in a time window: with the
+             // event kind, door and number in the index the rows themselves are not visited.
+             QStringLiteral("create index LOGTAB_CARD_EVENT on LOGTAB (CLI_N, DT, EV_N, POBJ_N, N)"),
+             QStringLiteral("drop index LOGTAB_CARD"),
+         }},
     };
     return steps;
 }

@@ -264,6 +264,10 @@ const std::vector<Migration> &timesheetMigrations()
              tempTableDdl(),
              QStringLiteral("create index TABU_TEMP_UID on TABU_TEMP (U_ID, USER_ID, PL_FT)"),
          }},
+        {18, QStringLiteral("protocol records by object, for runs over a period that share their work"),
+         {
+             QStringLiteral("create index TABU_TKEEPING_OBJ on TABU_TKEEPING (OBJ, DT)"),
+         }},
     };
     return steps;
 }

@@ -22,26 +22,28 @@ void bindDay(db::Query &q, int dep, Moment day)
     q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pd1"), day).bind(QStringLiteral(":pd2"), day);
 }
 
-// Runs sql with {ids} standing for the user ids, passed as one JSON array parameter that
-// the engine unpacks: a department of any size is one statement with one bound value.
+// Runs sql with "in ({ids})" standing for membership in the list ids, passed as one
+// bound value that the engine unpacks: a department of any size is one statement.
+// SQLite unpacks a JSON array; PostgreSQL gets an integer array, which its planner
+// matches against an index of the column (a set-returning function would be estimated
+// at a fixed row count and could make it scan the whole table).
 template <typename Bind, typename Row>
 void forUsers(db::Database &db, const QString &sql, const std::vector<int> &ids, Bind &&bindRest, Row &&onRow)
 {
+    const bool sqlite = db.engine() == db::Engine::SQLite;
     QString list;
     list.reserve(int(ids.size()) * 7 + 2);
-    list += u'[';
+    list += sqlite ? u'[' : u'{';
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i)
             list += u',';
         list += QString::number(ids[i]);
     }
-    list += u']';
-    const QString unpack = db.engine() == db::Engine::SQLite
-                               ? QStringLiteral("select value from json_each(:pIds)")
-                               : QStringLiteral(
-                                   "select cast(value as integer) from json_array_elements_text(cast(:pIds as json))");
+    list += sqlite ? u']' : u'}';
+    const QString unpack = sqlite ? QStringLiteral("in (select value from json_each(:pIds))")
+                                  : QStringLiteral("= any(cast(:pIds as integer[]))");
     QString text = sql;
-    text.replace(QStringLiteral("{ids}"), unpack);
+    text.replace(QStringLiteral("in ({ids})"), unpack);
     db::Query q(db, text);
     bindRest(q);
     q.bind(QStringLiteral(":pIds"), list);
@@ -244,30 +246,51 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     {
         // The widest event window any planned day of DR can have: 4 hours before a start
         // on DR, up to 4 hours after an end on the next day or overtime up to two days on.
-        db::Query q(v, QStringLiteral("select l.CLI_N, l.DT, l.EV_N, l.POBJ_N from LOGTAB l where l.CLI_N in "
-                                      "(select c.CLI_N ")
-                           + cardsOfDay
-                           + QStringLiteral(") and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8) order by l.DT, l.N"));
-        bindDay(q, dep, day);
-        if (onlyUser)
-            q.bind(QStringLiteral(":pUser"), *onlyUser);
-        q.bind(QStringLiteral(":pC1"), day).bind(QStringLiteral(":pC2"), dayEnd);
-        q.bind(QStringLiteral(":pE1"), day - Duration::hours(4))
-            .bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
-        q.exec();
-        while (q.next()) {
-            const auto it = cardOwners.find(int(q.integer(0)));
-            if (it == cardOwners.end())
-                continue;
+        // The cards are already known: they go in as one array, and each employee's
+        // events are put in time order here rather than by the database for all of them.
+        std::vector<int> cards;
+        cards.reserve(cardOwners.size());
+        for (const auto &[card, owners] : cardOwners)
+            cards.push_back(card);
+        std::sort(cards.begin(), cards.end());
+        struct Numbered {
+            long long n;
             RawDoorEvent ev;
-            ev.DT = q.moment(1).value_or(Moment());
-            ev.EV_N = uint8_t(q.integer(2));
-            ev.reader = int(q.integer(3));
-            for (size_t i : it->second)
-                d.employees[i].events.push_back(ev);
+        };
+        std::vector<std::vector<Numbered>> events(d.employees.size());
+        if (!cards.empty())
+            forUsers(
+                v,
+                QStringLiteral("select l.CLI_N, l.DT, l.EV_N, l.POBJ_N, l.N from LOGTAB l where l.CLI_N in ({ids}) "
+                               "and l.DT>=:pE1 and l.DT<=:pE2 and l.EV_N in (7,8)"),
+                cards,
+                [&](db::Query &q) {
+                    q.bind(QStringLiteral(":pE1"), day - Duration::hours(4))
+                        .bind(QStringLiteral(":pE2"), day + Duration::days(2) + Duration::hours(4));
+                },
+                [&](const db::Query &q) {
+                    const auto it = cardOwners.find(int(q.integer(0)));
+                    if (it == cardOwners.end())
+                        return;
+                    Numbered x;
+                    x.ev.DT = q.moment(1).value_or(Moment());
+                    x.ev.EV_N = uint8_t(q.integer(2));
+                    x.ev.reader = int(q.integer(3));
+                    x.n = q.integer(4);
+                    for (size_t i : it->second)
+                        events[i].push_back(x);
+                });
+        for (size_t i = 0; i < events.size(); ++i) {
+            std::vector<Numbered> &list = events[i];
+            std::sort(list.begin(), list.end(), [](const Numbered &a, const Numbered &b) {
+                return a.ev.DT != b.ev.DT ? a.ev.DT < b.ev.DT : a.n < b.n;
+            });
+            std::vector<RawDoorEvent> &out = d.employees[i].events;
+            out.reserve(list.size());
+            for (const Numbered &x : list)
+                out.push_back(x.ev);
         }
     }
-
     // The timesheet side: parameters, calendar, shifts.
     const core::Parameters params = core::readParameters(t);
     ctx.windows.night = AddWindow::fromParams(params.nightOn, params.nightBegin, params.nightLength);
@@ -331,6 +354,7 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
     {
         struct Near {
             std::optional<PlannedDayRow> prev, next;
+            long long planCode = 0, prevCode = 0, nextCode = 0; // CODE of the row kept
         };
         std::vector<Near> near(d.employees.size());
         const Moment month = day.addDays(1 - day.day());
@@ -338,8 +362,8 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
             t,
             QStringLiteral(
                 "select g.USER_ID, g.MON, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, t.TIME_DIN2, t.TIME_DIN3, "
-                "t.TIME_DIN4, t.COD_SMEN from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
-                "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids}) order by t.CODE desc"),
+                "t.TIME_DIN4, t.COD_SMEN, t.CODE from TABU_TIMETABLE t join TABU_GRAPHS g on g.CODE=t.COD_GRAF "
+                "where t.DAT>=:pT1 and t.DAT<=:pT2 and g.USER_ID in ({ids})"),
             ids,
             [&](db::Query &q) { q.bind(QStringLiteral(":pT1"), day.addDays(-1)).bind(QStringLiteral(":pT2"), next); },
             [&](const db::Query &q) {
@@ -355,14 +379,22 @@ DepartmentDay loadDepartmentDay(core::Session &s, int dep, Moment day, std::opti
                 r.DIN3 = q.moment(7).value_or(Moment());
                 r.DIN4 = q.moment(8).value_or(Moment());
                 r.COD_SMEN = int(q.integer(9));
-                // Rows come newest first; the first stored row of a day wins.
+                // The first stored row of a day (lowest CODE) wins, in whatever order
+                // the rows come.
                 Near &n = near[size_t(e - d.employees.data())];
+                const long long code = q.integer(10);
+                auto keep = [code](std::optional<PlannedDayRow> &slot, long long &kept, const PlannedDayRow &row) {
+                    if (!slot || code < kept) {
+                        slot = row;
+                        kept = code;
+                    }
+                };
                 if (dat == day && q.moment(1).value_or(Moment()).startOfDay() == month)
-                    e->plan = r;
+                    keep(e->plan, n.planCode, r);
                 else if (dat == day.addDays(-1))
-                    n.prev = r;
+                    keep(n.prev, n.prevCode, r);
                 else if (dat == next)
-                    n.next = r;
+                    keep(n.next, n.nextCode, r);
             });
         for (size_t i = 0; i < d.employees.size(); ++i) {
             EmployeeDayInput &e = d.employees[i];

@@ -133,7 +133,37 @@ DayStatus DepartmentDayService::recalculateDay(int dep, Moment day, bool keepPro
     lock.take(s_.keeper.nick, name);
     const DepTab tab = FindDepTab(*s_.timesheet, dep, monthOf(day), s_.keeper.nick, true);
     requireOpen(tab);
+    if (periodRun_ && doneSince_ && calculatedSince(dep, day, name)) {
+        DayStatus st;
+        st.codTab = tab.CdTab;
+        st.closed = tab.closed();
+        st.lastCalc = tab.lastCalc;
+        st.alreadyDone = true;
+        return st;
+    }
     return calculateLocked(dep, day, name, tab, keepProcessed, progress);
+}
+
+QString DepartmentDayService::periodComment(int dep) const
+{
+    return QStringLiteral("расчет за период, подразделение %1").arg(dep);
+}
+
+QString dayCalculationObject(Moment day, const QString &departmentName)
+{
+    return QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для отдела \"") + departmentName + u'"';
+}
+
+bool DepartmentDayService::calculatedSince(int dep, Moment day, const QString &name) const
+{
+    db::Query q(*s_.timesheet, QStringLiteral("select count(*) from TABU_TKEEPING where OBJ=:pObj and DT>=:pSince "
+                                              "and COD_EVENT=:pEv and COMM=:pComm"));
+    // Bound as the protocol binds it, clipped to the column.
+    q.bindText(QStringLiteral(":pObj"), dayCalculationObject(day, name), 255)
+        .bind(QStringLiteral(":pSince"), *doneSince_)
+        .bind(QStringLiteral(":pEv"), core::event::kTimesheetCalculation)
+        .bind(QStringLiteral(":pComm"), periodComment(dep));
+    return q.scalar().toInt() > 0;
 }
 
 DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QString &name, const DepTab &tab,
@@ -170,11 +200,7 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
             .bind(QStringLiteral(":pday"), day.day())
             .exec();
     }
-    db::Query(t, QStringLiteral("delete from TABU_TSHEETDAYS where COD_TS=:pcod and DAT=:pdat"))
-        .bind(QStringLiteral(":pcod"), tab.CdTab)
-        .bind(QStringLiteral(":pdat"), day)
-        .exec();
-
+    // storeDayRows replaces the day's stored rows below.
     DepartmentDay d = loadDepartmentDay(s_, dep, day);
     d.ctx.CodTab = tab.CdTab;
     d.ctx.departmentName = name;
@@ -208,9 +234,8 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
     storeDayRows(t, tab.CdTab, day, rows);
     advanceLastCalc(t, tab.CdTab, day);
     core::Protocol(t, *s_.clock)
-        .write(core::event::kTimesheetCalculation, QStringLiteral("Расчет табеля"),
-               QStringLiteral("Табель за ") + day.toShortDate() + QStringLiteral(" для отдела \"") + name + u'"',
-               s_.actor());
+        .write(core::event::kTimesheetCalculation, QStringLiteral("Расчет табеля"), dayCalculationObject(day, name),
+               s_.actor(), periodRun_ ? periodComment(dep) : QString());
     if (progress && !progress(total, total))
         throw UserError(kCancelled);
     tx.commit();

@@ -30,6 +30,7 @@ struct DayStatus {
     bool calculated = false;        // the day was calculated (and stored) now, not loaded
     int employees = 0;              // employees with display rows
     int errors = 0;                 // diary rows the calculation wrote
+    bool alreadyDone = false;       // a period run found the day calculated since its start; nothing done
 };
 
 // One display row: plan ("план") or fact ("факт") of an employee.
@@ -58,6 +59,17 @@ public:
     // job stores days without showing them and turns it off; the stored rows, the
     // diary and the protocol are the same either way.
     void setFillDisplay(bool on) { fillDisplay_ = on; }
+
+    // A run over a period: its protocol records of a department calculation carry the
+    // department's code in the comment, and with since set, recalculateDay leaves a day
+    // alone (DayStatus::alreadyDone) when such a record of that day is dated at or after
+    // since. Several runs sharing one night's work find each other's days that way once
+    // they hold the day's lock.
+    void setPeriodRun(bool on, std::optional<Moment> since = std::nullopt)
+    {
+        periodRun_ = on;
+        doneSince_ = since;
+    }
 
     // The calculation right ("C").
     bool canCalculate() const { return s_.keeper.hasRight(u'C'); }
@@ -105,8 +117,13 @@ private:
     void requireOpen(const DepTab &tab) const;
     void requireDepartment(int dep) const;
 
+    bool calculatedSince(int dep, Moment day, const QString &name) const;
+    QString periodComment(int dep) const;
+
     core::Session &s_;
     bool fillDisplay_ = true;
+    bool periodRun_ = false;
+    std::optional<Moment> doneSince_;
 };
 
 // What a run over a period did with one department day: its status, or the refusal.
@@ -126,6 +143,9 @@ std::vector<PeriodDay>
 calculatePeriod(core::Session &s, const std::vector<int> &departments, Moment from, Moment to,
                 const std::function<void(const PeriodDay &)> &onDay = {},
                 const std::function<bool(int dep, Moment day, int done, int total)> &progress = {});
+
+// The object of the protocol record of a department day's calculation.
+QString dayCalculationObject(Moment day, const QString &departmentName);
 
 // The month of a day: its first day, 00:00.
 inline Moment monthOf(Moment day)
