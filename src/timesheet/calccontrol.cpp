@@ -276,8 +276,11 @@ std::optional<DeletedTimesheets> CalcControlService::deleteOld(const OldTimeshee
 {
     if (!canDelete())
         throw UserError(QStringLiteral("Недостаточно прав для удаления табелей!"));
-    const bool depMode = c.mode == OldTimesheets::Mode::Department;
-    if (depMode && !c.department)
+    const bool all = c.mode == OldTimesheets::Mode::All;
+    const bool depMode = c.mode == OldTimesheets::Mode::Department || all;
+    if (all && s_.keeper.workDepartments != u"ALL")
+        throw UserError(QStringLiteral("Подразделение не входит в список подразделений табельщика!"));
+    if (depMode && !all && !c.department)
         throw UserError(QStringLiteral("Укажите подразделение!"));
     if (!depMode && !c.userId)
         throw UserError(QStringLiteral("Укажите сотрудника!"));
@@ -286,7 +289,7 @@ std::optional<DeletedTimesheets> CalcControlService::deleteOld(const OldTimeshee
     const Moment first = monthOf(*c.firstMonth), last = monthOf(*c.lastMonth);
     if (first > last)
         throw UserError(QStringLiteral("Некорректный период!"));
-    if (depMode && !inScope(s_, *c.department))
+    if (depMode && !all && !inScope(s_, *c.department))
         throw UserError(QStringLiteral("Подразделение не входит в список подразделений табельщика!"));
 
     if (rangeHoldsToday(first, last)
@@ -294,7 +297,9 @@ std::optional<DeletedTimesheets> CalcControlService::deleteOld(const OldTimeshee
         return std::nullopt;
 
     QString what;
-    if (depMode) {
+    if (all) {
+        what = QStringLiteral("табели всех подразделений");
+    } else if (depMode) {
         what = QStringLiteral("табель подразделения \"") + departmentName(*c.department) + u'"';
         if (c.withChildren)
             what += QStringLiteral(", включая вложенные,");
@@ -313,9 +318,18 @@ std::optional<DeletedTimesheets> CalcControlService::deleteOld(const OldTimeshee
     const Moment lastDay = last.addMonths(1).addDays(-1);
     db::Transaction tx(db);
     if (depMode) {
-        QList<int> deps{*c.department};
-        if (c.withChildren)
+        QList<int> deps;
+        if (all) {
+            db::Query q(db, QStringLiteral("select distinct DEPARTMENT_ID from TABU_TIMESHEET where MON>=:pD1 and "
+                                           "MON<=:pD2"));
+            q.bind(QStringLiteral(":pD1"), first).bind(QStringLiteral(":pD2"), last).exec();
+            while (q.next())
+                deps << int(q.integer(0));
+        } else if (c.withChildren) {
             deps = access::StructureTree::load(*s_.vorta, false).descendants(*c.department);
+        } else {
+            deps << *c.department;
+        }
         for (int dep : deps) {
             for (Moment m = first; m <= last; m = m.addMonths(1)) {
                 db::Query q(db, QStringLiteral("select CODE from TABU_TIMESHEET where MON=:pdat and DEPARTMENT_ID=:pDep"));
@@ -357,6 +371,15 @@ std::optional<DeletedTimesheets> CalcControlService::deleteOld(const OldTimeshee
                QString());
     tx.commit();
     return res;
+}
+
+std::optional<Moment> CalcControlService::firstStoredMonth()
+{
+    db::Query q(*s_.timesheet, QStringLiteral("select min(MON) from TABU_TIMESHEET"));
+    q.exec();
+    if (!q.next() || q.isNull(0))
+        return std::nullopt;
+    return q.moment(0);
 }
 
 std::vector<LockRow> CalcControlService::locks(LockOrder order)

@@ -49,8 +49,10 @@ struct ReadinessHeader {
 // ---- deletion of old timesheets ----
 
 struct OldTimesheets {
-    enum class Mode { None, Department, Employee };
-    Mode mode = Mode::None; // None counts as Employee
+    // None counts as Employee; All (the command line) takes every department's
+    // timesheets and needs all departments in the keeper's list.
+    enum class Mode { None, Department, Employee, All };
+    Mode mode = Mode::None;
     std::optional<int> department;
     bool withChildren = false;
     std::optional<int> userId;
@@ -113,6 +115,9 @@ public:
     std::optional<DeletedTimesheets> deleteOld(const OldTimesheets &c, Interaction &ui);
     // Whether today lies in the range: the deletion then asks first.
     bool rangeHoldsToday(Moment firstMonth, Moment lastMonth) const;
+
+    // The first month of any stored timesheet.
+    std::optional<Moment> firstStoredMonth();
 
     std::vector<LockRow> locks(LockOrder order = LockOrder::Day);
     // Asks "Удалить запись?"; removes the lock row. False when the user said No.
