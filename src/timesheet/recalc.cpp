@@ -1,5 +1,6 @@
 #include "timesheet/recalc.h"
 
+#include "base/collator.h"
 #include "base/helpers.h"
 #include "core/protocol.h"
 #include "core/timekeepers.h"
@@ -9,6 +10,9 @@
 #include "timesheet/employeeday.h"
 #include "timesheet/tabprocs.h"
 
+#include <QCollator>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,38 @@ QString employeeFio(core::Session &s, int userId)
 }
 
 } // namespace
+
+std::vector<DepartmentEmployee> departmentEmployees(core::Session &s, int department, Moment from, Moment to)
+{
+    db::Query q(*s.vorta, QStringLiteral("select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN from "
+                                         "PERS_HISTORY h join PERSONNEL p on p.USER_ID=h.USER_ID where "
+                                         "h.DEPARTMENT_ID=:pDep and h.DATE_START<=:pde and (h.DATE_END is null or "
+                                         "h.DATE_END>=:pdb)"));
+    q.bind(QStringLiteral(":pDep"), department)
+        .bind(QStringLiteral(":pde"), to)
+        .bind(QStringLiteral(":pdb"), from)
+        .exec();
+    std::vector<DepartmentEmployee> out;
+    while (q.next())
+        out.push_back({int(q.integer(0)), core::joinName(q.text(1), q.text(2), q.text(3)), q.text(4)});
+    const QCollator coll = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const DepartmentEmployee &a, const DepartmentEmployee &b) { return coll.compare(a.fio, b.fio) < 0; });
+    return out;
+}
+
+std::vector<DepartmentEmployee> allEmployees(core::Session &s)
+{
+    db::Query q(*s.vorta, QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, TABN from PERSONNEL"));
+    q.exec();
+    std::vector<DepartmentEmployee> out;
+    while (q.next())
+        out.push_back({int(q.integer(0)), core::joinName(q.text(1), q.text(2), q.text(3)), q.text(4)});
+    const QCollator coll = russianCollator();
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const DepartmentEmployee &a, const DepartmentEmployee &b) { return coll.compare(a.fio, b.fio) < 0; });
+    return out;
+}
 
 void checkEmployeeRecalc(core::Session &s, const EmployeeRecalc &r)
 {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tabu::timesheet {
 
@@ -42,6 +43,18 @@ public:
 private:
     Moment lastCalc_;
 };
+
+// An employee of the department's list of the window.
+struct DepartmentEmployee {
+    int userId = 0;
+    QString fio, tabn;
+};
+// Everyone whose service history places him in the department at some time of
+// [from, to], by full name.
+std::vector<DepartmentEmployee> departmentEmployees(core::Session &s, int department, Moment from, Moment to);
+
+// Everyone in the personnel directory, by full name.
+std::vector<DepartmentEmployee> allEmployees(core::Session &s);
 
 // Checks the request in the order the window shows its messages; throws UserError
 // (PastLastCalc for an end after the last calculated date).
