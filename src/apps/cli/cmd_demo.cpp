@@ -18,6 +18,7 @@
 
 #include <QSysInfo>
 #include "timesheet/democalc.h"
+#include "demo/demo_errors.h"
 
 #include <QElapsedTimer>
 
@@ -112,6 +113,7 @@ int runDemo(CommandContext &ctx)
             ctx.out << line << '\n';
         ctx.out << "Рассчитано дней табеля подразделений: "
                 << timesheet::calculateDemoMonth(*dbs->vorta, *dbs->timesheet, FixedClock(o.today + Duration::hours(12)), commandLineActor()) << '\n';
+        ctx.out << "Обработано ошибок табеля: " << demo::markDemoErrors(*dbs->timesheet, o.today) << '\n';
     } catch (const UserError &e) {
         ctx.err << e.text() << '\n';
         return kFailure;

@@ -1,4 +1,5 @@
 #include "timesheet/ui/tfdaytab.h"
+#include "timesheet/ui/windows_companions.h"
 
 #include "base/errors.h"
 #include "core/ui/deptree.h"
@@ -279,6 +280,8 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     addCommand(
         actions, QStringLiteral("Сверхурочные сотрудника"), QKeySequence(QStringLiteral("Ctrl+O")),
         [this] { editOvertime(); }, k.hasRight(u'Y'));
+    // The error window and the recalculation of the employee over a period.
+    addDayTabCompanions(*this, actions, s_, ui_);
 
     QMenu *params = menuBar->addMenu(QStringLiteral("Параметры "));
     keepAction_ = params->addAction(QStringLiteral("Не пересчитывать табель, если ошибка обработана"));

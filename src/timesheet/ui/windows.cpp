@@ -6,6 +6,7 @@
 #include "core/ui/tfmain.h"
 #include "core/ui/windowregistry.h"
 #include "timesheet/ui/tfdaytab.h"
+#include "timesheet/ui/windows_companions.h"
 
 #include <QTimer>
 
@@ -13,6 +14,7 @@ namespace tabu::ui {
 
 void registerTimesheetWindows()
 {
+    registerTimesheetCompanionWindows();
     registerWindow(core::Cmd::DailyTimesheet, [](core::Session &s, Interaction &ui, QWidget *parent) {
         // The main window's tree when it opens us, the timekeeper's part of the structure otherwise.
         auto *main = qobject_cast<TFMain *>(parent);
