@@ -408,8 +408,8 @@ xlsx::Workbook secondJobWorkbook(const SecondJobSheet &sheet, const QString &gen
     const int year = sheet.month.year(), month = sheet.month.month();
     s.set(0, 0,
           lang == xlsx::Lang::Russian
-              ? QStringLiteral("Табель на совместительство за %1 %2г.").arg(xlsx::monthName(lang, month)).arg(year)
-              : QStringLiteral("Табель на сумістництво за %1 %2р.").arg(xlsx::monthName(lang, month)).arg(year),
+              ? QStringLiteral("Табель на совместительство за %1 %2г.").arg(xlsx::monthName(lang, month).toLower()).arg(year)
+              : QStringLiteral("Табель на сумістництво за %1 %2р.").arg(xlsx::monthName(lang, month).toLower()).arg(year),
           title);
     s.set(1, 0, sheet.selectionName, xlsx::Style().setBold());
     // Header rows 3 and 4 of the sheet.
