@@ -587,7 +587,6 @@ QString TFPluralRep::create()
             if (dep_->currentData().toInt() <= 0)
                 throw UserError(deviations::kSecondJobNoDepartment);
             req.department = dep_->currentData().toInt();
-            req.subtree = true;
             req.selectionName = dep_->currentText().trimmed();
             if (s_.ini)
                 s_.ini->writeInteger(ini::kReports, QStringLiteral("Совместители отдел"), *req.department);
