@@ -8,8 +8,8 @@ namespace tabu::deviations {
 
 namespace {
 
-const QString kColumns =
-    QStringLiteral("select CODE, USER_ID, DAT, DatBeg, DatEnd, TEven, TNight, Reason from TABU_PLURAL");
+const QString kColumns = QStringLiteral(
+    "select CODE, USER_ID, DAT, DatBeg, DatEnd, TEven, TNight, Reason from TABU_PLURAL");
 
 std::vector<SecondJob> readAll(db::Query &q)
 {
@@ -91,10 +91,9 @@ std::optional<SecondJob> SecondJobService::find(qint64 code)
 std::optional<SecondJob> SecondJobService::firstInMonth(int userId, Moment month)
 {
     const Moment first = month.startOfMonth();
-    db::Query q(*s_.timesheet,
-                kColumns
-                    + QStringLiteral("\nwhere USER_ID = :pID and DatEnd >= :pD1 and DatBeg <= :pD2\n"
-                                     "order by DatBeg, CODE limit 1"));
+    db::Query q(*s_.timesheet, kColumns
+                                   + QStringLiteral("\nwhere USER_ID = :pID and DatEnd >= :pD1 and DatBeg <= :pD2\n"
+                                                    "order by DatBeg, CODE limit 1"));
     q.bind(QStringLiteral(":pID"), userId)
         .bind(QStringLiteral(":pD1"), first)
         .bind(QStringLiteral(":pD2"), first.addMonths(1).addDays(-1));
@@ -123,7 +122,7 @@ void SecondJobService::check(const SecondJob &j)
         throw UserError(kSecondJobLongerThanDay);
     if (const auto sd = storedDay(s_, j.userId, *j.dat)) {
         const PlannedSpan p = plannedSpan(*sd);
-        if (*j.datBeg < p.end && *j.datEnd > p.start)
+        if (*j.datBeg<p.end && * j.datEnd> p.start)
             throw UserError(secondJobOverlapText(p.start, p.end));
     }
 }
@@ -144,11 +143,12 @@ void SecondJobService::save(SecondJob &j)
     check(j);
     db::Transaction t(*s_.timesheet);
     const bool isNew = j.code == 0;
-    const QString sql =
-        isNew ? QStringLiteral("insert into TABU_PLURAL (USER_ID, DAT, DatBeg, DatEnd, TEven, TNight, Reason)\n"
-                               "values (:pID, :pD, :pD1, :pD2, :pEven, :pNight, :pReason) returning CODE")
-              : QStringLiteral("update TABU_PLURAL set USER_ID = :pID, DAT = :pD, DatBeg = :pD1, DatEnd = :pD2,\n"
-                               " TEven = :pEven, TNight = :pNight, Reason = :pReason where CODE = :pCode");
+    const QString sql = isNew ? QStringLiteral(
+                            "insert into TABU_PLURAL (USER_ID, DAT, DatBeg, DatEnd, TEven, TNight, Reason)\n"
+                            "values (:pID, :pD, :pD1, :pD2, :pEven, :pNight, :pReason) returning CODE")
+                              : QStringLiteral(
+                                  "update TABU_PLURAL set USER_ID = :pID, DAT = :pD, DatBeg = :pD1, DatEnd = :pD2,\n"
+                                  " TEven = :pEven, TNight = :pNight, Reason = :pReason where CODE = :pCode");
     db::Query q(*s_.timesheet, sql);
     q.bind(QStringLiteral(":pID"), j.userId)
         .bind(QStringLiteral(":pD"), j.dat)
@@ -162,7 +162,8 @@ void SecondJobService::save(SecondJob &j)
     } else {
         q.bind(QStringLiteral(":pCode"), j.code).exec();
         if (q.rowsAffected() == 0)
-            throw UserError(QStringLiteral("Запись о работе по совместительству не найдена: её удалили в другом месте."));
+            throw UserError(
+                QStringLiteral("Запись о работе по совместительству не найдена: её удалили в другом месте."));
     }
     j.reason = Clip(j.reason, 255);
     core::Protocol(*s_.timesheet, *s_.clock)
@@ -186,8 +187,8 @@ bool SecondJobService::remove(qint64 code, Interaction &ui)
         .bind(QStringLiteral(":pCode"), code)
         .exec();
     core::Protocol(*s_.timesheet, *s_.clock)
-        .write(core::event::kSecondJobDelete, QStringLiteral("Удаление работы по совместительству"),
-               protocolObject(*j), s_.actor());
+        .write(core::event::kSecondJobDelete, QStringLiteral("Удаление работы по совместительству"), protocolObject(*j),
+               s_.actor());
     t.commit();
     return true;
 }

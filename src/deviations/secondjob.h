@@ -26,7 +26,7 @@ struct SecondJob {
     std::optional<Moment> dat; // accounting date, 00:00
     std::optional<Moment> datBeg;
     std::optional<Moment> datEnd;
-    bool tEven = false; // count the evening time of this work
+    bool tEven = false;  // count the evening time of this work
     bool tNight = false; // count its night time
     QString reason;
 

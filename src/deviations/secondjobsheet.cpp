@@ -290,9 +290,13 @@ SecondJobSheet makeSecondJobSheet(core::Session &s, const SecondJobSheetRequest 
         line.fullName = fio;
         line.position = professionName(p.professionId);
 
-        db::Query q(t, QStringLiteral("select DAT, DatBeg, DatEnd, TEven, TNight from TABU_PLURAL\n"
-                                      "where USER_ID = :pID and DatBeg < :pD2 and DatEnd > :pD1 order by DatBeg, CODE"));
-        q.bind(QStringLiteral(":pID"), p.userId).bind(QStringLiteral(":pD1"), d1).bind(QStringLiteral(":pD2"), d2).exec();
+        db::Query q(t,
+                    QStringLiteral("select DAT, DatBeg, DatEnd, TEven, TNight from TABU_PLURAL\n"
+                                   "where USER_ID = :pID and DatBeg < :pD2 and DatEnd > :pD1 order by DatBeg, CODE"));
+        q.bind(QStringLiteral(":pID"), p.userId)
+            .bind(QStringLiteral(":pD1"), d1)
+            .bind(QStringLiteral(":pD2"), d2)
+            .exec();
         struct Reg {
             Moment dat, beg, end;
             bool even, night;
@@ -329,7 +333,8 @@ SecondJobSheet makeSecondJobSheet(core::Session &s, const SecondJobSheetRequest 
                         span.end = plan.start;
                 }
             }
-            const Moment dayEnd = A + Duration::hours(23) + Duration::minutes(59) + Duration::seconds(59) + Duration::ms(59);
+            const Moment dayEnd = A + Duration::hours(23) + Duration::minutes(59) + Duration::seconds(59)
+                                  + Duration::ms(59);
             const access::UserCards cards = procs.FindUserCard(A, dayEnd, p.userId);
             if (cards.card1 == 0) {
                 sheet.messages.push_back(cards.bCard > 0
@@ -406,11 +411,14 @@ xlsx::Workbook secondJobWorkbook(const SecondJobSheet &sheet, const QString &gen
     const xlsx::Style foot = xlsx::Style().setFontSize(8);
 
     const int year = sheet.month.year(), month = sheet.month.month();
-    s.set(0, 0,
-          lang == xlsx::Lang::Russian
-              ? QStringLiteral("Табель на совместительство за %1 %2г.").arg(xlsx::monthName(lang, month).toLower()).arg(year)
-              : QStringLiteral("Табель на сумістництво за %1 %2р.").arg(xlsx::monthName(lang, month).toLower()).arg(year),
-          title);
+    s.set(
+        0, 0,
+        lang == xlsx::Lang::Russian
+            ? QStringLiteral("Табель на совместительство за %1 %2г.")
+                  .arg(xlsx::monthName(lang, month).toLower())
+                  .arg(year)
+            : QStringLiteral("Табель на сумістництво за %1 %2р.").arg(xlsx::monthName(lang, month).toLower()).arg(year),
+        title);
     s.set(1, 0, sheet.selectionName, xlsx::Style().setBold());
     // Header rows 3 and 4 of the sheet.
     s.set(2, 0, tr("№ п/п", "№ п/п"), head);
@@ -456,16 +464,17 @@ xlsx::Workbook secondJobWorkbook(const SecondJobSheet &sheet, const QString &gen
         ++row;
     }
     const int r = row + 1;
-    s.set(r, 3,
-          tr("Начальник цеха _____________________  /__________/",
-             "Начальник цеху _____________________  /__________/"),
-          foot);
+    s.set(
+        r, 3,
+        tr("Начальник цеха _____________________  /__________/", "Начальник цеху _____________________  /__________/"),
+        foot);
     s.set(r, 24,
           tr("Распределитель работ _____________________  /__________/",
              "Розподілювач робіт _____________________  /__________/"),
           foot);
-    s.set(r + 2, 3, tr("Инспектор ОК   _______________________  /__________/",
-                       "Інспектор ВК   _______________________  /__________/"),
+    s.set(r + 2, 3,
+          tr("Инспектор ОК   _______________________  /__________/",
+             "Інспектор ВК   _______________________  /__________/"),
           foot);
     s.set(r + 5, 0, generated, foot);
     s.pageSetup().orientation = xlsx::Orientation::Landscape;
@@ -496,7 +505,7 @@ SecondJobSheet writeSecondJobSheet(core::Session &s, const SecondJobSheetRequest
     SecondJobSheet sheet = makeSecondJobSheet(s, req);
     const Moment now = s.clock->now();
     const QString generated = (sheet.lang == xlsx::Lang::Russian ? QStringLiteral("Сформирован ")
-                                                                    : QStringLiteral("Сформований "))
+                                                                 : QStringLiteral("Сформований "))
                               + now.toString(u"dd.MM.yyyy h:mm") + QStringLiteral(" модулем \"Табулон\" ")
                               + s.versionText().left(11);
     xlsx::writeWorkbook(secondJobWorkbook(sheet, generated), path, options);

@@ -55,8 +55,8 @@ struct SecondJobSheetRequest {
     std::optional<int> department; // one of the two
     bool subtree = false;          // the department with all its descendants
     std::optional<int> userId;
-    int contour = 0;               // TABU_KONTUR code
-    QString selectionName;         // the department's or employee's name as shown in the pick
+    int contour = 0;       // TABU_KONTUR code
+    QString selectionName; // the department's or employee's name as shown in the pick
 };
 
 // One employee's line.

@@ -52,7 +52,8 @@ protected:
         db::Query(t, "insert into TABU_GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 1, :m, 1)")
             .bind(":m", Moment::date(2024, 3, 1))
             .exec();
-        db::Query(t, "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL) values (1, :d, :s, :e, :a)")
+        db::Query(t,
+                  "insert into TABU_TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_OUT, TIME_ALL) values (1, :d, :s, :e, :a)")
             .bind(":d", Moment::date(2024, 3, 11))
             .bind(":s", Moment::dateTime(2024, 3, 11, 8, 0))
             .bind(":e", Moment::dateTime(2024, 3, 11, 17, 0))
@@ -71,7 +72,8 @@ protected:
         p.setWorkingDirectory(dir_.path());
         p.start(QStringLiteral(TABULON_CLI_PATH), args);
         p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QTemporaryDir dir_;
@@ -96,13 +98,13 @@ TEST_P(CliSecondJobs, RegistrationsAndTheMonthsTimesheet)
 
     const QString reports = dir_.filePath("reports");
     ASSERT_TRUE(QDir().mkpath(reports));
-    const CliRun noContour =
-        run({"report", "secondjobs", "--month", "2024-03", "--department", "12", "--out", reports});
+    const CliRun noContour = run(
+        {"report", "secondjobs", "--month", "2024-03", "--department", "12", "--out", reports});
     EXPECT_EQ(noContour.code, 1);
     EXPECT_TRUE(noContour.err.contains("Укажите входной контур!")) << noContour.err.toStdString();
 
-    const CliRun made = run({"report", "secondjobs", "--month", "2024-03", "--department", "12", "--contour", "3",
-                             "--out", reports});
+    const CliRun made = run(
+        {"report", "secondjobs", "--month", "2024-03", "--department", "12", "--contour", "3", "--out", reports});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     // The department's name loses its slash and stays inside the folder.
     const QStringList files = QDir(reports).entryList(QDir::Files);
@@ -115,8 +117,8 @@ TEST_P(CliSecondJobs, RegistrationsAndTheMonthsTimesheet)
     EXPECT_EQ(s->value(4, 36).text(), QStringLiteral("3,50"));
 
     // Written once; a second run replaces it only with --force.
-    const CliRun again = run({"report", "secondjobs", "--month", "2024-03", "--department", "12", "--contour", "3",
-                              "--out", reports});
+    const CliRun again = run(
+        {"report", "secondjobs", "--month", "2024-03", "--department", "12", "--contour", "3", "--out", reports});
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(run({"report", "secondjobs", "--month", "2024-03", "--department", "12", "--contour", "3", "--out",
                    reports, "--force"})

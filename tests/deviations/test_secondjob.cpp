@@ -128,10 +128,11 @@ TEST_P(SecondJobRules, ChangesAreRecordedAndNeedTheRight)
     QStringList got;
     while (q.next())
         got << QString::number(q.integer(0)) + u'|' + q.text(1) + u'|' + q.text(2);
-    EXPECT_EQ(got, QStringList({"24|Ввод работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 22:00",
-                                "24|Изменение работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 23:00",
-                                "24|Ввод работы по совместительству|Яковлев Иван: с 11.03.24 17:00 по 11.03.24 19:00",
-                                "25|Удаление работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 23:00"}));
+    EXPECT_EQ(got,
+              QStringList({"24|Ввод работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 22:00",
+                           "24|Изменение работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 23:00",
+                           "24|Ввод работы по совместительству|Яковлев Иван: с 11.03.24 17:00 по 11.03.24 19:00",
+                           "25|Удаление работы по совместительству|Яковлев Иван: с 11.03.24 18:00 по 11.03.24 23:00"}));
 
     // Without right "Y" nothing changes.
     session().keeper.rights = QStringLiteral("2R");
@@ -163,21 +164,45 @@ TEST(SecondJobTime, PresenceInsideTheRegisteredInterval)
     };
     const auto hm = Duration::hm;
     const Case cases[] = {
-        {"present beyond both ends", mar(4, 18), mar(4, 20), {in(mar(4, 17)), out(mar(4, 21))}, 0,
+        {"present beyond both ends",
+         mar(4, 18),
+         mar(4, 20),
+         {in(mar(4, 17)), out(mar(4, 21))},
+         0,
          {hm(2, 0), {}, hm(2, 0)}},
         {"under one hour", mar(4, 10), mar(4, 10, 40), {in(mar(4, 9)), out(mar(4, 12))}, 0, {hm(0, 40), {}, {}}},
-        {"a gap is not counted; a repeated entry changes nothing", mar(4, 9), mar(4, 15),
-         {in(mar(4, 8)), in(mar(4, 9, 30)), out(mar(4, 11)), in(mar(4, 12)), out(mar(4, 14))}, 0, {hm(4, 0), {}, {}}},
-        {"a night across midnight", mar(4, 22), mar(5, 6), {in(mar(4, 21, 50)), out(mar(5, 6, 10))}, 0,
+        {"a gap is not counted; a repeated entry changes nothing",
+         mar(4, 9),
+         mar(4, 15),
+         {in(mar(4, 8)), in(mar(4, 9, 30)), out(mar(4, 11)), in(mar(4, 12)), out(mar(4, 14))},
+         0,
+         {hm(4, 0), {}, {}}},
+        {"a night across midnight",
+         mar(4, 22),
+         mar(5, 6),
+         {in(mar(4, 21, 50)), out(mar(5, 6, 10))},
+         0,
          {hm(8, 0), hm(8, 0), {}}},
         {"a whole day", mar(4, 8), mar(5, 8), {in(mar(4, 7)), out(mar(5, 9))}, 0, {hm(24, 0), hm(8, 0), hm(4, 0)}},
-        {"the entry was missed: counted from the start", mar(4, 10), mar(4, 14), {out(mar(4, 13))}, 0,
+        {"the entry was missed: counted from the start",
+         mar(4, 10),
+         mar(4, 14),
+         {out(mar(4, 13))},
+         0,
          {hm(3, 0), {}, {}}},
         {"no exit: not counted", mar(4, 10), mar(4, 14), {in(mar(4, 10, 30))}, 0, {}},
         {"no events", mar(4, 10), mar(4, 14), {}, 0, {}},
-        {"the clock goes back in that night", mar(4, 22), mar(5, 6), {in(mar(4, 21)), out(mar(5, 7))}, 1,
+        {"the clock goes back in that night",
+         mar(4, 22),
+         mar(5, 6),
+         {in(mar(4, 21)), out(mar(5, 7))},
+         1,
          {hm(9, 0), hm(9, 0), {}}},
-        {"the clock goes forward in that night", mar(4, 22), mar(5, 6), {in(mar(4, 21)), out(mar(5, 7))}, -1,
+        {"the clock goes forward in that night",
+         mar(4, 22),
+         mar(5, 6),
+         {in(mar(4, 21)), out(mar(5, 7))},
+         -1,
          {hm(7, 0), hm(7, 0), {}}},
     };
     for (const Case &c : cases) {
@@ -272,17 +297,17 @@ TEST_P(SecondJobSheetTest, LinesFromPresenceInTheContour)
 {
     // Employee 1.
     presence(501, mar(4, 15), mar(4, 21));                 // 4.03: main day 08-17
-    registration(1, mar(4), mar(4, 16), mar(4, 20), true);  // overlaps: counted 17-20, evening 18-20
+    registration(1, mar(4), mar(4, 16), mar(4, 20), true); // overlaps: counted 17-20, evening 18-20
     presence(501, mar(5, 6), mar(5, 19));                  // 5.03: main day 08-17
-    registration(1, mar(5), mar(5, 9), mar(5, 12));         // inside the day: listed, not counted
-    registration(1, mar(5), mar(5, 7), mar(5, 18));         // around it: counted 07-08
+    registration(1, mar(5), mar(5, 9), mar(5, 12));        // inside the day: listed, not counted
+    registration(1, mar(5), mar(5, 7), mar(5, 18));        // around it: counted 07-08
     presence(501, mar(8, 21, 45), mar(9, 6, 15));          // a holiday night
     registration(1, mar(8), mar(8, 22), mar(9, 6), false, true);
-    presence(501, mar(20, 7), mar(21, 9));                 // a whole day
+    presence(501, mar(20, 7), mar(21, 9)); // a whole day
     registration(1, mar(20), mar(20, 8), mar(21, 8));
-    presence(501, mar(25, 10, 5), mar(25, 12));            // under an hour
+    presence(501, mar(25, 10, 5), mar(25, 12)); // under an hour
     registration(1, mar(25), mar(25, 10), mar(25, 11));
-    presence(501, mar(26, 9), mar(26, 12), 9);             // a door outside the contour
+    presence(501, mar(26, 9), mar(26, 12), 9); // a door outside the contour
     registration(1, mar(26), mar(26, 9), mar(26, 12));
     registration(1, Moment::date(2024, 4, 2), Moment::date(2024, 4, 2) + Duration::hours(9),
                  Moment::date(2024, 4, 2) + Duration::hours(12)); // another month

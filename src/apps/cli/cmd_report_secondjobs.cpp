@@ -116,16 +116,16 @@ int runSecondJobs(CommandContext &ctx)
 
         deviations::SecondJobSheetRequest req;
         req.month = *first;
-        req.contour =
-            contour ? contourCode : dbs->ini.readInteger(ini::kReports, QStringLiteral("Совместители контур"), 0);
+        req.contour = contour ? contourCode
+                              : dbs->ini.readInteger(ini::kReports, QStringLiteral("Совместители контур"), 0);
         QString name;
         if (tabn) {
             const deviations::Employee e = deviations::employeeByTabn(s, *tabn);
             req.userId = e.userId;
             name = e.fullName;
         } else {
-            req.department =
-                dep ? depCode : dbs->ini.readInteger(ini::kReports, QStringLiteral("Совместители отдел"), 0);
+            req.department = dep ? depCode
+                                 : dbs->ini.readInteger(ini::kReports, QStringLiteral("Совместители отдел"), 0);
             req.subtree = subtree;
             db::Query q(*s.vorta, QStringLiteral("select NAME from DEPARTMENT where CODE = :pDep"));
             q.bind(QStringLiteral(":pDep"), *req.department);

@@ -125,12 +125,12 @@ int runList(CommandContext &ctx, QStringList args)
         const deviations::ViewInterval view = deviations::defaultViewInterval(dbs->ini, s->clock->today());
         const int userId = deviations::employeeByTabn(*s, *tabn).userId;
         const auto rows = deviations::SecondJobService(*s).list(userId, d1.value_or(view.begin()).startOfDay(),
-                                                                 d2.value_or(view.end()).startOfDay());
+                                                                d2.value_or(view.end()).startOfDay());
         const QString full = QStringLiteral("dd.MM.yyyy hh:mm");
         for (const deviations::SecondJob &j : rows)
             ctx.out << shown(j.dat, QStringLiteral("dd.MM.yyyy")) << ';' << shown(j.datBeg, full) << ';'
-                    << shown(j.datEnd, full) << ';' << (j.tEven ? 1 : 0) << ';' << (j.tNight ? 1 : 0) << ';'
-                    << j.reason << '\n';
+                    << shown(j.datEnd, full) << ';' << (j.tEven ? 1 : 0) << ';' << (j.tNight ? 1 : 0) << ';' << j.reason
+                    << '\n';
     } catch (const std::exception &e) {
         ctx.err << failureText(e, QStringLiteral("выборке работы по совместительству")) << '\n';
         return kFailure;

@@ -1,10 +1,10 @@
 #include "deviations/ui/secondjobwindow.h"
 
 #include "base/settings.h"
+#include "core/timekeepers.h"
 #include "core/ui/placement.h"
 #include "core/ui/tferrlist.h"
 #include "core/ui/timefields.h"
-#include "core/timekeepers.h"
 #include "core/ui/widgetinteraction.h"
 #include "deviations/browser.h"
 #include "deviations/secondjobsheet.h"
@@ -77,8 +77,11 @@ QTableWidgetItem *checkItem(bool on)
     return it;
 }
 
-const QStringList kTitles = {QStringLiteral("Дата учета"), QStringLiteral("С"), QStringLiteral("По"),
-                             QStringLiteral("Учитывать\nвечерние"), QStringLiteral("Учитывать\nночные"),
+const QStringList kTitles = {QStringLiteral("Дата учета"),
+                             QStringLiteral("С"),
+                             QStringLiteral("По"),
+                             QStringLiteral("Учитывать\nвечерние"),
+                             QStringLiteral("Учитывать\nночные"),
                              QStringLiteral("Комментарий")};
 
 void fill(QTableWidget *t, int row, const SecondJob &j, bool commentEditable)
@@ -280,8 +283,7 @@ bool TFPluralEmp::saveRegistration()
     if (editing_.userId == 0)
         return false;
     SecondJob j = fromEditor();
-    const bool saved =
-        guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
+    const bool saved = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
     if (saved) {
         changed_ = true;
         reload(j.code);
@@ -525,13 +527,13 @@ TFPluralRep::TFPluralRep(core::Session &s, const std::vector<core::DepartmentNod
     month_->setCurrentIndex(back.month() - 1);
     year_->setValue(back.year());
     guarded(ui_, QStringLiteral("открытии табеля на совместительство"), [&] {
-        const std::vector<core::DepartmentNode> roots =
-            tree.empty() ? core::buildDepartmentTree(*s_.vorta, s_.keeper.workDepartments == u"ALL",
-                                                     s_.keeper.workDepartments == u"ALL"
-                                                         ? QList<int>{}
-                                                         : core::scopeCodes(s_.keeper.workDepartments),
-                                                     s_.fullDepartmentNames)
-                         : tree;
+        const std::vector<core::DepartmentNode> roots = tree.empty() ? core::buildDepartmentTree(
+                                                            *s_.vorta, s_.keeper.workDepartments == u"ALL",
+                                                            s_.keeper.workDepartments == u"ALL"
+                                                                ? QList<int>{}
+                                                                : core::scopeCodes(s_.keeper.workDepartments),
+                                                            s_.fullDepartmentNames)
+                                                                     : tree;
         dep_->addItem(QString(), 0);
         for (const core::DepartmentNode *n : core::flatten(roots))
             dep_->addItem(n->text, n->code);
