@@ -267,6 +267,16 @@ const std::vector<Migration> &timesheetMigrations()
         {18, QStringLiteral("protocol records by object, for runs over a period that share their work"),
          {
              QStringLiteral("create index TABU_TKEEPING_OBJ on TABU_TKEEPING (OBJ, DT)"),
+        {21, QStringLiteral("second-job registrations"),
+         {
+             // TEven, TNight: 1 = the evening (night) time of this work is counted.
+             QStringLiteral("create table TABU_PLURAL (CODE {identity}, USER_ID integer not null, DAT {datetime} not null,"
+                            " DatBeg {datetime} not null, DatEnd {datetime} not null,"
+                            " TEven smallint not null default 0, TNight smallint not null default 0,"
+                            " Reason {varchar:255})"),
+             QStringLiteral("create index TABU_PLURAL_USER_DAT on TABU_PLURAL (USER_ID, DAT)"),
+             // The timesheet selects by interval.
+             QStringLiteral("create index TABU_PLURAL_USER_BEG on TABU_PLURAL (USER_ID, DatBeg)"),
          }},
     };
     return steps;

@@ -13,6 +13,7 @@
 #include "demo/demo_passes.h"
 #include "demo/demo_personnel.h"
 #include "demo/demo_schedules.h"
+#include "demo/demo_secondjobs.h"
 #include "demo/demo_kiosk.h"
 #include "core/passwords.h"
 
@@ -107,6 +108,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Отсутствия по уважительным причинам: " << demo::writeAbsences(*dbs->vorta, *dbs->timesheet, r.away, o.seed, o.today, o.replace) << '\n';
         const auto pw = demo::writePassesAndOvertime(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace);
         ctx.out << "Увольнительных записок: " << pw.passes << ", сверхурочных: " << pw.overtime << '\n';
+        ctx.out << "Работ по совместительству: " << demo::writeSecondJobs(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace).registrations << '\n';
         // The kiosk of this computer; its operator's password is made now and shown once.
         const QString kioskPassword = core::generatePassword(10);
         for (const QString &line : demo::describeKiosk(demo::writeKiosk(*dbs->vorta, *dbs->timesheet, QSysInfo::machineHostName(), core::hashPassword(kioskPassword), QStringLiteral("127.0.0.1"), o.today), kioskPassword))

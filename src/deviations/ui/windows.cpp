@@ -7,6 +7,7 @@ void registerDeviationsWindows()
     registerAbsenceWindows();
     registerPassWindows();
     registerOvertimeWindows();
+    registerSecondJobWindows();
 }
 
 } // namespace tabu::ui

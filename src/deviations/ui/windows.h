@@ -11,5 +11,7 @@ void registerAbsenceWindows();
 void registerPassWindows();
 // The overtime register.
 void registerOvertimeWindows();
+// The second-job register and the second-job timesheet.
+void registerSecondJobWindows();
 
 } // namespace tabu::ui

@@ -1,0 +1,614 @@
+#include "deviations/ui/secondjobwindow.h"
+
+#include "base/settings.h"
+#include "core/timekeepers.h"
+#include "core/ui/placement.h"
+#include "core/ui/tferrlist.h"
+#include "core/ui/timefields.h"
+#include "core/ui/widgetinteraction.h"
+#include "deviations/browser.h"
+#include "deviations/secondjobsheet.h"
+#include "deviations/ui/browser.h"
+#include "personnel/contour.h"
+#include "xlsx/rulang.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tabu::ui {
+
+using deviations::SecondJob;
+
+namespace {
+
+constexpr int kHelpContext = 150;
+const QString kListFormat = QStringLiteral("dd.MM.yyyy hh:mm");
+
+QString shown(const std::optional<Moment> &m, const QString &format = kListFormat)
+{
+    return m ? m->toString(format) : QString();
+}
+
+QPushButton *navButton(QWidget *parent, QLayout *l, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(text);
+    l->addWidget(b);
+    return b;
+}
+
+QTableWidget *grid(QWidget *parent, const QStringList &titles)
+{
+    auto *t = new QTableWidget(0, int(titles.size()), parent);
+    t->setHorizontalHeaderLabels(titles);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+QTableWidgetItem *item(const QString &text, bool editable = false)
+{
+    auto *it = new QTableWidgetItem(text);
+    if (!editable)
+        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+QTableWidgetItem *checkItem(bool on)
+{
+    auto *it = new QTableWidgetItem;
+    it->setFlags(it->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return it;
+}
+
+const QStringList kTitles = {QStringLiteral("Дата учета"),
+                             QStringLiteral("С"),
+                             QStringLiteral("По"),
+                             QStringLiteral("Учитывать\nвечерние"),
+                             QStringLiteral("Учитывать\nночные"),
+                             QStringLiteral("Комментарий")};
+
+void fill(QTableWidget *t, int row, const SecondJob &j, bool commentEditable)
+{
+    t->setItem(row, 0, item(shown(j.dat, QStringLiteral("dd.MM.yyyy"))));
+    t->setItem(row, 1, item(shown(j.datBeg)));
+    t->setItem(row, 2, item(shown(j.datEnd)));
+    t->setItem(row, 3, checkItem(j.tEven));
+    t->setItem(row, 4, checkItem(j.tNight));
+    t->setItem(row, 5, item(j.reason, commentEditable));
+}
+
+} // namespace
+
+// ---- the second-job window
+
+TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent)
+    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
+{
+    setObjectName(QStringLiteral("TFPluralEmp"));
+    setProperty("helpContext", kHelpContext);
+    setWindowTitle(QStringLiteral("Работа по совместительству сотрудника ") + deviations::employeeName(s_, userId));
+    resize(900, 680);
+    if (s_.ini)
+        rememberPlacement(this, *s_.ini);
+    const bool edit = svc_.canEdit();
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Укажите дату:"), this));
+    day_ = new DateField(this, true);
+    top->addWidget(day_);
+    top->addStretch(1);
+    v->addLayout(top);
+    scheduleTitle_ = new QLabel(this);
+    v->addWidget(scheduleTitle_);
+    scheduleText_ = new QLabel(this);
+    v->addWidget(scheduleText_);
+    registrationsTitle_ = new QLabel(this);
+    v->addWidget(registrationsTitle_);
+    table_ = grid(this, kTitles);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->addWidget(table_, 1);
+
+    auto *editor = new QHBoxLayout;
+    editor->addWidget(new QLabel(QStringLiteral("С"), this));
+    begin_ = new DateTimeFields(this, true);
+    editor->addWidget(begin_);
+    editor->addWidget(new QLabel(QStringLiteral("По"), this));
+    end_ = new DateTimeFields(this, true);
+    editor->addWidget(end_);
+    even_ = new QCheckBox(QStringLiteral("вечерние"), this);
+    night_ = new QCheckBox(QStringLiteral("ночные"), this);
+    editor->addWidget(new QLabel(QStringLiteral("Учитывать"), this));
+    editor->addWidget(even_);
+    editor->addWidget(night_);
+    editor->addStretch(1);
+    v->addLayout(editor);
+    auto *reasonRow = new QHBoxLayout;
+    reasonRow->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
+    reason_ = new QLineEdit(this);
+    reason_->setMaxLength(255);
+    reasonRow->addWidget(reason_, 1);
+    v->addLayout(reasonRow);
+    auto *nav = new QHBoxLayout;
+    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
+    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
+    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
+    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
+    nav->addStretch(1);
+    v->addLayout(nav);
+    for (QWidget *w : std::initializer_list<QWidget *>{add, del, save, cancel, begin_, end_, even_, night_, reason_})
+        w->setEnabled(edit);
+    events_ = new DoorEventsPanel(s_, ui_, this);
+    v->addWidget(events_, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
+    v->addLayout(bottom);
+
+    connect(day_, &MaskedField::left, this, [this] {
+        const auto d = day_->date();
+        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
+    });
+    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
+    connect(begin_, &DateTimeFields::left, this, [this] {
+        if (editing_.userId == 0)
+            return;
+        SecondJob j = fromEditor();
+        deviations::secondJobEdited(j, false);
+        toEditor(j);
+    });
+    connect(add, &QPushButton::clicked, this, &TFPluralEmp::addRegistration);
+    connect(del, &QPushButton::clicked, this, &TFPluralEmp::deleteRegistration);
+    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
+    connect(cancel, &QPushButton::clicked, this, &TFPluralEmp::cancelEdit);
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (day)
+        day_->setDate(day->toQDate());
+    setDay(day ? std::optional<Moment>(day->startOfDay()) : std::nullopt);
+}
+
+void TFPluralEmp::setDay(std::optional<Moment> day)
+{
+    dayValue_ = day;
+    if (!day) {
+        scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на указанную дату:"));
+        registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на указанную дату"));
+        scheduleText_->clear();
+        rows_.clear();
+        table_->setRowCount(0);
+        toEditor(SecondJob{});
+        return;
+    }
+    const QString d = day->toShortDate();
+    scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на ") + d + u':');
+    registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на ") + d);
+    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
+        BusyCursor busy;
+        scheduleText_->setText(storedDayText(deviations::storedDay(s_, userId_, *day)));
+        reload(0);
+        // The whole day's passes, whatever the main job's hours.
+        events_->showDay(userId_, *day, std::nullopt);
+    });
+}
+
+void TFPluralEmp::reload(qint64 keep)
+{
+    rows_.clear();
+    if (dayValue_)
+        guarded(ui_, QStringLiteral("выборке работы по совместительству"),
+                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
+    const QSignalBlocker block(table_);
+    table_->setRowCount(int(rows_.size()));
+    int current = rows_.empty() ? -1 : 0;
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        fill(table_, i, rows_[size_t(i)], false);
+        if (rows_[size_t(i)].code == keep)
+            current = i;
+    }
+    if (current >= 0)
+        table_->setCurrentCell(current, 0);
+    showCurrent();
+}
+
+void TFPluralEmp::showCurrent()
+{
+    const int r = table_->currentRow();
+    toEditor(r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)] : SecondJob{});
+}
+
+void TFPluralEmp::toEditor(const SecondJob &j)
+{
+    editing_ = j;
+    begin_->setValue(j.datBeg);
+    end_->setValue(j.datEnd);
+    even_->setChecked(j.tEven);
+    night_->setChecked(j.tNight);
+    reason_->setText(j.reason);
+}
+
+SecondJob TFPluralEmp::fromEditor() const
+{
+    SecondJob j = editing_;
+    j.datBeg = begin_->value();
+    j.datEnd = end_->value();
+    j.tEven = even_->isChecked();
+    j.tNight = night_->isChecked();
+    j.reason = reason_->text();
+    return j;
+}
+
+qint64 TFPluralEmp::currentCode() const
+{
+    const int r = table_->currentRow();
+    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
+}
+
+void TFPluralEmp::selectRegistration(qint64 code)
+{
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (rows_[size_t(i)].code == code)
+            table_->setCurrentCell(i, 0);
+}
+
+void TFPluralEmp::addRegistration()
+{
+    if (!dayValue_)
+        return;
+    table_->setCurrentCell(-1, -1);
+    SecondJob j = deviations::SecondJobService::newSecondJob(userId_, *dayValue_);
+    deviations::secondJobEdited(j, true);
+    toEditor(j);
+    begin_->setFocus();
+}
+
+bool TFPluralEmp::saveRegistration()
+{
+    if (editing_.userId == 0)
+        return false;
+    SecondJob j = fromEditor();
+    const bool saved = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
+    if (saved) {
+        changed_ = true;
+        reload(j.code);
+    }
+    return saved;
+}
+
+void TFPluralEmp::deleteRegistration()
+{
+    const qint64 code = currentCode();
+    if (code == 0)
+        return;
+    guarded(ui_, QStringLiteral("удалении работы по совместительству"), [&] {
+        if (svc_.remove(code, ui_)) {
+            changed_ = true;
+            reload(0);
+        }
+    });
+}
+
+void TFPluralEmp::cancelEdit()
+{
+    showCurrent();
+}
+
+// ---- the register
+
+TFPlural::TFPlural(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
+    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+{
+    setObjectName(QStringLiteral("TFPlural"));
+    setProperty("helpContext", kHelpContext);
+    setWindowTitle(QStringLiteral("Работа по совместительству"));
+    resize(1100, 640);
+    if (s_.ini)
+        rememberPlacement(this, *s_.ini);
+    const bool edit = svc_.canEdit();
+    auto *v = new QVBoxLayout(this);
+    auto *menuBar = new QMenuBar(this);
+    v->setMenuBar(menuBar);
+    browser_ = new DepEmployeeBrowser(s_, tree, ui_, this);
+    browser_->setObjectName(QStringLiteral("TFPlural"));
+    browser_->setIntervalLabel(QStringLiteral("Выбирать данные за период:   с"));
+    v->addWidget(browser_, 1);
+
+    auto *details = new QWidget(this);
+    auto *dv = new QVBoxLayout(details);
+    dv->setContentsMargins(0, 0, 0, 0);
+    table_ = grid(details, kTitles);
+    table_->setEditTriggers(edit ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                       | QAbstractItemView::SelectedClicked
+                                 : QAbstractItemView::NoEditTriggers);
+    dv->addWidget(table_, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *add = navButton(details, buttons, QStringLiteral("Добавить запись"));
+    auto *change = navButton(details, buttons, QStringLiteral("Редактировать"));
+    auto *remove = navButton(details, buttons, QStringLiteral("Удалить запись"));
+    buttons->addStretch(1);
+    report_ = navButton(details, buttons, QStringLiteral(" Отчет "));
+    auto *exit = navButton(details, buttons, QStringLiteral(" Выход "));
+    dv->addLayout(buttons);
+    browser_->setDetails(details);
+    for (QPushButton *b : {add, change, remove})
+        b->setEnabled(edit);
+    report_->setVisible(s_.keeper.hasRight(u'R'));
+
+    QMenu *menu = menuBar->addMenu(QStringLiteral("Совместительство"));
+    QAction *aAdd = menu->addAction(QStringLiteral("Добавить запись"), this, &TFPlural::addRegistration);
+    QAction *aDel = menu->addAction(QStringLiteral("Удалить запись"), this, &TFPlural::deleteRegistration);
+    QAction *aFind = menu->addAction(QStringLiteral("Найти данные сотрудника"), this, &TFPlural::findRegistrations);
+    aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
+    aAdd->setEnabled(edit);
+    aDel->setEnabled(edit);
+    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск"));
+    search->addActions(browser_->commands());
+    addActions(browser_->commands());
+    addAction(aFind);
+
+    connect(add, &QPushButton::clicked, this, &TFPlural::addRegistration);
+    connect(change, &QPushButton::clicked, this, &TFPlural::editRegistration);
+    connect(remove, &QPushButton::clicked, this, &TFPlural::deleteRegistration);
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+    connect(report_, &QPushButton::clicked, this, [this] {
+        TFPluralRep w(s_, {}, ui_, this, browser_->currentDepartment());
+        w.exec();
+    });
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, edit] {
+        if (edit)
+            editRegistration();
+    });
+    connect(table_, &QTableWidget::cellChanged, this, &TFPlural::commentEdited);
+    connect(browser_, &DepEmployeeBrowser::employeeChanged, this, [this] { load(); });
+    connect(browser_, &DepEmployeeBrowser::intervalChanged, this, [this] { load(); });
+
+    runWindow_ = [this](int userId, std::optional<Moment> day, qint64 current) {
+        TFPluralEmp w(s_, ui_, userId, day, this);
+        if (current)
+            w.selectRegistration(current);
+        w.exec();
+        return std::make_pair(w.changed(), w.currentCode());
+    };
+    askMonth_ = [this] { return askEmployeeMonth(s_, QStringLiteral("Поиск"), ui_, this); };
+    load();
+}
+
+TFPlural::~TFPlural() = default;
+
+void TFPlural::load(qint64 keep)
+{
+    rows_.clear();
+    const auto employee = browser_->currentEmployee();
+    if (employee) {
+        const deviations::ViewInterval view = browser_->interval();
+        guarded(ui_, QStringLiteral("выборке работы по совместительству"),
+                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.end()); });
+    }
+    const bool edit = svc_.canEdit();
+    filling_ = true;
+    table_->setRowCount(int(rows_.size()));
+    int current = rows_.empty() ? -1 : int(rows_.size()) - 1;
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        fill(table_, i, rows_[size_t(i)], edit);
+        if (keep && rows_[size_t(i)].code == keep)
+            current = i;
+    }
+    if (current >= 0)
+        table_->setCurrentCell(current, 0);
+    filling_ = false;
+}
+
+std::optional<SecondJob> TFPlural::current() const
+{
+    const int r = table_->currentRow();
+    if (r < 0 || r >= int(rows_.size()))
+        return std::nullopt;
+    return rows_[size_t(r)];
+}
+
+void TFPlural::addRegistration()
+{
+    const auto employee = browser_->currentEmployee();
+    if (!employee || !svc_.canEdit())
+        return;
+    const auto [changed, code] = runWindow_(employee->userId, s_.clock->today(), 0);
+    if (changed)
+        load(code);
+}
+
+void TFPlural::editRegistration()
+{
+    const auto j = current();
+    if (!j || !svc_.canEdit())
+        return;
+    const auto [changed, code] = runWindow_(j->userId, j->dat, j->code);
+    load(changed && code ? code : j->code);
+}
+
+void TFPlural::deleteRegistration()
+{
+    const auto j = current();
+    if (!j)
+        return;
+    guarded(ui_, QStringLiteral("удалении работы по совместительству"), [&] {
+        if (svc_.remove(j->code, ui_))
+            load();
+    });
+}
+
+void TFPlural::findRegistrations()
+{
+    const auto answer = askMonth_();
+    if (!answer)
+        return;
+    guarded(ui_, QStringLiteral("поиске работы по совместительству"), [&] {
+        const auto where = deviations::locateMonth(s_, answer->userId, answer->month, browser_->interval());
+        if (!browser_->selectDepartment(where.department) || !browser_->selectEmployee(answer->userId))
+            throw UserError(deviations::kEmployeeNotFound);
+        const auto first = svc_.firstInMonth(answer->userId, answer->month);
+        load(first ? first->code : 0);
+    });
+}
+
+void TFPlural::commentEdited(int row, int column)
+{
+    if (filling_ || column != 5 || row < 0 || row >= int(rows_.size()))
+        return;
+    SecondJob j = rows_[size_t(row)];
+    const QTableWidgetItem *it = table_->item(row, column);
+    j.reason = it ? it->text() : QString();
+    const bool ok = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
+    const qint64 keep = ok ? j.code : rows_[size_t(row)].code;
+    QMetaObject::invokeMethod(
+        this, [this, keep] { load(keep); }, Qt::QueuedConnection);
+}
+
+// ---- the timesheet window
+
+TFPluralRep::TFPluralRep(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+                         QWidget *parent, int presetDepartment)
+    : QDialog(parent), s_(s), ui_(ui)
+{
+    setObjectName(QStringLiteral("TFPluralRep"));
+    setProperty("helpContext", kHelpContext);
+    setWindowTitle(QStringLiteral("Табель на совместительство"));
+    if (s_.ini)
+        rememberPlacement(this, *s_.ini);
+    auto *g = new QGridLayout(this);
+    g->addWidget(new QLabel(QStringLiteral("За период:"), this), 0, 0);
+    month_ = new QComboBox(this);
+    for (int m = 1; m <= 12; ++m)
+        month_->addItem(xlsx::monthName(xlsx::Lang::Russian, m).toLower(), m);
+    year_ = new QSpinBox(this);
+    year_->setRange(2000, 3000);
+    auto *period = new QHBoxLayout;
+    period->addWidget(month_);
+    period->addWidget(year_);
+    period->addStretch(1);
+    g->addLayout(period, 0, 1);
+    byDep_ = new QRadioButton(QStringLiteral("По подразделению"), this);
+    dep_ = new QComboBox(this);
+    g->addWidget(byDep_, 1, 0);
+    g->addWidget(dep_, 1, 1);
+    byEmp_ = new QRadioButton(QStringLiteral("По сотруднику"), this);
+    emp_ = new QComboBox(this);
+    g->addWidget(byEmp_, 2, 0);
+    g->addWidget(emp_, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("Укажите входной контур для поиска входов-выходов"), this), 3, 0, 1, 2);
+    contour_ = new QComboBox(this);
+    g->addWidget(contour_, 4, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *make = navButton(this, buttons, QStringLiteral("Создать"));
+    auto *exit = navButton(this, buttons, QStringLiteral("Выход"));
+    g->addLayout(buttons, 5, 0, 1, 2);
+    progress_ = new QProgressBar(this);
+    progress_->setValue(0);
+    g->addWidget(progress_, 6, 0, 1, 2);
+
+    // The month 20 days back, the last department and contour used.
+    const Moment back = s_.clock->today().addDays(-20);
+    month_->setCurrentIndex(back.month() - 1);
+    year_->setValue(back.year());
+    guarded(ui_, QStringLiteral("открытии табеля на совместительство"), [&] {
+        const std::vector<core::DepartmentNode> roots = tree.empty() ? core::buildDepartmentTree(
+                                                            *s_.vorta, s_.keeper.workDepartments == u"ALL",
+                                                            s_.keeper.workDepartments == u"ALL"
+                                                                ? QList<int>{}
+                                                                : core::scopeCodes(s_.keeper.workDepartments),
+                                                            s_.fullDepartmentNames)
+                                                                     : tree;
+        dep_->addItem(QString(), 0);
+        for (const core::DepartmentNode *n : core::flatten(roots))
+            dep_->addItem(n->text, n->code);
+        emp_->addItem(QString(), 0);
+        deviations::EmployeeBrowser b(s_);
+        for (const deviations::BrowserEmployee &e : b.activeEmployees())
+            emp_->addItem(e.fullName() + QStringLiteral(" (") + e.tabn + u')', e.userId);
+        contour_->addItem(QString(), 0);
+        for (const personnel::Contour &c : personnel::ContourService(s_).list())
+            contour_->addItem(c.name, c.code);
+    });
+    const int lastDep = s_.ini ? s_.ini->readInteger(ini::kReports, QStringLiteral("Совместители отдел"), 0) : 0;
+    const int lastKont = s_.ini ? s_.ini->readInteger(ini::kReports, QStringLiteral("Совместители контур"), 0) : 0;
+    dep_->setCurrentIndex(std::max(0, dep_->findData(presetDepartment ? presetDepartment : lastDep)));
+    contour_->setCurrentIndex(std::max(0, contour_->findData(lastKont)));
+    byDep_->setChecked(true);
+
+    connect(dep_, &QComboBox::activated, this, [this] {
+        byDep_->setChecked(true);
+        emp_->setCurrentIndex(0);
+    });
+    connect(emp_, &QComboBox::activated, this, [this] {
+        byEmp_->setChecked(true);
+        dep_->setCurrentIndex(0);
+    });
+    connect(make, &QPushButton::clicked, this, [this] { create(); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+
+    present_ = [this](const QString &path, const QStringList &messages) {
+        if (!messages.isEmpty()) {
+            TFErrList list(ui_, s_, this);
+            list.setWindowTitle(QStringLiteral("Список ошибок при составлении отчета"));
+            list.setLines(messages);
+            list.exec();
+        }
+        openWithDesktop(ui_, path);
+    };
+}
+
+QString TFPluralRep::create()
+{
+    QString written;
+    guarded(ui_, QStringLiteral("составлении табеля на совместительство"), [&] {
+        deviations::SecondJobSheetRequest req;
+        req.month = Moment::date(year_->value(), month_->currentData().toInt(), 1);
+        req.contour = contour_->currentData().toInt();
+        if (byEmp_->isChecked()) {
+            if (emp_->currentData().toInt() <= 0)
+                throw UserError(deviations::kSecondJobNoEmployee);
+            req.userId = emp_->currentData().toInt();
+            req.selectionName = deviations::employeeName(s_, *req.userId);
+        } else {
+            if (dep_->currentData().toInt() <= 0)
+                throw UserError(deviations::kSecondJobNoDepartment);
+            req.department = dep_->currentData().toInt();
+            req.selectionName = dep_->currentText().trimmed();
+            if (s_.ini)
+                s_.ini->writeInteger(ini::kReports, QStringLiteral("Совместители отдел"), *req.department);
+        }
+        if (req.contour <= 0)
+            throw UserError(deviations::kSecondJobNoContour);
+        if (s_.ini)
+            s_.ini->writeInteger(ini::kReports, QStringLiteral("Совместители контур"), req.contour);
+        const QString folder = s_.reportFolder.isEmpty() ? s_.programFolder : s_.reportFolder;
+        const QString path = deviations::secondJobSheetPath(folder, req.month, req.selectionName);
+        BusyCursor busy;
+        const deviations::SecondJobSheet sheet = deviations::writeSecondJobSheet(s_, req, path, ui_);
+        progress_->setValue(0);
+        if (sheet.month.isZero())
+            return;
+        written = path;
+        if (present_)
+            present_(path, sheet.messages);
+    });
+    return written;
+}
+
+} // namespace tabu::ui

@@ -1,0 +1,161 @@
+#pragma once
+
+// The second-job windows: the register over the department-employee browser (TFPlural),
+// the second-job window of one employee and accounting date (TFPluralEmp) and the
+// monthly second-job timesheet (TFPluralRep).
+
+#include "base/interaction.h"
+#include "core/departmenttree.h"
+#include "core/session.h"
+#include "deviations/secondjob.h"
+#include "deviations/ui/leavepasswidgets.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace tabu::ui {
+
+class DateField;
+class DepEmployeeBrowser;
+
+// "Работа по совместительству сотрудника ...": the main job's stored day, the
+// registrations of the accounting date with their editor, and the day's door events.
+class TFPluralEmp : public QDialog {
+    Q_OBJECT
+public:
+    TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent = nullptr);
+
+    bool changed() const { return changed_; }
+    qint64 currentCode() const;
+    void selectRegistration(qint64 code);
+
+    void setDay(std::optional<Moment> day);
+    void addRegistration();
+    bool saveRegistration();
+    void deleteRegistration();
+    void cancelEdit();
+
+    DateField *dayField() const { return day_; }
+    QLabel *scheduleTitle() const { return scheduleTitle_; }
+    QLabel *scheduleText() const { return scheduleText_; }
+    QLabel *registrationsTitle() const { return registrationsTitle_; }
+    QTableWidget *registrations() const { return table_; }
+    DateTimeFields *beginFields() const { return begin_; }
+    DateTimeFields *endFields() const { return end_; }
+    QCheckBox *eveningBox() const { return even_; }
+    QCheckBox *nightBox() const { return night_; }
+    QLineEdit *reasonEdit() const { return reason_; }
+    DoorEventsPanel *events() const { return events_; }
+
+private:
+    void reload(qint64 keep);
+    void showCurrent();
+    deviations::SecondJob fromEditor() const;
+    void toEditor(const deviations::SecondJob &j);
+
+    core::Session &s_;
+    Interaction &ui_;
+    deviations::SecondJobService svc_;
+    int userId_;
+    std::optional<Moment> dayValue_;
+    std::vector<deviations::SecondJob> rows_;
+    deviations::SecondJob editing_;
+    bool changed_ = false;
+    DateField *day_;
+    QLabel *scheduleTitle_, *scheduleText_, *registrationsTitle_;
+    QTableWidget *table_;
+    DateTimeFields *begin_, *end_;
+    QCheckBox *even_, *night_;
+    QLineEdit *reason_;
+    DoorEventsPanel *events_;
+};
+
+// "Работа по совместительству": the register.
+class TFPlural : public QDialog {
+    Q_OBJECT
+public:
+    TFPlural(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+             QWidget *parent = nullptr);
+    ~TFPlural() override;
+
+    DepEmployeeBrowser *browser() const { return browser_; }
+    QTableWidget *registrations() const { return table_; }
+    const std::vector<deviations::SecondJob> &rows() const { return rows_; }
+    QPushButton *reportButton() const { return report_; }
+
+    using WindowRunner = std::function<std::pair<bool, qint64>(int userId, std::optional<Moment> day, qint64 current)>;
+    void setWindowRunner(WindowRunner r) { runWindow_ = std::move(r); }
+    using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
+    void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
+
+    void load(qint64 keep = 0);
+    void addRegistration();
+    void editRegistration();
+    void deleteRegistration();
+    void findRegistrations();
+    // Only the comment is changed in the list; it goes through the same save rules and
+    // protocol record as a registration saved in the second-job window.
+    void commentEdited(int row, int column);
+
+private:
+    std::optional<deviations::SecondJob> current() const;
+
+    core::Session &s_;
+    Interaction &ui_;
+    deviations::SecondJobService svc_;
+    DepEmployeeBrowser *browser_;
+    QTableWidget *table_;
+    QPushButton *report_;
+    std::vector<deviations::SecondJob> rows_;
+    bool filling_ = false;
+    WindowRunner runWindow_;
+    MonthAsker askMonth_;
+};
+
+// "Табель на совместительство": the month, a department or an employee, the contour.
+class TFPluralRep : public QDialog {
+    Q_OBJECT
+public:
+    TFPluralRep(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
+                QWidget *parent = nullptr, int presetDepartment = 0);
+
+    // "Создать": the written file, empty when nothing was written.
+    QString create();
+
+    // Shows the file (by default with the desktop's program) and the problems met.
+    using Presenter = std::function<void(const QString &path, const QStringList &messages)>;
+    void setPresenter(Presenter p) { present_ = std::move(p); }
+
+    QComboBox *monthBox() const { return month_; }
+    QSpinBox *yearBox() const { return year_; }
+    QRadioButton *byDepartment() const { return byDep_; }
+    QRadioButton *byEmployee() const { return byEmp_; }
+    QComboBox *departmentBox() const { return dep_; }
+    QComboBox *employeeBox() const { return emp_; }
+    QComboBox *contourBox() const { return contour_; }
+
+private:
+    core::Session &s_;
+    Interaction &ui_;
+    QComboBox *month_;
+    QSpinBox *year_;
+    QRadioButton *byDep_, *byEmp_;
+    QComboBox *dep_, *emp_, *contour_;
+    QProgressBar *progress_;
+    Presenter present_;
+};
+
+} // namespace tabu::ui
