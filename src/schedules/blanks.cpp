@@ -725,6 +725,7 @@ BlankLoadResult ScheduleBlanksService::load(const QString &folderIn, std::option
             blank = parseBlank(xlsx::readWorkbook(f.absoluteFilePath()), name);
         } catch (const UserError &e) {
             result.log << QStringLiteral(" ") + e.text();
+            ++result.unreadable;
             continue;
         }
         for (BlankBlock &b : blank.blocks) {

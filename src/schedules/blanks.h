@@ -153,6 +153,7 @@ struct BlankLoadResult {
     int files = 0;     // files processed
     int loaded = 0;    // employee months stored
     int rejected = 0;  // employee blocks refused
+    int unreadable = 0; // files that are not a blank
     bool stopped = false; // nothing was done (no template, no files)
 };
 

@@ -432,6 +432,7 @@ TEST_P(Blanks, FilledBlankLoadsIntoSchedulesAndBadBlocksAreRefusedAlone)
     EXPECT_EQ(res.loaded, 1);
     EXPECT_EQ(res.rejected, 2);
     EXPECT_EQ(res.files, 2);
+    EXPECT_EQ(res.unreadable, 1);
     const QString log = res.log.join(u'\n');
     SCOPED_TRACE(log.toStdString());
     EXPECT_TRUE(res.log.contains("Обработка файла " + name));
