@@ -9,6 +9,7 @@
 #include "schedules/ui/constructionwindow.h"
 #include "schedules/ui/daygridmodel.h"
 #include "schedules/ui/scheduledialogs.h"
+#include "schedules/ui/schedulewindowcommands.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,6 +121,20 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     auto *close = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {add_, edit_, copy_, copyShift_, find_, shift_, save_, delete_})
         buttons->addWidget(b);
+    // Commands other parts of the subsystem add (the spreadsheet blanks).
+    for (const ScheduleWindowCommand &c : scheduleWindowCommands()) {
+        if (c.shown && !c.shown(s))
+            continue;
+        auto *b = new QPushButton(c.caption, this);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, c] {
+            if (c.changesSchedules && !letGoOfEdits())
+                return;
+            c.run(s_, ui_, this);
+            if (c.changesSchedules)
+                loadSchedules();
+        });
+    }
     buttons->addStretch();
     buttons->addWidget(close);
     top->addLayout(buttons);
