@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -584,6 +585,7 @@ BlankWriteResult ScheduleBlanksService::write(const BlankWriteRequest &request, 
     const Lang lang = language();
     const BlankCalendar cal = calendar(month);
     BlankWriteResult result;
+    QSet<QString> taken;
     for (int dep : deps) {
         const QString name = departmentName(dep);
         const std::vector<BlankEmployee> people = employees(dep, month);
@@ -591,7 +593,12 @@ BlankWriteResult ScheduleBlanksService::write(const BlankWriteRequest &request, 
             result.noEmployees << name;
             continue;
         }
-        const QString path = blankPath(folder, name, month);
+        QString path = blankPath(folder, name, month);
+        // Departments of one name (a "Участок №1" in every shop) would write one file over
+        // another: a repeated name gets the department's code.
+        if (taken.contains(path))
+            path = blankPath(folder, name + QStringLiteral(" (") + QString::number(dep) + u')', month);
+        taken.insert(path);
         OutputFileOptions options;
         options.protectedFiles = s_.protectedFiles();
         options.replace = request.replace;

@@ -351,6 +351,15 @@ TEST_P(Blanks, DepartmentsWithoutEmployeesGetNoFileAndNamesStayInsideTheFolder)
     }
     EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 3);
 
+    // Two departments of one name get a file each.
+    db::Query(p_->vorta.db(), "update DEPARTMENT set NAME = 'Участок' where CODE in (14, 19)").exec();
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
+    const BlankWriteResult same = svc().write(r, ui);
+    ASSERT_EQ(same.files.size(), 3);
+    EXPECT_TRUE(same.files.contains(folder_ + "/Участок график на Март 2023.xlsx"));
+    EXPECT_TRUE(same.files.contains(folder_ + "/Участок (19) график на Март 2023.xlsx"));
+
     // An existing blank is replaced only when the user agrees.
     const BlankWriteResult again = svc().write(r, ui);
     EXPECT_TRUE(again.files.isEmpty());

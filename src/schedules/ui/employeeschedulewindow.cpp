@@ -121,12 +121,13 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     auto *close = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {add_, edit_, copy_, copyShift_, find_, shift_, save_, delete_})
         buttons->addWidget(b);
-    // Commands other parts of the subsystem add (the spreadsheet blanks).
+    // Commands other parts of the subsystem add (the spreadsheet blanks), in a row of their own.
+    auto *more = new QHBoxLayout;
     for (const ScheduleWindowCommand &c : scheduleWindowCommands()) {
         if (c.shown && !c.shown(s))
             continue;
         auto *b = new QPushButton(c.caption, this);
-        buttons->addWidget(b);
+        more->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, c] {
             if (c.changesSchedules && !letGoOfEdits())
                 return;
@@ -137,6 +138,12 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     }
     buttons->addStretch();
     buttons->addWidget(close);
+    if (more->count() > 0) {
+        more->addStretch();
+        top->addLayout(more);
+    } else {
+        delete more;
+    }
     top->addLayout(buttons);
 
     // Rights: without "E" the grid is read-only and nothing is copied; without "D" no deletion.
