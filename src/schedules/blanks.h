@@ -73,10 +73,9 @@ xlsx::Workbook blankWorkbook(xlsx::Lang lang, Moment month, const BlankDepartmen
 
 // ---- Reading a filled blank ----
 
-// A cell of a filled blank read as a time of day: nullopt for an empty cell, a refusal
-// (UserError-free: `bad` set) for anything that is not a time below 24 hours. Times come
-// as time values, as fractions of a day, or as text "8:00" / "08:00:00"; a plain number of
-// 1 or more is not taken for hours.
+// A cell of a filled blank read as a time of day: no value for an empty cell, `bad` for
+// anything that is not a time below 24 hours. Times come as time values, as fractions of a
+// day, or as text "8:00" / "08:00:00"; a plain number of 1 or more is not taken for hours.
 struct CellTime {
     bool bad = false;
     std::optional<Duration> value; // empty cell: nullopt
