@@ -9,6 +9,7 @@
 #include "schedules/ui/constructionwindow.h"
 #include "schedules/ui/daygridmodel.h"
 #include "schedules/ui/scheduledialogs.h"
+#include "schedules/ui/schedulewindowcommands.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,8 +121,29 @@ TFGraphs::TFGraphs(core::Session &s, const std::vector<core::DepartmentNode> &tr
     auto *close = new QPushButton(QStringLiteral("Выход"), this);
     for (QPushButton *b : {add_, edit_, copy_, copyShift_, find_, shift_, save_, delete_})
         buttons->addWidget(b);
+    // Commands other parts of the subsystem add (the spreadsheet blanks), in a row of their own.
+    auto *more = new QHBoxLayout;
+    for (const ScheduleWindowCommand &c : scheduleWindowCommands()) {
+        if (c.shown && !c.shown(s))
+            continue;
+        auto *b = new QPushButton(c.caption, this);
+        more->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, c] {
+            if (c.changesSchedules && !letGoOfEdits())
+                return;
+            c.run(s_, ui_, this);
+            if (c.changesSchedules)
+                loadSchedules();
+        });
+    }
     buttons->addStretch();
     buttons->addWidget(close);
+    if (more->count() > 0) {
+        more->addStretch();
+        top->addLayout(more);
+    } else {
+        delete more;
+    }
     top->addLayout(buttons);
 
     // Rights: without "E" the grid is read-only and nothing is copied; without "D" no deletion.

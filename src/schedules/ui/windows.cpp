@@ -8,6 +8,7 @@ void registerSchedulesWindows()
     registerShiftWindows();
     registerEmployeeScheduleWindows();
     registerConstructionWindows();
+    registerBlankWindows();
 }
 
 } // namespace tabu::ui

@@ -10,5 +10,6 @@ void registerCalendarWindows();
 void registerShiftWindows();
 void registerEmployeeScheduleWindows();
 void registerConstructionWindows();
+void registerBlankWindows();
 
 } // namespace tabu::ui
