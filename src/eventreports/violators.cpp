@@ -89,10 +89,19 @@ DayJudgement judgeDay(const EmployeeDayView &v, const Tolerances &t)
     j.judged = true;
     j.planBegin = v.out.plan.in;
     j.planEnd = v.out.plan.out;
-    const timesheet::DayResult &res = v.out.analysis->result;
     j.paidPass = passTime(in.leavePasses, timesheet::LeavePassRow::Paid, j.planBegin, j.planEnd);
     j.unpaidPass = passTime(in.leavePasses, timesheet::LeavePassRow::Unpaid, j.planBegin, j.planEnd);
-    j.firstIn = res.FIn;
+    // The doors' own record of the planned day, widened as the analysis widens it: the
+    // first entry and the last exit up to the latest accepted one. Leave-pass boundaries,
+    // which the analysis counts as presence, are not door events here.
+    const Moment latest = j.planEnd + t.latestExit;
+    const auto events = contourEvents(ctx, contour, in, j.planBegin - Duration::hours(4), latest + Duration::ms(1));
+    for (const DoorEvent &e : events) {
+        if (e.EV_N == DoorEvent::kEntry && j.firstIn.isZero())
+            j.firstIn = e.DT;
+        if (e.EV_N == DoorEvent::kExit)
+            j.lastOut = e.DT;
+    }
     if (j.firstIn.isZero()) {
         // A VIP's presence is not checked.
         j.absent = !in.VIP;
@@ -117,10 +126,6 @@ DayJudgement judgeDay(const EmployeeDayView &v, const Tolerances &t)
     }
 
     // Early departure: the last exit up to the latest accepted one.
-    const Moment latest = j.planEnd + t.latestExit;
-    for (const DoorEvent &e : contourEvents(ctx, contour, in, j.planBegin - Duration::hours(4), latest + Duration::ms(1)))
-        if (e.EV_N == DoorEvent::kExit)
-            j.lastOut = e.DT;
     if (!j.lastOut.isZero() && j.lastOut > j.firstIn) {
         const Duration tol = t.earlyMinutes ? Duration::minutes(std::abs(*t.earlyMinutes))
                                             : Duration::minutes(in.post.maxAb && in.post.rOut ? *in.post.rOut : ctx.DepROut);
