@@ -84,7 +84,9 @@ void forEachEmployeeDay(core::Session &s, int dep, Moment from, Moment to, std::
 
 int contourOf(const timesheet::DayContext &ctx, const timesheet::EmployeeDayInput &in)
 {
-    return in.post.cdKont.value_or(ctx.CDKont);
+    // As the calculation does: a post whose contour is -1 has none of its own.
+    const int post = in.post.cdKont.value_or(-1);
+    return post != -1 ? post : ctx.CDKont;
 }
 
 std::vector<timesheet::DoorEvent> contourEvents(const timesheet::DayContext &ctx, int contour,
