@@ -12,8 +12,12 @@
 #include "xlsx/writer.h"
 
 #include "base/helpers.h"
+#include "base/collator.h"
+
+#include <QCollator>
 
 #include <algorithm>
+#include <set>
 
 namespace tabu::eventreports {
 
@@ -131,6 +135,36 @@ QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &
     }
     xlsx::writeWorkbook(book, path, options);
     return path;
+}
+
+std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment to)
+{
+    const QString &work = s.keeper.workDepartments;
+    const bool all = work == u"ALL";
+    const QList<int> scope = all ? QList<int>{} : core::scopeCodes(work);
+    db::Query q(*s.vorta, QStringLiteral("select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL, "
+                                         "h.DEPARTMENT_ID from PERSONNEL p join PERS_HISTORY h on h.USER_ID=p.USER_ID\n"
+                                         "where (:pDep=0 or h.DEPARTMENT_ID=:pDep) and h.DATE_START<=:pd2"
+                                         " and (h.DATE_END is null or h.DATE_END>=:pd1)"));
+    q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pd1"), from).bind(QStringLiteral(":pd2"), to).exec();
+    std::vector<PersonItem> out;
+    std::set<int> seen;
+    while (q.next()) {
+        const int id = int(q.integer(0));
+        if (!all && !scope.contains(int(q.integer(5))))
+            continue;
+        if (!seen.insert(id).second)
+            continue;
+        out.push_back({id,
+                       QStringList{q.text(1).trimmed(), q.text(2).trimmed(), q.text(3).trimmed()}.join(u' ').simplified(),
+                       q.text(4).trimmed()});
+    }
+    const QCollator coll = russianCollator();
+    std::sort(out.begin(), out.end(), [&](const PersonItem &a, const PersonItem &b) {
+        const int c = coll.compare(a.fio, b.fio);
+        return c != 0 ? c < 0 : a.id < b.id;
+    });
+    return out;
 }
 
 QString hmm(Moment t)

@@ -64,6 +64,15 @@ QString reportFolder(const core::Session &s);
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &folder, const QString &baseName,
                    Interaction &ui);
 
+// A person to pick: code, full name, personnel number (TABN_REAL).
+struct PersonItem {
+    int id = 0;
+    QString fio, tabn;
+};
+// People whose service history places them in dep at some time of [from, to], by name;
+// dep 0: everyone of the timekeeper's work departments.
+std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment to);
+
 // Times as the reports show them.
 QString hmm(Moment t);      // "h:nn"
 QString hhmm(Duration d);   // "hh:nn"
