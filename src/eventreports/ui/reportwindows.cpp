@@ -441,8 +441,14 @@ TFInOutMan::TFInOutMan(core::Session &s, Interaction &ui, QWidget *parent) : QDi
     byName_->setCurrentIndex(-1);
     byTabn_->setCurrentIndex(-1);
     // The two pickers follow each other.
-    connect(byName_, &QComboBox::currentIndexChanged, this, [this](int i) { byTabn_->setCurrentIndex(i); });
-    connect(byTabn_, &QComboBox::currentIndexChanged, this, [this](int i) { byName_->setCurrentIndex(i); });
+    connect(byName_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (byTabn_->currentIndex() != i)
+            byTabn_->setCurrentIndex(i);
+    });
+    connect(byTabn_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (byName_->currentIndex() != i)
+            byName_->setCurrentIndex(i);
+    });
     from_ = new DateField(this);
     to_ = new DateField(this, true);
     const Moment now = today(s);
