@@ -290,10 +290,15 @@ TEST_P(EventReports, SummaryCountsPerDepartmentWithTotals)
     EXPECT_EQ(column(abs, 2, 2), (QStringList{"Борисов Иван Петрович", "Жуков Иван Петрович"}));
     EXPECT_EQ(column(abs, 1, 2), (QStringList{"11.03.2024", "12.03.2024"}));
 
-    // One department alone: no total row.
+    // One department alone: no total row. RULang other than "1": Ukrainian captions.
     deps.withChildren = false;
+    db::Query(w->tab.db(), "update TABU_PARAMS set RULang='0'").exec();
     const xlsx::Workbook one = ViolatorService::summaryWorkbook(svc.summary(d11, d12, deps));
-    EXPECT_TRUE(one.findSheet(u"Rep")->value(5, 0).isEmpty());
+    const xlsx::Sheet &uk = *one.findSheet(u"Rep");
+    EXPECT_TRUE(uk.value(5, 0).isEmpty());
+    EXPECT_EQ(cell(uk, 0, 0), "Підсумки по порушеннях трудової дисципліни за період з 11.03.2024 по 12.03.2024");
+    EXPECT_EQ(cell(uk, 2, 0), "Підрозділ");
+    EXPECT_EQ(cell(*one.findSheet(u"Abs"), 1, 2), "ПІБ");
 }
 
 TEST_P(EventReports, EntriesAndExitsThroughEachCardWithinItsValidity)
