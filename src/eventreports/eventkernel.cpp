@@ -1,0 +1,181 @@
+#include "eventreports/eventkernel.h"
+
+#include "access/departments.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/interaction.h"
+#include "core/parameters.h"
+#include "core/timekeepers.h"
+#include "db/database.h"
+#include "timesheet/employeeday.h"
+#include "xlsx/reportpath.h"
+#include "xlsx/writer.h"
+
+#include "base/helpers.h"
+#include "base/collator.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <set>
+
+namespace tabu::eventreports {
+
+bool canMakeReports(const core::Session &s)
+{
+    return s.keeper.hasRight(u'R');
+}
+
+void requireReportRight(const core::Session &s)
+{
+    if (!canMakeReports(s))
+        throw UserError(QStringLiteral("Нет прав на формирование отчетов!"));
+}
+
+void requireDepartment(const core::Session &s, int dep)
+{
+    const QString &work = s.keeper.workDepartments;
+    if (work == u"ALL" || core::scopeCodes(work).contains(dep))
+        return;
+    throw UserError(QStringLiteral("Подразделение недоступно табельщику!"));
+}
+
+std::vector<int> reportDepartments(core::Session &s, int dep, bool withChildren)
+{
+    if (!withChildren)
+        return {dep};
+    const QList<int> all = access::StructureTree::load(*s.vorta, true).descendants(dep);
+    return std::vector<int>(all.begin(), all.end());
+}
+
+std::vector<int> ownDepartments(const core::Session &s)
+{
+    if (s.keeper.departments.trimmed() == u"ALL")
+        throw UserError(QStringLiteral("Выбор опции \"По подотчетным\" запрещен для табельщика, которому разрешено "
+                                       "работать со всеми подразделениями! Укажите конкретное подразделение!"));
+    std::vector<int> out;
+    for (const QString &part : s.keeper.departments.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (ok && std::find(out.begin(), out.end(), code) == out.end())
+            out.push_back(code);
+    }
+    return out;
+}
+
+QString departmentName(core::Session &s, int dep)
+{
+    db::Query q(*s.vorta, QStringLiteral("select NAME, FULL_NAME from DEPARTMENT where CODE=:pDep"));
+    q.bind(QStringLiteral(":pDep"), dep).exec();
+    if (!q.next())
+        return QString::number(dep);
+    const QString full = q.value(1).toString().trimmed();
+    return s.fullDepartmentNames && !full.isEmpty() ? full : q.value(0).toString().trimmed();
+}
+
+void forEachEmployeeDay(core::Session &s, int dep, Moment from, Moment to, std::optional<int> onlyUser,
+                        const DayVisitor &visit)
+{
+    for (Moment d = from.startOfDay(); d <= to; d = d.addDays(1)) {
+        timesheet::DepartmentDay day = timesheet::loadDepartmentDay(s, dep, d, onlyUser);
+        day.ctx.CodTab = 0; // the reports keep nothing in the error diary
+        for (const timesheet::EmployeeDayInput &in : day.employees) {
+            const timesheet::EmployeeDayOutcome out = timesheet::calculateEmployeeDay(day.ctx, in);
+            visit(EmployeeDayView{day, in, out});
+        }
+    }
+}
+
+int contourOf(const timesheet::DayContext &ctx, const timesheet::EmployeeDayInput &in)
+{
+    // As the calculation does: a post whose contour is -1 has none of its own.
+    const int post = in.post.cdKont.value_or(-1);
+    return post != -1 ? post : ctx.CDKont;
+}
+
+std::vector<timesheet::DoorEvent> contourEvents(const timesheet::DayContext &ctx, int contour,
+                                                const timesheet::EmployeeDayInput &in, Moment from, Moment to)
+{
+    std::vector<timesheet::DoorEvent> out;
+    const auto it = ctx.contourReaders.find(contour);
+    if (it == ctx.contourReaders.end())
+        return out;
+    for (const timesheet::RawDoorEvent &e : in.events) {
+        if (e.DT < from || e.DT >= to)
+            continue;
+        if (e.EV_N != timesheet::DoorEvent::kEntry && e.EV_N != timesheet::DoorEvent::kExit)
+            continue;
+        if (std::binary_search(it->second.begin(), it->second.end(), e.reader))
+            out.push_back({e.DT, e.EV_N});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.DT < b.DT; });
+    return out;
+}
+
+xlsx::Lang reportLanguage(core::Session &s)
+{
+    return xlsx::langFromParameter(core::ParametersService(s).load().row.reportLanguage);
+}
+
+QString reportFolder(const core::Session &s)
+{
+    return s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder;
+}
+
+QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &folder, const QString &baseName,
+                   Interaction &ui)
+{
+    const QString path = xlsx::reportPath(folder, baseName, QStringLiteral("xlsx"), &DelForbidSimbol);
+    OutputFileOptions options;
+    options.protectedFiles = s.protectedFiles();
+    if (checkOutputFile(path, options.protectedFiles).exists) {
+        if (!ui.confirm(replaceFileQuestion(path)))
+            return {};
+        options.replace = true;
+    }
+    xlsx::writeWorkbook(book, path, options);
+    return path;
+}
+
+std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment to)
+{
+    const QString &work = s.keeper.workDepartments;
+    const bool all = work == u"ALL";
+    const QList<int> scope = all ? QList<int>{} : core::scopeCodes(work);
+    db::Query q(*s.vorta, QStringLiteral("select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN_REAL, "
+                                         "h.DEPARTMENT_ID from PERSONNEL p join PERS_HISTORY h on h.USER_ID=p.USER_ID\n"
+                                         "where (:pDep=0 or h.DEPARTMENT_ID=:pDep) and h.DATE_START<=:pd2"
+                                         " and (h.DATE_END is null or h.DATE_END>=:pd1)"));
+    q.bind(QStringLiteral(":pDep"), dep).bind(QStringLiteral(":pd1"), from).bind(QStringLiteral(":pd2"), to).exec();
+    std::vector<PersonItem> out;
+    std::set<int> seen;
+    while (q.next()) {
+        const int id = int(q.integer(0));
+        if (!all && !scope.contains(int(q.integer(5))))
+            continue;
+        if (!seen.insert(id).second)
+            continue;
+        out.push_back({id,
+                       QStringList{q.text(1).trimmed(), q.text(2).trimmed(), q.text(3).trimmed()}.join(u' ').simplified(),
+                       q.text(4).trimmed()});
+    }
+    const QCollator coll = russianCollator();
+    std::sort(out.begin(), out.end(), [&](const PersonItem &a, const PersonItem &b) {
+        const int c = coll.compare(a.fio, b.fio);
+        return c != 0 ? c < 0 : a.id < b.id;
+    });
+    return out;
+}
+
+QString hmm(Moment t)
+{
+    return QStringLiteral("%1:%2").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString hhmm(Duration d)
+{
+    const int64_t m = d.wholeMinutes();
+    return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace tabu::eventreports

@@ -1,0 +1,37 @@
+#include "eventreports/ui/windows.h"
+
+#include "core/ui/windowregistry.h"
+#include "eventreports/ui/reportwindows.h"
+
+namespace tabu::ui {
+
+void registerEventReportsWindows()
+{
+    registerWindow(core::Cmd::ReportInOut, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFTabInOut w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::ReportViolators, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFLate w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::ReportViolatorSummary, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFSumZvit w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::ReportEntriesExits, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFInOutMan w(s, ui, parent);
+        w.exec();
+    });
+}
+
+void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment date)
+{
+    TFInOutMan w(session, ui, parent);
+    w.setEmployee(employeeId);
+    w.setPeriod(date.startOfDay(), date.startOfDay());
+    w.execute();
+    w.exec();
+}
+
+} // namespace tabu::ui

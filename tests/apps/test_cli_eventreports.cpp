@@ -1,0 +1,148 @@
+// tabulon-cli report inout | violators | violsummary | entries on the demo enterprise:
+// workbooks land where --out says and read back; a listing that cannot be written fails
+// the command with the reason; bad options are usage errors.
+#include "base/settings.h"
+#include "core/setup.h"
+#include "db/database.h"
+#include "scratchdb.h"
+#include "xlsx/reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tabu;
+using tabu::test::ScratchDatabase;
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+class CliEventReports : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override
+    {
+        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
+        tab_ = std::make_unique<ScratchDatabase>(GetParam());
+        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
+        ini_ = dir_.filePath("Tabulon.INI");
+        IniFile ini(ini_);
+        writeConnection(ini, ini::kLoginK, vorta_->params());
+        writeConnection(ini, ini::kLoginU, tab_->params());
+        const CliRun demo = run({"demo", "--employees", "30", "--seed", "5", "--today", "2024-03-14"});
+        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        // An employee with door events in the first days of March, and his department then.
+        db::Query q(vorta_->db(),
+                    "select c.USER_ID, h.DEPARTMENT_ID, count(*) from LOGTAB l join HIST_PCARD c on c.CLI_N=l.CLI_N "
+                    "join PERS_HISTORY h on h.USER_ID=c.USER_ID and h.DATE_START<=:d and "
+                    "(h.DATE_END is null or h.DATE_END>=:d) where l.DT>=:d and l.DT<:e "
+                    "group by c.USER_ID, h.DEPARTMENT_ID order by 3 desc, 1 limit 1");
+        q.bind(":d", Moment::date(2024, 3, 11)).bind(":e", Moment::date(2024, 3, 14)).exec();
+        ASSERT_TRUE(q.next());
+        user_ = int(q.integer(0));
+        dep_ = int(q.integer(1));
+        QDir(dir_.path()).mkdir("out");
+        out_ = dir_.filePath("out");
+    }
+
+    CliRun run(QStringList args)
+    {
+        args = QStringList{"--ini", ini_} + args;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir_.path());
+        p.start(QStringLiteral(TABULON_CLI_PATH), args);
+        p.closeWriteChannel();
+        p.waitForFinished(300000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QTemporaryDir dir_;
+    QString ini_, out_;
+    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+    int dep_ = 0, user_ = 0;
+};
+
+TEST_P(CliEventReports, ReportsAreWrittenWhereOutSays)
+{
+    const QString dep = QString::number(dep_);
+    {
+        const CliRun r = run({"report", "inout", "--department", dep, "--month", "2024-03", "--no-schedule",
+                              "--out", out_});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString path = r.out.trimmed();
+        EXPECT_TRUE(path.startsWith(out_ + '/') && path.endsWith(" Табель приход-уход за 3-2024.xlsx"))
+            << path.toStdString();
+        const xlsx::Workbook b = xlsx::readWorkbook(path);
+        const xlsx::Sheet &sh = *b.findSheet(u"Tab");
+        EXPECT_EQ(sh.value(0, 0).text(), "Отчет \"табель приход-уход\" (без учета рабочих графиков)");
+        // Somebody came on one of the days 11-13.
+        bool marked = false;
+        for (int row = 5; !sh.value(row, 0).isEmpty(); ++row)
+            for (int day = 11; day <= 13; ++day)
+                marked = marked || sh.value(row, 3 + day).text().startsWith(" вх ");
+        EXPECT_TRUE(marked);
+        // The same name again needs --force.
+        const CliRun again = run({"report", "inout", "--department", dep, "--month", "2024-03", "--no-schedule",
+                                  "--out", out_});
+        EXPECT_EQ(again.code, 1);
+        EXPECT_EQ(run({"report", "inout", "--department", dep, "--month", "2024-03", "--no-schedule", "--out", out_,
+                       "--force"})
+                      .code,
+                  0);
+    }
+    {
+        const QString file = out_ + "/lists.xlsx";
+        const CliRun r = run({"report", "violators", "--department", dep, "--date", "2024-03-12", "--late", "-10",
+                              "--out", file});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), file);
+        const xlsx::Workbook b = xlsx::readWorkbook(file);
+        for (const char *name : {"Late", "GoHome", "Absent", "Shedul"})
+            EXPECT_NE(b.findSheet(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_EQ(b.findSheet(u"Late")->value(2, 0).text(), "время до раздевалки = 10 мин.");
+    }
+    {
+        const CliRun r = run({"report", "violsummary", "--department", dep, "--from", "2024-03-11", "--to",
+                              "2024-03-13", "--out", out_});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const xlsx::Workbook b = xlsx::readWorkbook(r.out.trimmed());
+        EXPECT_TRUE(b.findSheet(u"Rep")->value(0, 0).text().endsWith(" с 11.03.2024 по 13.03.2024"));
+    }
+    {
+        const QString user = QString::number(user_);
+        const CliRun r = run({"report", "entries", "--employee", user, "--from", "2024-03-11", "--to", "2024-03-13",
+                              "--text", "--out", out_ + "/list.txt"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QFile f(out_ + "/list.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        ASSERT_GT(lines.size(), 8);
+        EXPECT_TRUE(lines[1] == "за период с 11.03.2024 по 13.03.2024");
+        EXPECT_TRUE(lines[6].contains("     вход ") || lines[6].contains("     выход")) << lines[6].toStdString();
+        // A listing that cannot be written is a failure with its reason.
+        const CliRun bad = run({"report", "entries", "--employee", user, "--from", "2024-03-11", "--to",
+                                "2024-03-13", "--text", "--out", dir_.filePath("нет/list.txt")});
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_FALSE(bad.err.trimmed().isEmpty());
+    }
+    EXPECT_EQ(run({"report", "inout", "--department", dep}).code, 2);
+    EXPECT_EQ(run({"report", "violators", "--department", dep, "--date", "2024-03-12", "--late", "500"}).code, 2);
+    EXPECT_EQ(run({"report", "entries", "--employee", "1", "--from", "12.03.2024", "--to", "2024-03-13"}).code, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliEventReports, ::testing::ValuesIn(tabu::test::testEngines()),
+                         [](const auto &i) { return std::string(tabu::test::engineName(i.param)); });
+
+} // namespace
