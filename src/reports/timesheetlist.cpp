@@ -119,4 +119,14 @@ std::vector<TimesheetRow> TimesheetListService::list(const TimesheetFilter &f, T
     return out;
 }
 
+std::vector<std::pair<int, QString>> TimesheetListService::brigades(int department)
+{
+    db::Query q(*s_.timesheet, QStringLiteral("select CODE, NAIM from TABU_BRIGTAB where DEPARTMENT_ID=:pDep order by CODE"));
+    q.bind(QStringLiteral(":pDep"), department).exec();
+    std::vector<std::pair<int, QString>> out;
+    while (q.next())
+        out.emplace_back(int(q.integer(0)), q.text(1).trimmed());
+    return out;
+}
+
 } // namespace tabu::reports

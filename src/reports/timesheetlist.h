@@ -55,6 +55,9 @@ public:
     // they are "ALL".
     std::vector<TimesheetRow> list(const TimesheetFilter &filter, TimesheetSort sort = TimesheetSort::Department);
 
+    // The brigades of a department (CODE and NAIM), for the report filter.
+    std::vector<std::pair<int, QString>> brigades(int department);
+
 private:
     core::Session &s_;
 };

@@ -25,6 +25,9 @@
 #include "timesheet/ui/windows.h"
 #include "timesheet/ui/glance_register.h"
 #endif
+#ifdef TABULON_WITH_REPORTS_UI
+#include "reports/ui/windows.h"
+#endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
 #include "kioskadmin/ui/windows.h"
 #endif
@@ -212,6 +215,9 @@ int run(int argc, char **argv)
 #ifdef TABULON_WITH_TIMESHEET_UI
     tabu::ui::registerTimesheetWindows();
     tabu::ui::registerTimesheetGlance();
+#endif
+#ifdef TABULON_WITH_REPORTS_UI
+    tabu::ui::registerReportsWindows();
 #endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
     tabu::ui::registerKioskadminWindows();
