@@ -99,6 +99,13 @@ TEST_P(CliReportT13, UsageErrors)
         EXPECT_EQ(run(args).code, 2) << args.join(u' ').toStdString();
 }
 
+TEST_P(CliReportT13, P5NeedsItsLayout)
+{
+    const CliRun r = run({"report", "p5", "--department", "1", "--month", "2024-03", "--out", dir_.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(u"Настройки для табеля П5 не выполнены в вашей БД!")) << r.err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CliReportT13, ::testing::ValuesIn(tabu::test::testEngines()));
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/helpers.h"
 #include "core/ui/widgetinteraction.h"
 #include "reports/reportfile.h"
+#include "reports/p5.h"
 #include "reports/t13.h"
 
 #include <QBoxLayout>
@@ -81,6 +82,8 @@ TFChTabel::TFChTabel(core::Session &s, Interaction &ui, QWidget *parent)
     QMenu *reportsMenu = menu->addMenu(QStringLiteral("Отчеты  "));
     QAction *t13Action = reportsMenu->addAction(QStringLiteral("Табель Т13"), this, [this] { reportT13(); });
     t13Action->setEnabled(svc_.canReport());
+    QAction *p5Action = reportsMenu->addAction(QStringLiteral("Табель П5"), this, [this] { reportP5(); });
+    p5Action->setEnabled(svc_.canReport());
     menu->addAction(QStringLiteral("Выход "), this, &QDialog::reject);
 
     auto *filter = new QHBoxLayout;
@@ -128,6 +131,11 @@ TFChTabel::TFChTabel(core::Session &s, Interaction &ui, QWidget *parent)
     t13->setEnabled(svc_.canReport());
     connect(t13, &QPushButton::clicked, this, [this] { reportT13(); });
     buttons->addWidget(t13);
+    auto *p5 = new QPushButton(QStringLiteral("п5"), this);
+    p5->setToolTip(QStringLiteral("Табель П5"));
+    p5->setEnabled(svc_.canReport());
+    connect(p5, &QPushButton::clicked, this, [this] { reportP5(); });
+    buttons->addWidget(p5);
     buttons->addStretch(1);
     top->addLayout(buttons);
 
@@ -255,12 +263,27 @@ std::optional<reports::MonthSheetRequest> TFChTabel::reportRequest(const reports
 
 QString TFChTabel::reportT13()
 {
+    return report(QStringLiteral("создании табеля Т-13"), [this](int code, const reports::MonthSheetRequest &r) {
+        return reports::produceT13(s_, code, r, ui_);
+    });
+}
+
+QString TFChTabel::reportP5()
+{
+    return report(QStringLiteral("создании табеля П5"), [this](int code, const reports::MonthSheetRequest &r) {
+        return reports::produceP5(s_, code, r, ui_);
+    });
+}
+
+QString TFChTabel::report(const QString &operation,
+                          const std::function<QString(int, const reports::MonthSheetRequest &)> &produce)
+{
     QString path;
     const int row = table_->currentRow();
     if (row < 0 || row >= int(rows_.size()))
         return path;
     const reports::TimesheetRow current = rows_[size_t(row)];
-    guarded(ui_, QStringLiteral("создании табеля Т-13"), [&] {
+    guarded(ui_, operation, [&] {
         const auto request = reportRequest(current);
         if (!request)
             return;
@@ -268,7 +291,7 @@ QString TFChTabel::reportT13()
                            + QStringLiteral(" ..."));
         {
             BusyCursor busy;
-            path = reports::produceT13(s_, current.code, *request, ui_);
+            path = produce(current.code, *request);
         }
         progress_->clear();
         if (!path.isEmpty() && reports::openReportWhenDone(s_))

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     void sortBy(reports::TimesheetSort sort);
     // The T-13 of the current timesheet; the path written, empty when none.
     QString reportT13();
+    QString reportP5();
 
     QTableWidget *table() const { return table_; }
     QComboBox *departmentBox() const { return dep_; }
@@ -45,6 +47,8 @@ private:
     void setFilterFields(const reports::TimesheetFilter &f);
     reports::TimesheetFilter filterFromFields() const;
     void reload(std::optional<int> keep);
+    QString report(const QString &operation,
+                   const std::function<QString(int, const reports::MonthSheetRequest &)> &produce);
     // The report filter: all employees or one brigade; nullopt when cancelled.
     std::optional<reports::MonthSheetRequest> reportRequest(const reports::TimesheetRow &row);
 
