@@ -99,9 +99,23 @@ TEST_P(CliReportT13, UsageErrors)
         EXPECT_EQ(run(args).code, 2) << args.join(u' ').toStdString();
 }
 
-TEST_P(CliReportT13, P5NeedsItsLayout)
+// The demo has the layout "ТАБЕЛЬ П5"; without it the form is refused.
+TEST_P(CliReportT13, P5WithAndWithoutItsLayout)
 {
-    const CliRun r = run({"report", "p5", "--department", "1", "--month", "2024-03", "--out", dir_.path()});
+    db::Query q(tab_->db(), "select DEPARTMENT_ID from TABU_TIMESHEET where MON=:m order by DEPARTMENT_ID limit 1");
+    q.bind(":m", Moment::date(2024, 3, 1)).exec();
+    ASSERT_TRUE(q.next());
+    const QString dep = q.text(0);
+    const QString file = dir_.filePath("p5.xlsx");
+    const CliRun ok = run({"report", "p5", "--department", dep, "--month", "2024-03", "--out", file});
+    ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
+    const xlsx::Workbook book = xlsx::readWorkbook(file);
+    ASSERT_NE(book.findSheet(u"L2"), nullptr);
+    EXPECT_TRUE(book.findSheet(u"L2")->value(0, 0).toString().contains(u"ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ за Март месяц 2024 г."));
+
+    tab_->db().exec("delete from TAB_REP_COL");
+    tab_->db().exec("delete from TAB_REP");
+    const CliRun r = run({"report", "p5", "--department", dep, "--month", "2024-03", "--out", file, "--force"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(u"Настройки для табеля П5 не выполнены в вашей БД!")) << r.err.toStdString();
 }
