@@ -91,6 +91,19 @@ TEST_P(CliReportT13, DemoDepartmentFormReadsBack)
     EXPECT_EQ(run({"report", "t13", "--department", dep, "--month", "2024-03", "--out", out, "--force"}).code, 0);
 }
 
+TEST_P(CliReportT13, OwnFormInOneRow)
+{
+    db::Query q(tab_->db(), "select DEPARTMENT_ID from TABU_TIMESHEET where MON=:m order by DEPARTMENT_ID limit 1");
+    q.bind(":m", Moment::date(2024, 3, 1)).exec();
+    ASSERT_TRUE(q.next());
+    const QString file = dir_.filePath("own.xlsx");
+    const CliRun r = run({"report", "own", "--department", q.text(0), "--month", "2024-03", "--one-row", "--out", file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const xlsx::Workbook book = xlsx::readWorkbook(file);
+    EXPECT_EQ(book.sheet(0).value(1, 2).toString(), "за Март месяц 2024 года");
+    EXPECT_EQ(book.sheet(0).value(5, 0).toString(), "1");   // the first employee's row in a one-row layout
+}
+
 TEST_P(CliReportT13, UsageErrors)
 {
     for (const QStringList &args : {QStringList{"report", "t13", "--month", "2024-03"},

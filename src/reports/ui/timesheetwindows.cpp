@@ -4,6 +4,7 @@
 #include "base/helpers.h"
 #include "core/ui/widgetinteraction.h"
 #include "reports/reportfile.h"
+#include "reports/ownform.h"
 #include "reports/p5.h"
 #include "reports/t13.h"
 
@@ -80,6 +81,8 @@ TFChTabel::TFChTabel(core::Session &s, Interaction &ui, QWidget *parent)
     filterMenu->addAction(QStringLiteral("Очистить ключи фильтра"), QKeySequence(Qt::Key_F12), this,
                           [this] { clearKeys(); });
     QMenu *reportsMenu = menu->addMenu(QStringLiteral("Отчеты  "));
+    QAction *ownAction = reportsMenu->addAction(QStringLiteral("Табель"), this, [this] { reportOwn(); });
+    ownAction->setEnabled(svc_.canReport());
     QAction *t13Action = reportsMenu->addAction(QStringLiteral("Табель Т13"), this, [this] { reportT13(); });
     t13Action->setEnabled(svc_.canReport());
     QAction *p5Action = reportsMenu->addAction(QStringLiteral("Табель П5"), this, [this] { reportP5(); });
@@ -126,6 +129,10 @@ TFChTabel::TFChTabel(core::Session &s, Interaction &ui, QWidget *parent)
     top->addLayout(filter);
 
     auto *buttons = new QHBoxLayout;
+    auto *own = new QPushButton(QStringLiteral("Табель"), this);
+    own->setEnabled(svc_.canReport());
+    connect(own, &QPushButton::clicked, this, [this] { reportOwn(); });
+    buttons->addWidget(own);
     auto *t13 = new QPushButton(QStringLiteral("т13"), this);
     t13->setToolTip(QStringLiteral("Табель Т13"));
     t13->setEnabled(svc_.canReport());
@@ -265,6 +272,16 @@ QString TFChTabel::reportT13()
 {
     return report(QStringLiteral("создании табеля Т-13"), [this](int code, const reports::MonthSheetRequest &r) {
         return reports::produceT13(s_, code, r, ui_);
+    });
+}
+
+QString TFChTabel::reportOwn()
+{
+    return report(QStringLiteral("создании табеля"), [this](int code, const reports::MonthSheetRequest &r) {
+        const auto layout = ui_.choose(QStringLiteral("Табель"), {QStringLiteral("в две строки"), QStringLiteral("в одну строку")});
+        if (!layout)
+            return QString();
+        return reports::produceOwnForm(s_, code, r, *layout == 0, ui_);
     });
 }
 

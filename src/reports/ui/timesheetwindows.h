@@ -37,6 +37,8 @@ public:
     // The T-13 of the current timesheet; the path written, empty when none.
     QString reportT13();
     QString reportP5();
+    // The own form: the user chooses two rows or one row per employee.
+    QString reportOwn();
 
     QTableWidget *table() const { return table_; }
     QComboBox *departmentBox() const { return dep_; }
