@@ -308,6 +308,7 @@ OwnFormOptions ownFormOptions(core::Session &s, bool twoRows)
 QString produceOwnForm(core::Session &s, int timesheet, const MonthSheetRequest &request, bool twoRows, Interaction &ui,
                        bool replace)
 {
+    requireReportRight(s);
     const MonthSheet m = loadMonthSheet(s, timesheet, request);
     if (std::none_of(m.employees.begin(), m.employees.end(), [](const MonthEmployee &e) { return e.anyDayInBrigade(); })) {
         ui.inform(kOwnFormEmpty);

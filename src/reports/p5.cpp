@@ -381,6 +381,7 @@ bool loadForP5(core::Session &s, MonthSheetRequest &request, P5Options &o, Inter
 
 QString produceP5(core::Session &s, int timesheet, MonthSheetRequest request, Interaction &ui, bool replace)
 {
+    requireReportRight(s);
     P5Options o;
     MonthSheet m;
     if (!loadForP5(s, request, o, ui, timesheet, m))

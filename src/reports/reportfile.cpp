@@ -1,5 +1,6 @@
 #include "reports/reportfile.h"
 
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/helpers.h"
 #include "base/settings.h"
@@ -69,6 +70,12 @@ QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &
     }
     xlsx::writeWorkbook(book, path, options);
     return path;
+}
+
+void requireReportRight(core::Session &s)
+{
+    if (!s.keeper.hasRight(u'R'))
+        throw UserError(QStringLiteral("Нет права на формирование отчетов!"));
 }
 
 QString hoursMinutes(Duration d)

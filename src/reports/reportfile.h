@@ -52,6 +52,9 @@ QString reportBaseName(const QString &department, const QString &brigade, const 
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &baseName, Interaction &ui,
                    bool replace = false);
 
+// The printed timesheet forms need right "R"; refuses with UserError otherwise.
+void requireReportRight(core::Session &s);
+
 // "h:mm" of a duration from its whole minutes, hours not wrapping at 24.
 QString hoursMinutes(Duration d);
 

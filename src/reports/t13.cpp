@@ -310,6 +310,7 @@ QString t13BaseName(const MonthSheet &m, const QString &employeeName)
 
 QString produceT13(core::Session &s, int timesheet, const MonthSheetRequest &request, Interaction &ui, bool replace)
 {
+    requireReportRight(s);
     const MonthSheet m = loadMonthSheet(s, timesheet, request);
     if (m.isEmpty() || std::none_of(m.employees.begin(), m.employees.end(),
                                     [](const MonthEmployee &e) { return e.anyDayInBrigade(); })) {

@@ -209,6 +209,17 @@ TEST_P(T13, EmptyTimesheetTellsAndWritesNothing)
     EXPECT_TRUE(QDir(w->s().programFolder).entryList({"*.xlsx"}).isEmpty());
 }
 
+TEST_P(T13, NeedsTheReportRight)
+{
+    const int ts = w->timesheet(14, 2024, 4);
+    w->person(1, "Яковлев", "Иван", "", "101");
+    w->day(ts, 1, "101", 2024, 4, {.day = 1, .plan = 480, .work = 480});
+    w->s().keeper = core::Timekeeper{5, "clerk", "Табельщик", "TC", "ALL", "ALL"};
+    ScriptUi ui;
+    EXPECT_THROW(reports::produceT13(w->s(), ts, {}, ui), UserError);
+    EXPECT_TRUE(QDir(w->s().programFolder).entryList({"*.xlsx"}).isEmpty());
+}
+
 // A spreadsheet program opens the file: converted to PDF when LibreOffice is at hand.
 TEST_P(T13, ConvertsToPdfWhenLibreOfficeIsInstalled)
 {

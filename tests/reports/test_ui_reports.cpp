@@ -3,11 +3,14 @@
 #include "reportsfixture.h"
 
 #include "base/settings.h"
+#include "core/help.h"
+#include "core/ui/helpviewer.h"
 #include "reports/t13.h"
 #include "reports/ui/timesheetwindows.h"
 #include "xlsx/reader.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTableWidget>
@@ -82,6 +85,22 @@ TEST_P(ReportWindows, SettingsRefuseToMoveAnUnsavedColumn)
     ASSERT_EQ(cols.size(), 2u);
     EXPECT_EQ(cols[1].title, "Болезнь");   // now number 2
     EXPECT_EQ(win.columnTable()->item(win.columnTable()->currentRow(), 1)->text(), "Болезнь");
+}
+
+TEST_P(ReportWindows, HelpPagesExistAndAreLinked)
+{
+    ui::TFChTabel list(w->s(), ui, nullptr);
+    ui::TFParReports settings(w->s(), ui, nullptr);
+    const QString help = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../help");
+    QFile index(help + "/index.html");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString contents = QString::fromUtf8(index.readAll());
+    for (const auto &[x, expected] : {std::pair<QWidget *, int>{&list, 137}, std::pair<QWidget *, int>{&settings, 156}}) {
+        const int context = ui::HelpKey::contextOf(x);
+        EXPECT_EQ(context, expected);
+        EXPECT_FALSE(core::findHelpPage(help, context).path.isEmpty()) << context;
+        EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1.html\"").arg(context))) << context;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportWindows, ::testing::ValuesIn(tabu::test::testEngines()));
