@@ -27,6 +27,8 @@
 #endif
 #ifdef TABULON_WITH_EVENTREPORTS_UI
 #include "eventreports/ui/windows.h"
+#ifdef TABULON_WITH_REPORTS_UI
+#include "reports/ui/windows.h"
 #endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
 #include "kioskadmin/ui/windows.h"
@@ -218,6 +220,8 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_EVENTREPORTS_UI
     tabu::ui::registerEventReportsWindows();
+#ifdef TABULON_WITH_REPORTS_UI
+    tabu::ui::registerReportsWindows();
 #endif
 #ifdef TABULON_WITH_KIOSKADMIN_UI
     tabu::ui::registerKioskadminWindows();
