@@ -27,6 +27,7 @@
 #endif
 #ifdef TABULON_WITH_EVENTREPORTS_UI
 #include "eventreports/ui/windows.h"
+#endif
 #ifdef TABULON_WITH_REPORTS_UI
 #include "reports/ui/windows.h"
 #endif
@@ -220,6 +221,7 @@ int run(int argc, char **argv)
 #endif
 #ifdef TABULON_WITH_EVENTREPORTS_UI
     tabu::ui::registerEventReportsWindows();
+#endif
 #ifdef TABULON_WITH_REPORTS_UI
     tabu::ui::registerReportsWindows();
 #endif
