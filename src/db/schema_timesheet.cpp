@@ -267,6 +267,7 @@ const std::vector<Migration> &timesheetMigrations()
         {18, QStringLiteral("protocol records by object, for runs over a period that share their work"),
          {
              QStringLiteral("create index TABU_TKEEPING_OBJ on TABU_TKEEPING (OBJ, DT)"),
+         }},
         {21, QStringLiteral("second-job registrations"),
          {
              // TEven, TNight: 1 = the evening (night) time of this work is counted.
