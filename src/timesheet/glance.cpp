@@ -112,8 +112,8 @@ std::vector<GlanceDay> storedDays(db::Database &t, const QString &deps, Moment f
 
 } // namespace
 
-GlanceService::GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock)
-    : vorta_(vorta), timesheet_(timesheet), clock_(clock)
+GlanceService::GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock, const QString &scope)
+    : vorta_(vorta), timesheet_(timesheet), clock_(clock), scope_(scope)
 {
 }
 
@@ -290,6 +290,43 @@ DepartmentGlance GlanceService::load(int dep) const
         }
     }
     return g;
+}
+
+GlanceSource glanceSource(const core::Session &s)
+{
+    GlanceSource g;
+    if (s.vorta)
+        g.vorta = s.vorta->sameDatabase();
+    if (s.timesheet)
+        g.timesheet = s.timesheet->sameDatabase();
+    g.clock = s.clock ? s.clock : &SystemClock::instance();
+    g.scope = s.keeper.workDepartments;
+    return g;
+}
+
+GlanceReader::GlanceReader(GlanceSource source) : source_(std::move(source)) {}
+
+GlanceReader::~GlanceReader() = default;
+
+bool GlanceReader::canView(int dep) const
+{
+    return source_.scope == u"ALL" || core::scopeCodes(source_.scope).contains(dep);
+}
+
+DepartmentGlance GlanceReader::load(int dep)
+{
+    try {
+        if (!vorta_)
+            vorta_ = db::Database::openReadOnly(source_.vorta);
+        if (!timesheet_)
+            timesheet_ = db::Database::openReadOnly(source_.timesheet);
+        return GlanceService(*vorta_, *timesheet_, *source_.clock, source_.scope).load(dep);
+    } catch (const DbError &) {
+        // A server that went away, or a file replaced under us: start afresh next time.
+        timesheet_.reset();
+        vorta_.reset();
+        throw;
+    }
 }
 
 } // namespace tabu::timesheet
