@@ -100,9 +100,7 @@ std::vector<GlanceDay> storedDays(db::Database &t, const QString &deps, Moment f
                              "group by d.DAT order by d.DAT"),
         QStringLiteral("pDeps"));
     db::Query q(t, sql);
-    q.bind(QStringLiteral(":pDeps"), deps)
-        .bind(QStringLiteral(":pFrom"), from)
-        .bind(QStringLiteral(":pTo"), to);
+    q.bind(QStringLiteral(":pDeps"), deps).bind(QStringLiteral(":pFrom"), from).bind(QStringLiteral(":pTo"), to);
     q.exec();
     std::vector<GlanceDay> days;
     while (q.next()) {

@@ -205,11 +205,15 @@ TEST_P(Storage, LongTextsAreClippedToTheirColumn)
 
 TEST_P(Storage, ASecondReadOnlyConnectionSeesCommittedRowsAndRefusesWrites)
 {
-    Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 1)").bind(":pdt", Moment::date(2024, 1, 1)).exec();
+    Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 1)")
+        .bind(":pdt", Moment::date(2024, 1, 1))
+        .exec();
     const std::unique_ptr<Database> reader = Database::openReadOnly(db().sameDatabase());
     {
         Transaction open(db());
-        Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 2)").bind(":pdt", Moment::date(2024, 1, 2)).exec();
+        Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 2)")
+            .bind(":pdt", Moment::date(2024, 1, 2))
+            .exec();
         EXPECT_EQ(Query(*reader, "select count(*) from TABU_TKEEPING").scalar().toInt(), 1); // not the open one
     }
     EXPECT_THROW(Query(*reader, "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 3)")

@@ -274,9 +274,9 @@ TEST_P(DayTabWindow, TheBrigadeFilterShowsTheBrigadesMembersOfTheDay)
             .bind(":t", to)
             .exec();
     };
-    member(31, w->day.addDays(-11), std::nullopt);              // the whole month
-    member(32, w->day.addDays(-11), w->day.addDays(-1));        // left the day before
-    member(34, w->day.addDays(1), std::nullopt);                // joins the day after
+    member(31, w->day.addDays(-11), std::nullopt);       // the whole month
+    member(32, w->day.addDays(-11), w->day.addDays(-1)); // left the day before
+    member(34, w->day.addDays(1), std::nullopt);         // joins the day after
     auto t1 = window();
     ASSERT_TRUE(t1->openDay(DayWorld::kDep, w->day));
     auto shownUsers = [&] {
@@ -326,11 +326,10 @@ TEST_P(DayTabWindow, TheSearchMovesToTheEmployee)
         int user; // 0: not found, the cursor stays
     };
     const Case cases[] = {
-        {false, "бориС", 32},  // the first full name that begins so, case ignored
-        {false, "Борисова", 132},
-        {false, "Иван", 0},    // the name must begin with it
-        {true, " 132 ", 132},  // the number equals the trimmed text
-        {true, "13", 0},       // a beginning of a number is not enough
+        {false, "бориС", 32},                         // the first full name that begins so, case ignored
+        {false, "Борисова", 132}, {false, "Иван", 0}, // the name must begin with it
+        {true, " 132 ", 132},                         // the number equals the trimmed text
+        {true, "13", 0},                              // a beginning of a number is not enough
         {false, "", 0},
     };
     for (const Case &c : cases) {

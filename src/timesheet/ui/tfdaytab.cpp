@@ -274,8 +274,10 @@ FrozenTableView::FrozenTableView(QWidget *parent) : QTableView(parent), view_(ne
     });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) { view_->setRowHeight(section, size); });
-    connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
     // A click on a fixed title is a click on the grid's title.
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(), &QHeaderView::sectionClicked);
     connect(view_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
