@@ -198,6 +198,47 @@ QString Database::filePath() const
     return QFileInfo(path).absoluteFilePath();
 }
 
+ConnectionParams Database::sameDatabase() const
+{
+    ConnectionParams p;
+    switch (engine()) {
+    case Engine::SQLite:
+        p.driver = DbDriver::SQLite;
+        p.database = filePath();
+        break;
+    case Engine::PostgreSQL: {
+        const std::map<QString, QString> o = connectionOptions();
+        auto get = [&o](const char *key) {
+            const auto it = o.find(QString::fromLatin1(key));
+            return it == o.end() ? QString() : it->second;
+        };
+        p.driver = DbDriver::PostgreSQL;
+        p.hostName = get("host");
+        if (p.hostName.isEmpty())
+            p.hostName = get("hostaddr");
+        if (!get("port").isEmpty())
+            p.hostName += u':' + get("port");
+        p.database = get("dbname");
+        p.userName = get("user");
+        p.password = get("password");
+        break;
+    }
+    case Engine::ODBC:
+        throw DbError(QStringLiteral("Второе соединение с БД через ODBC не поддерживается"));
+    }
+    return p;
+}
+
+std::unique_ptr<Database> Database::openReadOnly(const ConnectionParams &params)
+{
+    if (params.driver == DbDriver::SQLite)
+        return openSqliteFile(sqliteFilePath(params.database), MissingFile::Refuse, true);
+    std::unique_ptr<Database> d = open(params, MissingFile::Refuse);
+    if (d->engine() == Engine::PostgreSQL)
+        d->exec(QStringLiteral("set session characteristics as transaction read only"));
+    return d;
+}
+
 std::map<QString, QString> Database::connectionOptions() const
 {
     std::map<QString, QString> used;
@@ -249,6 +290,11 @@ bool firstNoticeFor(const QString &path)
 
 std::unique_ptr<Database> Database::openSqlite(const QString &filePath, MissingFile missing)
 {
+    return openSqliteFile(filePath, missing, false);
+}
+
+std::unique_ptr<Database> Database::openSqliteFile(const QString &filePath, MissingFile missing, bool readOnly)
+{
     const QString path = QFileInfo(filePath).absoluteFilePath();
     const QString what = QStringLiteral("Не удалось открыть БД SQLite ") + path + QStringLiteral(": ");
     const QByteArray native = QFile::encodeName(path);
@@ -288,11 +334,17 @@ std::unique_ptr<Database> Database::openSqlite(const QString &filePath, MissingF
     try {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         // "mode=rw": SQLite itself never creates the file either.
-        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+                           + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
         if (!db.open())
             throw DbError(errorText(db.lastError()));
         d->attachBackend();
+        if (readOnly) {
+            // The journal mode is the writer's to set; a reader only keeps a cache.
+            d->exec(QStringLiteral("pragma query_only=1"));
+            return d;
+        }
         d->exec(QStringLiteral("pragma journal_mode=wal"));
         d->exec(QStringLiteral("pragma synchronous=normal"));
         // Large transactions (a month of door events) stay in memory instead of spilling.

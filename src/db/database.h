@@ -128,6 +128,10 @@ public:
     // statement with an error instead of leaving it waiting for ever.
     static std::unique_ptr<Database> open(const ConnectionParams &params, MissingFile missing = MissingFile::Create);
     static std::unique_ptr<Database> openSqlite(const QString &filePath, MissingFile missing = MissingFile::Create);
+    // A connection that only reads, for work beside the program's own connections (a
+    // panel read on a thread of its own): SQLite opens the existing file read-only, a
+    // server connection refuses writes for the whole session.
+    static std::unique_ptr<Database> openReadOnly(const ConnectionParams &params);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -156,6 +160,10 @@ public:
     // The connection options a server connection was made with, as the client library
     // reports them (keyword to value, unset ones left out); empty for SQLite.
     std::map<QString, QString> connectionOptions() const;
+    // What another connection to this database needs (the file; or host and port,
+    // database, user and password): a plain value that another thread opens its own
+    // connection with, since a connection belongs to the thread that opened it.
+    ConnectionParams sameDatabase() const;
 
     // Whether this open created the SQLite file.
     bool createdFile() const { return created_; }
@@ -174,6 +182,7 @@ private:
     friend class Transaction;
     friend class Query;
     Database(Engine e, const QString &connectionName, const QString &description);
+    static std::unique_ptr<Database> openSqliteFile(const QString &filePath, MissingFile missing, bool readOnly);
     void attachBackend();
 
     Dialect dialect_;

@@ -59,20 +59,30 @@ IdFilter restrictTo(const db::Database &db, const QString &column, const QString
             QString()};
 }
 
-// Seconds of a duration column held on the zero date, summed by the engine.
-QString sumSeconds(const db::Database &db, const QString &column)
+// Seconds of a duration column of a stored day row d. The calculation stores a duration
+// on the day it belongs to (the day plus the duration); a value on the zero date counts
+// from there, so that rows written either way add up alike.
+QString durationSeconds(const db::Database &db, const QString &column)
 {
     if (db.engine() == db::Engine::SQLite)
-        return QStringLiteral("cast(round(coalesce(sum((julianday(%1)-2415018.5)*86400),0)) as integer)").arg(column);
-    return QStringLiteral("cast(round(coalesce(sum(extract(epoch from (%1 - timestamp '1899-12-30'))),0)) as bigint)")
+        return QStringLiteral("((julianday(%1)-julianday(case when %1>=d.DAT then d.DAT else '1899-12-30 00:00:00.000' "
+                              "end))*86400)")
+            .arg(column);
+    return QStringLiteral("extract(epoch from (%1 - case when %1>=d.DAT then d.DAT else timestamp '1899-12-30' end))")
         .arg(column);
 }
 
-// A duration column is longer than zero when it lies past the zero date's midnight
-// (param names the bound zero moment).
-QString positive(const QString &column, const QString &param)
+// The seconds of a duration column summed over the group.
+QString sumSeconds(const db::Database &db, const QString &column)
 {
-    return QStringLiteral("(%1 is not null and %1>%2)").arg(column, param);
+    const QString type = db.engine() == db::Engine::SQLite ? QStringLiteral("integer") : QStringLiteral("bigint");
+    return QStringLiteral("cast(round(coalesce(sum(%1),0)) as %2)").arg(durationSeconds(db, column), type);
+}
+
+// A duration column is longer than zero (whole seconds are what the days store).
+QString positive(const db::Database &db, const QString &column)
+{
+    return QStringLiteral("(%1 is not null and %2>0.5)").arg(column, durationSeconds(db, column));
 }
 
 // The grouped stored rows of the days [from, to] of the department's timesheets.
@@ -83,18 +93,14 @@ std::vector<GlanceDay> storedDays(db::Database &t, const QString &deps, Moment f
         QStringLiteral("select d.DAT, count(*), ") + sumSeconds(t, QStringLiteral("d.PlanWorkTime")) + u','
             + sumSeconds(t, QStringLiteral("d.FactWorkTime"))
             + QStringLiteral(", sum(case when d.COD_ABS<>0 then 1 else 0 end), sum(case when d.COD_ABS=0 and ")
-            + positive(QStringLiteral("d.PlanWorkTime"), QStringLiteral(":pZero1")) + QStringLiteral(" and not ")
-            + positive(QStringLiteral("d.FactWorkTime"), QStringLiteral(":pZero2"))
+            + positive(t, QStringLiteral("d.PlanWorkTime")) + QStringLiteral(" and not ")
+            + positive(t, QStringLiteral("d.FactWorkTime"))
             + QStringLiteral(" then 1 else 0 end) from TABU_TSHEETDAYS d join TABU_TIMESHEET s on s.CODE=d.COD_TS "
                              "where s.DEPARTMENT_ID in ({pDeps}) and d.DAT>=:pFrom and d.DAT<=:pTo "
                              "group by d.DAT order by d.DAT"),
         QStringLiteral("pDeps"));
     db::Query q(t, sql);
-    q.bind(QStringLiteral(":pDeps"), deps)
-        .bind(QStringLiteral(":pFrom"), from)
-        .bind(QStringLiteral(":pTo"), to)
-        .bind(QStringLiteral(":pZero1"), Moment::onZeroDate(Duration()))
-        .bind(QStringLiteral(":pZero2"), Moment::onZeroDate(Duration()));
+    q.bind(QStringLiteral(":pDeps"), deps).bind(QStringLiteral(":pFrom"), from).bind(QStringLiteral(":pTo"), to);
     q.exec();
     std::vector<GlanceDay> days;
     while (q.next()) {
@@ -112,8 +118,8 @@ std::vector<GlanceDay> storedDays(db::Database &t, const QString &deps, Moment f
 
 } // namespace
 
-GlanceService::GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock)
-    : vorta_(vorta), timesheet_(timesheet), clock_(clock)
+GlanceService::GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock, const QString &scope)
+    : vorta_(vorta), timesheet_(timesheet), clock_(clock), scope_(scope)
 {
 }
 
@@ -290,6 +296,43 @@ DepartmentGlance GlanceService::load(int dep) const
         }
     }
     return g;
+}
+
+GlanceSource glanceSource(const core::Session &s)
+{
+    GlanceSource g;
+    if (s.vorta)
+        g.vorta = s.vorta->sameDatabase();
+    if (s.timesheet)
+        g.timesheet = s.timesheet->sameDatabase();
+    g.clock = s.clock ? s.clock : &SystemClock::instance();
+    g.scope = s.keeper.workDepartments;
+    return g;
+}
+
+GlanceReader::GlanceReader(GlanceSource source) : source_(std::move(source)) {}
+
+GlanceReader::~GlanceReader() = default;
+
+bool GlanceReader::canView(int dep) const
+{
+    return source_.scope == u"ALL" || core::scopeCodes(source_.scope).contains(dep);
+}
+
+DepartmentGlance GlanceReader::load(int dep)
+{
+    try {
+        if (!vorta_)
+            vorta_ = db::Database::openReadOnly(source_.vorta);
+        if (!timesheet_)
+            timesheet_ = db::Database::openReadOnly(source_.timesheet);
+        return GlanceService(*vorta_, *timesheet_, *source_.clock, source_.scope).load(dep);
+    } catch (const DbError &) {
+        // A server that went away, or a file replaced under us: start afresh next time.
+        timesheet_.reset();
+        vorta_.reset();
+        throw;
+    }
 }
 
 } // namespace tabu::timesheet

@@ -9,6 +9,7 @@
 #include "base/moment.h"
 #include "core/session.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct DepartmentGlance {
 class GlanceService {
 public:
     // The databases may be a connection of their own (another thread); the clock gives "now".
-    GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock);
+    GlanceService(db::Database &vorta, db::Database &timesheet, const Clock &clock,
+                  const QString &scope = QStringLiteral("ALL"));
     // Over the session's connections, limited to the logged-in timekeeper's departments.
     explicit GlanceService(const core::Session &s);
 
@@ -57,6 +59,37 @@ private:
     db::Database &timesheet_;
     const Clock &clock_;
     QString scope_ = QStringLiteral("ALL");
+};
+
+// What a reader on another thread needs to open connections of its own: plain values
+// taken from the session on the thread that owns it.
+struct GlanceSource {
+    ConnectionParams vorta, timesheet;
+    const Clock *clock = nullptr;
+    QString scope = QStringLiteral("ALL"); // the timekeeper's departments
+};
+
+// The session's databases and the timekeeper's departments; call it on the session's thread.
+GlanceSource glanceSource(const core::Session &s);
+
+// The glance over read-only connections of its own, opened on first use by the thread
+// that uses the reader and closed with it: a connection belongs to the thread that opened
+// it, so the reader is made, used and destroyed on that one thread. A failed read drops
+// the connections; the next read opens them again.
+class GlanceReader {
+public:
+    explicit GlanceReader(GlanceSource source);
+    ~GlanceReader();
+    GlanceReader(const GlanceReader &) = delete;
+    GlanceReader &operator=(const GlanceReader &) = delete;
+
+    bool canView(int dep) const;
+    DepartmentGlance load(int dep);
+    bool connected() const { return vorta_ && timesheet_; }
+
+private:
+    GlanceSource source_;
+    std::unique_ptr<db::Database> vorta_, timesheet_;
 };
 
 } // namespace tabu::timesheet

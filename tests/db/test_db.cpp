@@ -203,6 +203,26 @@ TEST_P(Storage, LongTextsAreClippedToTheirColumn)
     EXPECT_TRUE(s.text(1).startsWith("Мар'яна "));
 }
 
+TEST_P(Storage, ASecondReadOnlyConnectionSeesCommittedRowsAndRefusesWrites)
+{
+    Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 1)")
+        .bind(":pdt", Moment::date(2024, 1, 1))
+        .exec();
+    const std::unique_ptr<Database> reader = Database::openReadOnly(db().sameDatabase());
+    {
+        Transaction open(db());
+        Query(db(), "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 2)")
+            .bind(":pdt", Moment::date(2024, 1, 2))
+            .exec();
+        EXPECT_EQ(Query(*reader, "select count(*) from TABU_TKEEPING").scalar().toInt(), 1); // not the open one
+    }
+    EXPECT_THROW(Query(*reader, "insert into TABU_TKEEPING (DT, COD_EVENT) values (:pdt, 3)")
+                     .bind(":pdt", Moment::date(2024, 1, 3))
+                     .exec(),
+                 DbError);
+    EXPECT_EQ(Query(db(), "select count(*) from TABU_TKEEPING").scalar().toInt(), 1);
+}
+
 TEST_P(Storage, BulkInsertWritesFullAndPartialBatches)
 {
     db().exec(db().dialect().expandDdl("create table T (A integer, B {varchar:20}, C {datetime})"));

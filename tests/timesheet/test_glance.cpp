@@ -113,11 +113,12 @@ TEST_P(Glance, TotalsOfTheLastCalculatedDayAndTwoWeeksOfStoredDays)
     timesheet(3, 12);
     const Moment y = d.addDays(-1);
     stored(1, 501, y, zero(8), zero(8));
-    stored(1, 502, y, zero(8), zero(7, 30));
+    // The calculation stores durations on their day; older rows may hold them on the zero date.
+    stored(1, 502, y, y + Duration::hours(8), y + Duration::hm(7, 30));
     stored(1, 504, y, zero(8), zero(0), 3);
-    stored(1, 505, y, zero(8), zero(0));
+    stored(1, 505, y, y + Duration::hours(8), y);
     stored(1, 507, y, zero(0), zero(0));
-    stored(2, 508, d.addDays(-3), zero(8), zero(6));
+    stored(2, 508, d.addDays(-3), d.addDays(-3) + Duration::hours(8), d.addDays(-3) + Duration::hours(6));
     stored(3, 509, d, zero(8), zero(8));              // another department's today
     stored(1, 501, d.addDays(-20), zero(8), zero(8)); // before the two weeks
 

@@ -10,7 +10,16 @@
 
 #ifdef TABULON_TEST_SCHEDULE_EDITOR
 #include "core/ui/timefields.h"
+#include "schedules/ui/replacementwindow.h"
 #include "schedules/ui/scheduledialogs.h"
+#include <QRadioButton>
+#include <QStackedWidget>
+#endif
+#ifdef TABULON_TEST_PERSONNEL
+#include "personnel/ui/employeesearchdialog.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #endif
 
 #include <QAction>
@@ -252,6 +261,212 @@ TEST_P(DayTabWindow, AChangedScheduleDayRecalculatesTheEmployee)
 }
 #endif
 
+#ifdef TABULON_TEST_PERSONNEL
+TEST_P(DayTabWindow, TheBrigadeFilterShowsTheBrigadesMembersOfTheDay)
+{
+    db::Database &t = w->tab.db();
+    db::Query(t, "insert into TABU_BRIGTAB (CODE, KOD, NAIM, DEPARTMENT_ID) values (7, 'Б1', 'Первая', 30)").exec();
+    db::Query(t, "insert into TABU_BRIGTAB (CODE, KOD, NAIM, DEPARTMENT_ID) values (8, 'Б9', 'Чужая', 99)").exec();
+    auto member = [&](int user, Moment from, std::optional<Moment> to) {
+        db::Query(t, "insert into TABU_CLIINBRIG (COD_BRIG, USER_ID, DATE_START, DATE_END) values (7, :u, :f, :t)")
+            .bind(":u", user)
+            .bind(":f", from)
+            .bind(":t", to)
+            .exec();
+    };
+    member(31, w->day.addDays(-11), std::nullopt);       // the whole month
+    member(32, w->day.addDays(-11), w->day.addDays(-1)); // left the day before
+    member(34, w->day.addDays(1), std::nullopt);         // joins the day after
+    auto t1 = window();
+    ASSERT_TRUE(t1->openDay(DayWorld::kDep, w->day));
+    auto shownUsers = [&] {
+        std::set<int> users;
+        for (int r = 0; r < t1->model()->rowCount(); ++r)
+            users.insert(t1->model()->row(r).userId);
+        return users;
+    };
+
+    // The list offers everybody, the department's own brigade, then its employees.
+    ui.chooseAnswers = {1};
+    t1->chooseFilter();
+    EXPECT_EQ(shownUsers(), std::set<int>{31});
+    EXPECT_EQ(t1->model()->rowCount(), 2); // plan and fact
+    EXPECT_EQ(t1->brigadeLabel()->text(), "Бригада: Б1  Первая");
+    // Reloading the day keeps the filter.
+    t1->reloadEmployee();
+    EXPECT_EQ(shownUsers(), std::set<int>{31});
+
+    // One employee (the second one of the day, after the brigade), then everybody again.
+    ui.chooseAnswers = {3};
+    t1->chooseFilter();
+    EXPECT_EQ(shownUsers(), std::set<int>{32});
+    EXPECT_EQ(t1->brigadeLabel()->text(), "");
+    ui.chooseAnswers = {0};
+    t1->chooseFilter();
+    EXPECT_EQ(shownUsers(), (std::set<int>{31, 32, 34}));
+
+    // A recalculation of the department clears the filter.
+    ui.chooseAnswers = {1};
+    t1->chooseFilter();
+    ui.confirmAnswers = {true};
+    t1->recalculateDepartment();
+    EXPECT_EQ(shownUsers(), (std::set<int>{31, 32, 34}));
+    EXPECT_EQ(t1->brigadeLabel()->text(), "");
+}
+
+TEST_P(DayTabWindow, TheSearchMovesToTheEmployee)
+{
+    w->addEmployee(132, "Борисова");
+    w->plan(132, w->day);
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    struct Case {
+        bool byNumber;
+        const char *text;
+        int user; // 0: not found, the cursor stays
+    };
+    const Case cases[] = {
+        {false, "бориС", 32},                         // the first full name that begins so, case ignored
+        {false, "Борисова", 132}, {false, "Иван", 0}, // the name must begin with it
+        {true, " 132 ", 132},                         // the number equals the trimmed text
+        {true, "13", 0},                              // a beginning of a number is not enough
+        {false, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        t->selectUser(34);
+        ui.messages.clear();
+        EXPECT_EQ(t->goToEmployee(c.byNumber, QString::fromUtf8(c.text)), c.user != 0);
+        EXPECT_EQ(t->currentUserId(), c.user ? c.user : 34);
+        EXPECT_EQ(ui.texts(), c.user ? QStringList() : QStringList{"Сотрудник не найден!"});
+    }
+
+    // Through the dialog, Ctrl+S of the menu; "Найти далее" is not offered here.
+    QAction *find = t->action("Найти сотрудника");
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->shortcuts().contains(QKeySequence("Ctrl+F")));
+    bool nextHidden = false;
+    QTimer::singleShot(0, t.get(), [&] {
+        auto *d = qobject_cast<TFFindEmployee *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text() == "Найти далее - F3")
+                nextHidden = b->isHidden();
+        d->byNumber()->setChecked(true);
+        d->numberEdit()->setText("31");
+        d->find();
+    });
+    find->trigger();
+    EXPECT_TRUE(nextHidden);
+    EXPECT_EQ(t->currentUserId(), 31);
+}
+#endif
+
+#if defined(TABULON_TEST_SCHEDULE_EDITOR) && defined(TABULON_TEST_PERSONNEL)
+TEST_P(DayTabWindow, ChangedToleranceRecalculatesOnlyTheCurrentEmployee)
+{
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=32"), 1); // 30 minutes late
+    w->visit(34, 8, 0, 17, 0); // events that only a recalculation of Григорьев would count
+    t->selectUser(32);
+    const int before = w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'");
+
+    // Cancelled: nothing is recalculated.
+    QTimer::singleShot(0, t.get(), [] {
+        if (auto *d = qobject_cast<TFDopusk *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    t->editTolerances();
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), before);
+
+    // Forty minutes of lateness allowed for the post: Борисов is no longer late.
+    ui.confirmAnswers = {true};
+    bool saved = false;
+    QTimer::singleShot(0, t.get(), [&] {
+        auto *d = qobject_cast<TFDopusk *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        d->lateArrival()->setValue(40);
+        d->earlyLeaving()->setValue(5);
+        d->maxAbsence()->setValue(20);
+        saved = d->save();
+    });
+    QAction *edit = t->action("Изметить допустимые интервалы");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->shortcut(), QKeySequence("Ctrl+I"));
+    edit->trigger();
+    ASSERT_TRUE(saved) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(w->count("select count(*) from TABU_ERRDIARY where USER_ID=32"), 0);
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), before + 1);
+    EXPECT_EQ(t->currentUserId(), 32);
+    // Григорьев was not recalculated: his new events are not counted yet.
+    EXPECT_EQ(storedFact(34), Duration());
+    EXPECT_EQ(cell(*t, 34, true, Col::Dur), "");
+}
+#endif
+
+#ifdef TABULON_TEST_SCHEDULE_EDITOR
+TEST_P(DayTabWindow, ThePeriodReplacementOpensForTheEmployeeFromTheDayShown)
+{
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    t->selectUser(32);
+    int page = -1;
+    QString title;
+    std::optional<QDate> from, to;
+    bool selectedMode = false;
+    QTimer::singleShot(0, t.get(), [&] {
+        auto *z = qobject_cast<TFZamena *>(QApplication::activeModalWidget());
+        if (!z)
+            return;
+        title = z->windowTitle();
+        page = z->pages()->currentIndex();
+        from = z->fromField()->date();
+        to = z->toField()->date();
+        selectedMode = z->selectedMark()->isChecked();
+        z->reject(); // closed without a replacement
+    });
+    t->editSchedulePeriod();
+    EXPECT_EQ(title, "Замена графика сотруднику Борисов Иван Петрович");
+    EXPECT_EQ(page, 1);
+    EXPECT_TRUE(selectedMode);
+    EXPECT_EQ(from, w->day.toQDate());
+    EXPECT_EQ(to, w->day.addDays(1).toQDate());
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=14 and COMM='пересчет'"), 0);
+}
+#endif
+
+TEST_P(DayTabWindow, TheNameColumnsStayInPlace)
+{
+    auto t = window();
+    ASSERT_TRUE(t->openDay(DayWorld::kDep, w->day));
+    FrozenTableView *g = t->grid();
+    QTableView *fixed = g->frozenView();
+    auto visibleColumns = [&] {
+        QList<int> cols;
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            if (!fixed->isColumnHidden(c))
+                cols << c;
+        return cols;
+    };
+    EXPECT_EQ(visibleColumns(), (QList<int>{0, 1})); // number and name
+    QAction *job = nullptr;
+    for (QAction *a : t->findChildren<QAction *>())
+        if (a->text() == "Показывать должность")
+            job = a;
+    ASSERT_TRUE(job);
+    job->setChecked(true);
+    EXPECT_EQ(visibleColumns(), (QList<int>{0, 1, 2})); // and the post
+    EXPECT_EQ(t->model()->column(2), Col::Job);
+    // Both views stand on the same row.
+    t->selectUser(34, true);
+    EXPECT_EQ(fixed->selectionModel(), g->selectionModel());
+    EXPECT_EQ(fixed->currentIndex().row(), t->model()->rowOfUser(34, true));
+    job->setChecked(false);
+}
+
 TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)
 {
     struct Case {
@@ -276,6 +491,9 @@ TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)
         EXPECT_EQ(enabled("Пересчитать табель всего подразделения заново"), c.calc);
         EXPECT_EQ(enabled("Пересчитать табель для одного сотрудника"), c.calc);
         EXPECT_EQ(enabled("Изменить график сотрудника"), c.schedule);
+        EXPECT_EQ(enabled("Изменить график сотрудника за период"), c.schedule);
+        EXPECT_TRUE(enabled("Изметить допустимые интервалы"));
+        EXPECT_TRUE(enabled("Найти сотрудника"));
         EXPECT_EQ(enabled("Добавить отсутствие по уважительной причине"), c.absence);
         EXPECT_EQ(enabled("Увольнительные записки сотрудника"), c.pass);
         EXPECT_EQ(enabled("Сверхурочные сотрудника"), c.overtime);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QSqlDatabase>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,12 @@ void shoot(QWidget *w, const char *name)
         return;
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + ".png"));
+}
+
+// Waits until the panel's thread has read and the panel shows the result.
+void waitForRead(const GlancePanel &panel)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.reading(), 30000);
 }
 
 class GlanceWindow : public ::testing::TestWithParam<db::Engine> {
@@ -73,6 +80,7 @@ TEST_P(GlanceWindow, ShowsTheFiguresOfTheSelectedDepartmentAndFollowsTheClock)
     panel.resize(520, 520);
     panel.setDepartment(DayWorld::kDep);
     panel.show();
+    waitForRead(panel);
     const std::pair<const char *, const char *> expected[] = {
         {"glanceStaff", "4"},         {"glancePlanned", "4"},           {"glancePresent", "2"},
         {"glanceLate", "1"},          {"glanceAbsentExcused", "1"},     {"glanceAbsentUnexcused", "1"},
@@ -109,6 +117,7 @@ TEST_P(GlanceWindow, AFailureIsShownInThePanelWithoutAMessageBox)
     db::Query(w->tab.db(), "drop table TABU_TSHEETDAYS").exec();
     GlancePanel panel(w->session, ui);
     panel.setDepartment(DayWorld::kDep);
+    waitForRead(panel);
     EXPECT_TRUE(panel.statusText().startsWith("Ошибка при чтении сведений о подразделении:\n")) << panel.statusText().toStdString();
     EXPECT_EQ(panel.figureText("glanceStaff"), "");
     EXPECT_TRUE(ui.messages.empty());
@@ -129,6 +138,7 @@ TEST_P(GlanceWindow, TheMainWindowShowsTheRegisteredPanelForTheSelectedDepartmen
     ASSERT_TRUE(item);
     m.departmentTree()->setCurrentItem(item);
     EXPECT_EQ(panel->department(), DayWorld::kDep);
+    waitForRead(*panel);
     EXPECT_EQ(panel->figureText("glanceStaff"), "4");
     // The department's name stays above the panel.
     auto *info = m.findChild<QLabel *>("DepartmentInfo");
@@ -138,6 +148,70 @@ TEST_P(GlanceWindow, TheMainWindowShowsTheRegisteredPanelForTheSelectedDepartmen
     m.show();
     shoot(&m, "main_glance");
     registerDepartmentPanel(nullptr);
+}
+
+TEST_P(GlanceWindow, ReadsOnConnectionsOfItsOwnAndShowsOnlyTheLatestSelection)
+{
+    // A second department with one employee, planned and present.
+    db::Database &v = w->vorta.db();
+    db::Query(v, "insert into DEPARTMENT (CODE, NAME, COD_KONT) values (31, 'Цех окраски', 5)").exec();
+    db::Query(v, "insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (31, 0, 4)").exec();
+    w->addEmployee(601, "Дмитриев", false, 31);
+    w->plan(601, w->day);
+    w->event(601, w->day + Duration::hm(7, 55), 7);
+
+    // Rows the program's own connection has not committed yet: a reader on that
+    // connection would count them, a connection of its own does not see them.
+    db::Database &t = w->tab.db();
+    db::Transaction open(t);
+    db::Query(t, "insert into TABU_TSHEETDAYS (COD_TS, USER_ID, DAT, PlanWorkTime, FactWorkTime, COD_ABS) "
+                 "values (1, 503, :d, :p, :p, 0)")
+        .bind(":d", w->day.addDays(-2))
+        .bind(":p", Moment::onZeroDate(Duration::hours(8)))
+        .exec();
+
+    GlancePanel panel(w->session, ui);
+    std::vector<int> shown;
+    QObject::connect(&panel, &GlancePanel::shown, [&](int dep) { shown.push_back(dep); });
+    // Two selections in quick succession, and the clock asking meanwhile.
+    panel.setDepartment(DayWorld::kDep);
+    panel.setDepartment(31);
+    panel.refresh();
+    panel.refresh();
+    waitForRead(panel);
+    EXPECT_EQ(shown, std::vector<int>{31});
+    ASSERT_TRUE(panel.glance());
+    EXPECT_EQ(panel.glance()->department, 31);
+    EXPECT_EQ(panel.figureText("glanceStaff"), "1");
+    EXPECT_EQ(panel.figureText("glancePresent"), "1");
+
+    // Back to the first department: the stored day still has its two committed rows.
+    panel.setDepartment(DayWorld::kDep);
+    waitForRead(panel);
+    EXPECT_EQ(shown, (std::vector<int>{31, DayWorld::kDep}));
+    EXPECT_EQ(panel.figureText("glanceLastEmployees"), "2");
+    EXPECT_EQ(panel.figureText("glanceStaff"), "4");
+    open.rollback();
+}
+
+TEST_P(GlanceWindow, ClosingWhileAReadRunsEndsCleanlyAndClosesItsConnections)
+{
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (int i = 0; i < 3; ++i) {
+        auto panel = std::make_unique<GlancePanel>(w->session, ui);
+        panel->setDepartment(DayWorld::kDep);
+        panel->refresh();
+        EXPECT_TRUE(panel->reading());
+        panel.reset(); // while the read runs or waits
+        EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    }
+    // The program's own connections are untouched and go on working.
+    EXPECT_EQ(w->count("select count(*) from TABU_TSHEETDAYS"), 2);
+    GlancePanel panel(w->session, ui);
+    panel.setDepartment(DayWorld::kDep);
+    waitForRead(panel);
+    EXPECT_EQ(panel.figureText("glanceStaff"), "4");
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GlanceWindow, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -508,6 +508,7 @@ bool TFZamena::execute()
     });
     if (written < 0)
         return false;
+    replaced_ = true;
     model_->setModified(false);
     pages_->setCurrentIndex(0);
     return true;

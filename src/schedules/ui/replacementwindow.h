@@ -40,6 +40,8 @@ public:
     void chooseShift(int row);
     // "Выполнить замену": back on the first page when done.
     bool execute();
+    // Whether a replacement was carried out while the window was open.
+    bool replaced() const { return replaced_; }
     void setSelected(std::vector<schedules::SelectedEmployee> list);
     // "Редактировать список" in the employee-list editor.
     void editList();
@@ -84,6 +86,7 @@ private:
     schedules::ReplacementService svc_;
     schedules::EmployeeScheduleService schedules_;
     std::optional<schedules::PlannedDay> copied_;
+    bool replaced_ = false;
     std::vector<schedules::SelectedEmployee> selectedList_;
     QStackedWidget *pages_;
     DateField *from_, *to_;

@@ -5,12 +5,27 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tabu::ui {
+
+// The reader and its connections, on the panel's thread.
+class GlanceContext : public QObject {
+public:
+    explicit GlanceContext(timesheet::GlanceSource source) : reader(std::move(source)) {}
+    timesheet::GlanceReader reader;
+};
+
+struct GlancePanel::Result {
+    quint64 selection = 0;
+    int department = 0;
+    std::optional<timesheet::DepartmentGlance> glance;
+    QString error;
+};
 
 using timesheet::DepartmentGlance;
 using timesheet::GlanceDay;
@@ -123,6 +138,15 @@ GlancePanel::GlancePanel(core::Session &session, Interaction &ui, QWidget *paren
     // pile message boxes on the timekeeper's work.
     Q_UNUSED(ui);
     setObjectName(QStringLiteral("GlancePanel"));
+    if (s_.vorta && s_.timesheet) {
+        thread_ = new QThread(this);
+        thread_->setObjectName(QStringLiteral("glance"));
+        context_ = new GlanceContext(timesheet::glanceSource(s_));
+        context_->moveToThread(thread_);
+        // Deleted on its own thread as the thread ends: the connections close where they were opened.
+        connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
+        thread_->start();
+    }
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(16, 0, 16, 12);
     status_ = boldLabel(QString(), this);
@@ -150,9 +174,19 @@ GlancePanel::GlancePanel(core::Session &session, Interaction &ui, QWidget *paren
     clearFigures();
 }
 
+GlancePanel::~GlancePanel()
+{
+    if (thread_) {
+        // A running read ends first; its result, posted to this panel, is dropped with it.
+        thread_->quit();
+        thread_->wait();
+    }
+}
+
 void GlancePanel::setDepartment(int department)
 {
     department_ = department;
+    ++selection_;
     refresh();
 }
 
@@ -179,25 +213,57 @@ void GlancePanel::clearFigures()
 
 void GlancePanel::refresh()
 {
-    glance_.reset();
-    if (department_ <= 0 || !s_.vorta || !s_.timesheet) {
+    if (department_ <= 0 || !context_ || !context_->reader.canView(department_)) {
+        glance_.reset();
         clearFigures();
         status_->clear();
         return;
     }
-    try {
-        const timesheet::GlanceService service(s_);
-        if (!service.canView(department_)) {
-            clearFigures();
-            status_->clear();
-            return;
-        }
-        glance_ = service.load(department_);
-        showGlance(*glance_);
-    } catch (const std::exception &e) {
-        clearFigures();
-        status_->setText(failureText(e, QStringLiteral("чтении сведений о подразделении")));
+    if (running_) {
+        queued_ = true; // one more read after this one, however often we are asked
+        return;
     }
+    startRead();
+}
+
+void GlancePanel::startRead()
+{
+    running_ = true;
+    queued_ = false;
+    GlanceContext *context = context_;
+    const quint64 selection = selection_;
+    const int dep = department_;
+    QMetaObject::invokeMethod(context, [this, context, selection, dep] {
+        Result r{selection, dep, std::nullopt, QString()};
+        try {
+            r.glance = context->reader.load(dep);
+        } catch (const std::exception &e) {
+            r.error = failureText(e, QStringLiteral("чтении сведений о подразделении"));
+        }
+        // Back on the panel's thread; the panel waits for this thread before it goes.
+        QMetaObject::invokeMethod(this, [this, r] { readDone(r); });
+    });
+}
+
+void GlancePanel::readDone(const Result &r)
+{
+    running_ = false;
+    // A read of an earlier selection is not shown: the newer one follows.
+    if (r.selection == selection_ && r.department == department_) {
+        if (r.glance) {
+            glance_ = r.glance;
+            showGlance(*glance_);
+        } else {
+            glance_.reset();
+            clearFigures();
+            status_->setText(r.error);
+        }
+        emit shown(r.department);
+    } else if (department_ > 0) {
+        queued_ = true;
+    }
+    if (queued_)
+        refresh();
 }
 
 void GlancePanel::showGlance(const DepartmentGlance &g)

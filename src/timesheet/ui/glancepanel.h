@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QThread;
 class QTimer;
 
 namespace tabu::ui {
@@ -29,17 +30,27 @@ private:
     std::vector<timesheet::GlanceDay> days_;
 };
 
+class GlanceContext;
+
 // The main window's glance at the selected department: today's figures and the stored
-// days, read again when the selection changes and every minute.
+// days, read again when the selection changes and every minute. The figures are read on
+// a thread of the panel's own over connections of its own, so the main window never
+// waits for them: one read runs at a time, a newer selection makes the running read's
+// result stale (only the latest selection is shown) and the clock's reads never queue
+// up. Destroying the panel waits for the running read and closes the connections on
+// the thread that opened them.
 class GlancePanel : public QWidget, public DepartmentPanel {
     Q_OBJECT
 public:
     GlancePanel(core::Session &session, Interaction &ui, QWidget *parent = nullptr);
+    ~GlancePanel() override;
 
     QWidget *widget() override { return this; }
     void setDepartment(int department) override;
-    // Reads the figures of the selected department again.
+    // Reads the figures of the selected department again (after the running read, if any).
     void refresh();
+    // Whether a read runs or waits.
+    bool reading() const { return running_ || queued_; }
 
     int department() const { return department_; }
     const std::optional<timesheet::DepartmentGlance> &glance() const { return glance_; }
@@ -50,11 +61,22 @@ public:
 
     static constexpr int kRefreshMs = 60'000;
 
+signals:
+    // The figures of a department were put on the panel.
+    void shown(int department);
+
 private:
+    struct Result;
+    void startRead();
+    void readDone(const Result &r);
     void showGlance(const timesheet::DepartmentGlance &g);
     void clearFigures();
 
     core::Session &s_;
+    QThread *thread_ = nullptr;
+    GlanceContext *context_ = nullptr; // lives on thread_
+    quint64 selection_ = 0;            // counts department changes
+    bool running_ = false, queued_ = false;
     int department_ = 0;
     std::optional<timesheet::DepartmentGlance> glance_;
     QLabel *status_ = nullptr;

@@ -7,7 +7,15 @@
 #include "core/ui/widgetinteraction.h"
 
 #ifdef TABULON_DAYTAB_SCHEDULES
+#include "schedules/employeeschedule.h"
+#include "schedules/ui/replacementwindow.h"
 #include "schedules/ui/scheduledialogs.h"
+#endif
+#ifdef TABULON_DAYTAB_PERSONNEL
+#include "personnel/brigade.h"
+#include "personnel/departmentdefaults.h"
+#include "personnel/employeesearch.h"
+#include "personnel/ui/employeesearchdialog.h"
 #endif
 #ifdef TABULON_DAYTAB_DEVIATIONS
 #include "deviations/ui/absencewindow.h"
@@ -18,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,8 +36,9 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSplitter>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -85,10 +95,10 @@ void DayTabModel::setColumns(bool job, bool night, bool evening, const QString &
     endResetModel();
 }
 
-void DayTabModel::setFilter(std::optional<int> userId)
+void DayTabModel::setFilter(std::optional<std::set<int>> userIds)
 {
     beginResetModel();
-    filter_ = userId;
+    filter_ = std::move(userIds);
     rebuild();
     endResetModel();
 }
@@ -115,7 +125,7 @@ void DayTabModel::rebuild()
 {
     shown_.clear();
     for (const auto &r : rows_)
-        if (!filter_ || r.userId == *filter_)
+        if (!filter_ || filter_->count(r.userId))
             shown_.push_back(&r);
 }
 
@@ -239,6 +249,113 @@ QVariant DayTabModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+// ---- the grid with fixed name columns ----
+
+FrozenTableView::FrozenTableView(QWidget *parent) : QTableView(parent), view_(new QTableView(this))
+{
+    view_->setObjectName(QStringLiteral("frozenColumns"));
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    viewport()->stackUnder(view_);
+    // Pixel scrolling keeps the two views' rows level with each other.
+    setVerticalScrollMode(ScrollPerPixel);
+    view_->setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section < frozen_) {
+            view_->setColumnWidth(section, size);
+            updateGeometry();
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { view_->setRowHeight(section, size); });
+    connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    // A click on a fixed title is a click on the grid's title.
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(), &QHeaderView::sectionClicked);
+    connect(view_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+    view_->hide();
+}
+
+void FrozenTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    view_->setModel(model);
+    view_->setSelectionModel(selectionModel());
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { updateFrozen(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { updateFrozen(); });
+    updateFrozen();
+}
+
+void FrozenTableView::setFrozenColumns(int n)
+{
+    frozen_ = n;
+    updateFrozen();
+}
+
+void FrozenTableView::updateFrozen()
+{
+    if (!model())
+        return;
+    const int columns = model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        view_->setColumnHidden(c, c >= frozen_);
+        if (c < frozen_)
+            view_->setColumnWidth(c, columnWidth(c));
+    }
+    view_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    view_->setVisible(frozen_ > 0 && columns > 0);
+    updateGeometry();
+}
+
+void FrozenTableView::updateGeometry()
+{
+    int width = 0;
+    for (int c = 0; c < frozen_ && model() && c < model()->columnCount(); ++c)
+        width += columnWidth(c);
+    view_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    view_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
+                       viewport()->height() + horizontalHeader()->height());
+}
+
+void FrozenTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateGeometry();
+}
+
+QModelIndex FrozenTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(action, modifiers);
+    // Moving left onto a column under the fixed ones scrolls it out from under them.
+    if (action == MoveLeft && current.column() >= frozen_) {
+        int fixed = 0;
+        for (int c = 0; c < frozen_; ++c)
+            fixed += columnWidth(c);
+        const int x = visualRect(current).topLeft().x();
+        if (x < fixed)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - fixed);
+    }
+    return current;
+}
+
+void FrozenTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // The fixed columns are always in view: scrolling to one of them moves only up and down.
+    if (index.column() >= frozen_)
+        QTableView::scrollTo(index, hint);
+    else if (index.isValid())
+        QTableView::scrollTo(model()->index(index.row(), std::min(frozen_, model()->columnCount() - 1)), hint);
+}
+
 // ---- the window ----
 
 TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
@@ -272,6 +389,11 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
         actions, QStringLiteral("Изменить график сотрудника"), QKeySequence(QStringLiteral("Ctrl+G")),
         [this] { editScheduleDay(); }, k.hasRight(u'E'));
     addCommand(
+        actions, QStringLiteral("Изменить график сотрудника за период"), {}, [this] { editSchedulePeriod(); },
+        k.hasRight(u'E'));
+    addCommand(actions, QStringLiteral("Изметить допустимые интервалы"), QKeySequence(QStringLiteral("Ctrl+I")),
+               [this] { editTolerances(); });
+    addCommand(
         actions, QStringLiteral("Добавить отсутствие по уважительной причине"), QKeySequence(QStringLiteral("Ctrl+A")),
         [this] { editAbsences(); }, k.hasRight(u'B'));
     addCommand(
@@ -286,6 +408,11 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     QMenu *params = menuBar->addMenu(QStringLiteral("Параметры "));
     keepAction_ = params->addAction(QStringLiteral("Не пересчитывать табель, если ошибка обработана"));
     keepAction_->setCheckable(true);
+    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск "));
+    QAction *find = addCommand(search, QStringLiteral("Найти сотрудника"), QKeySequence(QStringLiteral("Ctrl+S")),
+                               [this] { findEmployee(); });
+    // The tool button's hint names Ctrl+F; both keys search.
+    find->setShortcuts({QKeySequence(QStringLiteral("Ctrl+S")), QKeySequence(QStringLiteral("Ctrl+F"))});
     QMenu *view = menuBar->addMenu(QStringLiteral("Вид "));
     jobAction_ = view->addAction(QStringLiteral("Показывать должность"));
     jobAction_->setCheckable(true);
@@ -314,6 +441,12 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     recalcButton->setToolTip(QStringLiteral("Пересчитать табель для одного сотрудника"));
     recalcButton->setEnabled(calc);
     connect(recalcButton, &QAction::triggered, this, [this] { recalculateEmployee(true); });
+    auto *findButton = toolBar->addAction(QStringLiteral("Поиск"));
+    findButton->setToolTip(QStringLiteral("Поиск сотрудника внутри подразделения - Ctrl+F"));
+    connect(findButton, &QAction::triggered, this, [this] { findEmployee(); });
+    auto *filterButton = toolBar->addAction(QStringLiteral("Фильтр"));
+    filterButton->setToolTip(QStringLiteral("Фильтр - F9"));
+    connect(filterButton, &QAction::triggered, this, [this] { chooseFilter(); });
 
     // The department tree and the day.
     tree_ = new DepTreeWidget(this);
@@ -331,11 +464,14 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     closedLabel_ = new QLabel(QStringLiteral("Табель закрыт!"), this);
     closedLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     closedLabel_->hide();
+    brigadeLabel_ = new QLabel(this);
+    brigadeLabel_->setObjectName(QStringLiteral("brigadeLabel"));
 
     model_ = new DayTabModel(this);
     model_->setColumns(jobAction_->isChecked(), s_.params.nightOn, s_.params.eveningOn, s_.params.eveningName);
-    grid_ = new QTableView(this);
+    grid_ = new FrozenTableView(this);
     grid_->setModel(model_);
+    grid_->setFrozenColumns(jobAction_->isChecked() ? 3 : 2);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -350,6 +486,8 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     connect(jobAction_, &QAction::toggled, this, [this](bool on) {
         const int keep = currentUserId();
         model_->setColumns(on, s_.params.nightOn, s_.params.eveningOn, s_.params.eveningName);
+        // Number, name and, when shown, the post stay in place.
+        grid_->setFrozenColumns(on ? 3 : 2);
         refreshGrid(keep);
     });
 
@@ -371,6 +509,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
     head->addWidget(depLabel_, 1);
+    head->addWidget(brigadeLabel_);
     head->addWidget(closedLabel_);
     head->addWidget(calcLabel_);
     rightBox->addLayout(head);
@@ -500,6 +639,8 @@ bool TFDayTab::openDay(int dep, Moment day)
         showErrors();
         return false;
     }
+    if (dep != dep_)
+        clearFilter(); // a filter belongs to its department's brigades and employees
     dep_ = dep;
     depName_ = name;
     day_ = day.startOfDay();
@@ -538,7 +679,7 @@ void TFDayTab::refreshGrid(int keepUser)
             diary_ = svc_.dayErrors(status_->codTab, day_);
         }
     });
-    model_->setFilter(filter_);
+    model_->setFilter(filteredUsers());
     grid_->resizeColumnsToContents();
     if (keepUser && model_->rowOfUser(keepUser, false) >= 0)
         selectUser(keepUser);
@@ -616,7 +757,7 @@ void TFDayTab::recalculateDepartment()
                                          "табель?")))
         return;
     const int keepUser = currentUserId();
-    filter_.reset(); // a recalculation of the department shows everybody again
+    clearFilter(); // a recalculation of the department shows everybody again
     std::optional<timesheet::DayStatus> st;
     bool locked = false;
     const bool ok = runDay(locked, false, [&] {
@@ -687,35 +828,120 @@ void TFDayTab::nextError(bool unprocessedOnly)
                                : QStringLiteral("Далее ошибки не обнаружены."));
 }
 
+void TFDayTab::clearFilter()
+{
+    filterUser_.reset();
+    filterBrigade_.reset();
+    brigadeName_.clear();
+    brigadeLabel_->clear();
+}
+
+std::optional<std::set<int>> TFDayTab::filteredUsers()
+{
+    if (filterUser_)
+        return std::set<int>{*filterUser_};
+    if (!filterBrigade_)
+        return std::nullopt;
+    std::set<int> members;
+#ifdef TABULON_DAYTAB_PERSONNEL
+    // Members of the brigade on the day shown (memberships change over the month).
+    guarded(ui_, QStringLiteral("чтении состава бригады"), [&] {
+        personnel::BrigadeService brigades(s_);
+        for (const personnel::BrigadeEmployee &e :
+             brigades.members(*filterBrigade_, day_, day_, personnel::MemberOrder::Name))
+            members.insert(e.userId);
+    });
+#endif
+    return members;
+}
+
 void TFDayTab::chooseFilter()
 {
     if (!status_)
         return;
+    // Everybody, then the department's brigades, then its employees of the day.
     QStringList options{QStringLiteral("Все сотрудники")};
+    struct Brig {
+        int code;
+        QString name;
+    };
+    std::vector<Brig> brigades;
+#ifdef TABULON_DAYTAB_PERSONNEL
+    guarded(ui_, QStringLiteral("чтении бригад"), [&] {
+        personnel::BrigadeService svc(s_);
+        for (const personnel::Brigade &b : svc.brigades(dep_)) {
+            brigades.push_back({b.code, b.display()});
+            options << QStringLiteral("Бригада ") + b.display();
+        }
+    });
+#endif
+    // The employees of the whole day, whatever the filter shows now.
+    std::vector<timesheet::DayDisplayRow> allRows;
+    guarded(ui_, QStringLiteral("загрузке табеля"), [&] { allRows = svc_.displayRows(); });
     std::vector<int> users;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        const auto &row = model_->row(r);
+    for (const timesheet::DayDisplayRow &row : allRows)
         if (!row.fact && std::find(users.begin(), users.end(), row.userId) == users.end()) {
             users.push_back(row.userId);
             options << row.tabn + QStringLiteral("  ") + row.fio;
         }
-    }
-    if (filter_) {
-        // Choosing again offers the whole department, not only the filtered employee.
-        filter_.reset();
-        model_->setFilter(filter_);
-        return chooseFilter();
-    }
     const std::optional<int> pick = ui_.choose(QStringLiteral("Фильтр"), options);
     if (!pick)
         return;
-    if (*pick <= 0 || *pick > int(users.size()))
-        filter_.reset();
-    else
-        filter_ = users[size_t(*pick - 1)];
-    refreshGrid(filter_.value_or(0));
+    const int keep = currentUserId();
+    clearFilter();
+    const int b = *pick - 1, u = *pick - 1 - int(brigades.size());
+    if (b >= 0 && b < int(brigades.size())) {
+        filterBrigade_ = brigades[size_t(b)].code;
+        brigadeName_ = brigades[size_t(b)].name;
+        brigadeLabel_->setText(QStringLiteral("Бригада: ") + brigadeName_);
+    } else if (u >= 0 && u < int(users.size())) {
+        filterUser_ = users[size_t(u)];
+    }
+    refreshGrid(filterUser_.value_or(keep));
 }
 
+void TFDayTab::findEmployee()
+{
+    if (!status_ || model_->rowCount() == 0)
+        return;
+#ifdef TABULON_DAYTAB_PERSONNEL
+    if (!findDialog_) {
+        // Kept while the window is open, so it shows the last input again; only "Найти"
+        // is offered here (F3 of this window walks the unprocessed errors).
+        findDialog_ = new TFFindEmployee(ui_, this);
+        for (QPushButton *b : findDialog_->findChildren<QPushButton *>())
+            if (b->text() == u"Найти далее - F3")
+                b->hide();
+        for (QAction *a : findDialog_->actions())
+            if (a->text() == u"Найти далее - F3")
+                a->setEnabled(false);
+    }
+    if (const auto request = findDialog_->ask())
+        goToEmployee(request->mode == personnel::EmployeeSearchMode::TabNumber, request->text);
+#endif
+}
+
+bool TFDayTab::goToEmployee(bool byNumber, const QString &text)
+{
+    const QString wanted = text.trimmed().toUpper();
+    int found = -1;
+    if (!wanted.isEmpty()) {
+        for (int r = 0; r < model_->rowCount() && found < 0; ++r) {
+            const timesheet::DayDisplayRow &row = model_->row(r);
+            if (row.fact)
+                continue;
+            if (byNumber ? row.tabn.trimmed().toUpper() == wanted : row.fio.toUpper().startsWith(text.toUpper()))
+                found = r;
+        }
+    }
+    if (found < 0) {
+        ui_.inform(QStringLiteral("Сотрудник не найден!"));
+        return false;
+    }
+    selectUser(model_->row(found).userId);
+    grid_->setFocus();
+    return true;
+}
 void TFDayTab::afterEdit(bool changed)
 {
     // A change of what the day is calculated from recalculates the employee at once,
@@ -735,6 +961,55 @@ void TFDayTab::editScheduleDay()
         TFGraphDay w(s_, ui_, user, day_, this);
         w.exec();
         changed = w.dayChanged();
+    });
+    afterEdit(changed);
+#endif
+}
+
+void TFDayTab::editSchedulePeriod()
+{
+    const int user = currentUserId();
+    if (user <= 0 || !status_)
+        return;
+#ifdef TABULON_DAYTAB_SCHEDULES
+    const QString fio = fioOf(user);
+    bool changed = false;
+    guarded(ui_, QStringLiteral("замене графика"), [&] {
+        // The employee alone, from the day shown to the next, on the page of the new days.
+        TFZamena w(s_, ui_, this);
+        w.setWindowTitle(QStringLiteral("Замена графика сотруднику ") + fio);
+        w.setSelected({schedules::SelectedEmployee{user, fio}});
+        w.fromField()->setDate(day_.toQDate());
+        w.toField()->setDate(day_.addDays(1).toQDate());
+        // The template of his schedule of the month comes first.
+        if (const auto header = schedules::EmployeeScheduleService(s_).headerOf(user, timesheet::monthOf(day_))) {
+            const int i = w.templateBox()->findData(header->templ);
+            if (i >= 0)
+                w.templateBox()->setCurrentIndex(i);
+        }
+        w.next();
+        w.exec();
+        changed = w.replaced();
+    });
+    afterEdit(changed);
+#endif
+}
+
+void TFDayTab::editTolerances()
+{
+    const int user = currentUserId();
+    if (user <= 0 || !status_)
+        return;
+#if defined(TABULON_DAYTAB_SCHEDULES) && defined(TABULON_DAYTAB_PERSONNEL)
+    const int r = model_->rowOfUser(user, false);
+    if (r < 0)
+        return;
+    const timesheet::DayDisplayRow row = model_->row(r);
+    bool changed = false;
+    guarded(ui_, QStringLiteral("изменении допустимых интервалов"), [&] {
+        const std::optional<int> contour = personnel::DepartmentDefaultsService(s_).load(dep_).contour;
+        TFDopusk w(s_, ui_, dep_, depName_, row.professionId, row.job, contour.value_or(-1), this);
+        changed = w.exec() == QDialog::Accepted;
     });
     afterEdit(changed);
 #endif

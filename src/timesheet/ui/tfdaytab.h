@@ -8,9 +8,12 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <QTableView>
+
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -18,12 +21,36 @@ class QLabel;
 class QListWidget;
 class QProgressDialog;
 class QPushButton;
-class QTableView;
 
 namespace tabu::ui {
 
 class DateField;
 class DepTreeWidget;
+class TFFindEmployee;
+
+// A table whose first columns stay in place while the others scroll sideways: a second
+// view over the same model and selection lies on top of the left edge and scrolls
+// only up and down, with the main view.
+class FrozenTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit FrozenTableView(QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    void setFrozenColumns(int n);
+    int frozenColumns() const { return frozen_; }
+    QTableView *frozenView() const { return view_; }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void updateFrozen();
+    void updateGeometry();
+    QTableView *view_;
+    int frozen_ = 0;
+};
 
 // The rows of the daily timesheet grid: plan and fact of every employee of the day shown.
 class DayTabModel : public QAbstractTableModel {
@@ -51,8 +78,8 @@ public:
     void setRows(std::vector<timesheet::DayDisplayRow> rows, Moment day, std::map<int, QString> absenceNames);
     // Which optional columns are shown; titles use the evening name of the parameters.
     void setColumns(bool job, bool night, bool evening, const QString &eveningName);
-    // Only this employee's rows, or everybody with nullopt.
-    void setFilter(std::optional<int> userId);
+    // Only these employees' rows, or everybody with nullopt.
+    void setFilter(std::optional<std::set<int>> userIds);
     // Sorts by full name (or by personnel number), plan before fact.
     void sortBy(Col col);
 
@@ -73,7 +100,7 @@ private:
     std::vector<const timesheet::DayDisplayRow *> shown_;
     std::vector<Col> cols_;
     std::map<int, QString> absenceNames_;
-    std::optional<int> filter_;
+    std::optional<std::set<int>> filter_;
     Moment day_;
     QString eveningTitle_;
 };
@@ -103,10 +130,20 @@ public:
     void reloadEmployee();
     // "Перейти к следующей ошибке" / "Перейти к следующей не обработанной ошибке".
     void nextError(bool unprocessedOnly);
-    // "Фильтр ": everybody or one employee.
+    // "Фильтр ": everybody, one brigade of the department (its members on the day) or
+    // one employee.
     void chooseFilter();
+    // "Найти сотрудника": the search dialog, then goToEmployee.
+    void findEmployee();
+    // Moves to the first employee whose full name begins with text, or whose personnel
+    // number equals the trimmed text, case ignored; "Сотрудник не найден!" otherwise.
+    bool goToEmployee(bool byNumber, const QString &text);
     // The edit windows of the current employee; each recalculates him after a change.
     void editScheduleDay();
+    // "Изменить график сотрудника за период": the replacement of his schedule from the day shown.
+    void editSchedulePeriod();
+    // "Изметить допустимые интервалы" of his post in the department.
+    void editTolerances();
     void editAbsences();
     void editLeavePasses();
     void editOvertime();
@@ -119,7 +156,8 @@ public:
     Moment day() const { return day_; }
 
     DayTabModel *model() const { return model_; }
-    QTableView *grid() const { return grid_; }
+    FrozenTableView *grid() const { return grid_; }
+    QLabel *brigadeLabel() const { return brigadeLabel_; }
     QListWidget *errorList() const { return errors_; }
     QLabel *errorTitle() const { return errTitle_; }
     QLabel *closedLabel() const { return closedLabel_; }
@@ -142,6 +180,9 @@ private:
     bool changesAllowed(); // an open day, an open timesheet; says why not
     void afterEdit(bool changed);
     QString fioOf(int userId) const;
+    // The employees the filter lets through on the day shown; nullopt for everybody.
+    std::optional<std::set<int>> filteredUsers();
+    void clearFilter();
 
     core::Session &s_;
     Interaction &ui_;
@@ -153,12 +194,15 @@ private:
     QString depName_;
     Moment day_;
     bool keepProcessed_ = false;
-    std::optional<int> filter_;
+    std::optional<int> filterUser_;
+    std::optional<int> filterBrigade_;
+    QString brigadeName_;
 
     DepTreeWidget *tree_;
     DateField *date_;
-    QLabel *depLabel_, *calcLabel_, *closedLabel_, *errTitle_;
-    QTableView *grid_;
+    QLabel *depLabel_, *calcLabel_, *closedLabel_, *errTitle_, *brigadeLabel_;
+    FrozenTableView *grid_;
+    TFFindEmployee *findDialog_ = nullptr;
     DayTabModel *model_;
     QListWidget *errors_;
     QAction *keepAction_, *jobAction_;
