@@ -2,6 +2,9 @@
 
 #include "core/ui/windowregistry.h"
 #include "eventreports/ui/reportwindows.h"
+#ifdef TABULON_EVENTREPORTS_DAYTAB
+#include "timesheet/ui/tfdaytab.h"
+#endif
 
 namespace tabu::ui {
 
@@ -23,13 +26,18 @@ void registerEventReportsWindows()
         TFInOutMan w(s, ui, parent);
         w.exec();
     });
+#ifdef TABULON_EVENTREPORTS_DAYTAB
+    // F11 of the daily timesheet.
+    setEntriesExitsOpener(&openEntriesExits);
+#endif
 }
 
-void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment date)
+void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment from,
+                      Moment to)
 {
     TFInOutMan w(session, ui, parent);
     w.setEmployee(employeeId);
-    w.setPeriod(date.startOfDay(), date.startOfDay());
+    w.setPeriod(from.startOfDay(), to.startOfDay());
     w.execute();
     w.exec();
 }

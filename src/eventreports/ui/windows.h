@@ -12,8 +12,10 @@ namespace tabu::ui {
 // lists and summary, an employee's entries and exits.
 void registerEventReportsWindows();
 
-// The entries and exits of one employee on one day, opened from elsewhere (the daily
-// timesheet): the window comes up with the employee and the day chosen and the list run.
-void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment date);
+// The entries and exits of one employee over the days from .. to, opened from elsewhere
+// (the daily timesheet): the window comes up with the employee and the days chosen and the
+// list run.
+void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment from,
+                      Moment to);
 
 } // namespace tabu::ui

@@ -47,6 +47,19 @@
 namespace tabu::ui {
 
 namespace {
+EntriesExitsOpener &entriesExitsOpener()
+{
+    static EntriesExitsOpener opener;
+    return opener;
+}
+} // namespace
+
+void setEntriesExitsOpener(EntriesExitsOpener opener)
+{
+    entriesExitsOpener() = std::move(opener);
+}
+
+namespace {
 
 const QString kSection = QStringLiteral("Табель");
 const QString kKeyKeep = QStringLiteral("Не обновлять обработанный");
@@ -393,6 +406,8 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
         k.hasRight(u'E'));
     addCommand(actions, QStringLiteral("Изметить допустимые интервалы"), QKeySequence(QStringLiteral("Ctrl+I")),
                [this] { editTolerances(); });
+    addCommand(actions, QStringLiteral("Информация о входах/выходах сотрудника"), QKeySequence(Qt::Key_F11),
+               [this] { showEntriesExits(); }, bool(entriesExitsOpener()));
     addCommand(
         actions, QStringLiteral("Добавить отсутствие по уважительной причине"), QKeySequence(QStringLiteral("Ctrl+A")),
         [this] { editAbsences(); }, k.hasRight(u'B'));
@@ -992,7 +1007,26 @@ void TFDayTab::editSchedulePeriod()
         changed = w.replaced();
     });
     afterEdit(changed);
+    // The new schedule reaches past the day shown: the period recalculation follows.
+    if (changed)
+        openPeriodRecalculation(*this, s_, ui_);
 #endif
+}
+
+void TFDayTab::showEntriesExits()
+{
+    const int user = currentUserId();
+    const EntriesExitsOpener &open = entriesExitsOpener();
+    if (user <= 0 || !status_ || !open)
+        return;
+    Moment to = day_;
+    const int r = model_->rowOfUser(user, true);
+    if (r >= 0) {
+        const timesheet::DisplayValues &v = model_->row(r).values;
+        if (v.out.timeOfDay() < v.in.timeOfDay() || v.in.timeOfDay() >= Duration::hm(18, 0))
+            to = day_.addDays(1);
+    }
+    guarded(ui_, QStringLiteral("показе входов и выходов"), [&] { open(s_, ui_, this, user, day_, to); });
 }
 
 void TFDayTab::editTolerances()

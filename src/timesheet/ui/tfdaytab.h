@@ -111,6 +111,12 @@ private:
 // error diary of the current employee below them; from here the day or one employee is
 // recalculated, and the employee's schedule day, absences, leave passes and overtime are
 // edited, after which he is recalculated.
+// Opens the entries and exits of an employee over the days from .. to. The event reports
+// set it at start-up; the daily timesheet does not depend on them.
+using EntriesExitsOpener =
+    std::function<void(core::Session &, Interaction &, QWidget *parent, int userId, Moment from, Moment to)>;
+void setEntriesExitsOpener(EntriesExitsOpener opener);
+
 class TFDayTab : public QDialog {
     Q_OBJECT
 public:
@@ -147,6 +153,10 @@ public:
     void editAbsences();
     void editLeavePasses();
     void editOvertime();
+    // "Информация о входах/выходах сотрудника": the current employee's entries and exits on
+    // the day shown, to the next day when his row ends after midnight or begins at 18:00 or
+    // later. Nothing happens when no such window is built in (see setEntriesExitsOpener).
+    void showEntriesExits();
 
     // The current employee (of the current grid row), 0 for none.
     int currentUserId() const;

@@ -77,7 +77,9 @@ void unmarkError(TFDayTab &w, core::Session &s, Interaction &ui)
         w.reloadEmployee();
 }
 
-void recalcPeriod(TFDayTab &w, core::Session &s, Interaction &ui)
+} // namespace
+
+void openPeriodRecalculation(TFDayTab &w, core::Session &s, Interaction &ui)
 {
     if (!w.status())
         return;
@@ -87,8 +89,6 @@ void recalcPeriod(TFDayTab &w, core::Session &s, Interaction &ui)
     if (win.exec() == QDialog::Accepted)
         w.reloadEmployee();
 }
-
-} // namespace
 
 void addDayTabCompanions(TFDayTab &w, QMenu *menu, core::Session &s, Interaction &ui)
 {
@@ -101,12 +101,12 @@ void addDayTabCompanions(TFDayTab &w, QMenu *menu, core::Session &s, Interaction
         w.addAction(a);
         QObject::connect(a, &QAction::triggered, &w, [run = std::move(run)] { run(); });
     };
-    add(QStringLiteral("Обработать ошибку"), QKeySequence(QStringLiteral("Ctrl+E")),
+    add(QStringLiteral("Обработать ошибку"), QKeySequence(Qt::Key_F6),
         [&w, &s, &ui] { processError(w, s, ui); });
     add(QStringLiteral("Сделать ошибку не обработанной"), QKeySequence(),
         [&w, &s, &ui] { unmarkError(w, s, ui); });
     add(QStringLiteral("Пересчитать табель сотрудника за период"), QKeySequence(QStringLiteral("Ctrl+R")),
-        [&w, &s, &ui] { recalcPeriod(w, s, ui); });
+        [&w, &s, &ui] { openPeriodRecalculation(w, s, ui); });
 }
 
 void registerTimesheetCompanionWindows()

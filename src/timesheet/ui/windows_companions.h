@@ -23,4 +23,7 @@ void registerTimesheetCompanionWindows();
 // open the recalculation of the current employee over a period.
 void addDayTabCompanions(TFDayTab &w, QMenu *menu, core::Session &s, Interaction &ui);
 
+// "Пересчитать табель сотрудника за период" of the current employee of w.
+void openPeriodRecalculation(TFDayTab &w, core::Session &s, Interaction &ui);
+
 } // namespace tabu::ui
