@@ -1,4 +1,5 @@
 #include "timesheet/ui/tfdaytab.h"
+#include "timesheet/ui/tfcompanions.h"
 #include "timesheet/ui/windows_companions.h"
 
 #include "base/errors.h"
@@ -85,10 +86,10 @@ void DayTabModel::setColumns(bool job, bool night, bool evening, const QString &
     endResetModel();
 }
 
-void DayTabModel::setFilter(std::optional<int> userId)
+void DayTabModel::setFilter(std::optional<std::set<int>> users)
 {
     beginResetModel();
-    filter_ = userId;
+    filter_ = std::move(users);
     rebuild();
     endResetModel();
 }
@@ -115,7 +116,7 @@ void DayTabModel::rebuild()
 {
     shown_.clear();
     for (const auto &r : rows_)
-        if (!filter_ || r.userId == *filter_)
+        if (!filter_ || filter_->count(r.userId))
             shown_.push_back(&r);
 }
 
@@ -253,7 +254,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     QMenu *actions = menuBar->addMenu(QStringLiteral("Действия "));
     const bool calc = svc_.canCalculate();
     const core::Timekeeper &k = s_.keeper;
-    addCommand(actions, QStringLiteral("Выбрать подразделение и период"), {}, [this] { openChosen(); });
+    addCommand(actions, QStringLiteral("Выбрать подразделение и период"), {}, [this] { chooseParams(); });
     addCommand(
         actions, QStringLiteral("Пересчитать табель всего подразделения заново"), {},
         [this] { recalculateDepartment(); }, calc);
@@ -327,6 +328,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { openChosen(); });
 
     depLabel_ = new QLabel(this);
+    brigLabel_ = new QLabel(this);
     calcLabel_ = new QLabel(this);
     closedLabel_ = new QLabel(QStringLiteral("Табель закрыт!"), this);
     closedLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
@@ -371,6 +373,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
     head->addWidget(depLabel_, 1);
+    head->addWidget(brigLabel_);
     head->addWidget(closedLabel_);
     head->addWidget(calcLabel_);
     rightBox->addLayout(head);
@@ -500,6 +503,8 @@ bool TFDayTab::openDay(int dep, Moment day)
         showErrors();
         return false;
     }
+    if (dep != dep_)
+        filter_ = {}; // a filter names employees and brigades of one department
     dep_ = dep;
     depName_ = name;
     day_ = day.startOfDay();
@@ -538,7 +543,15 @@ void TFDayTab::refreshGrid(int keepUser)
             diary_ = svc_.dayErrors(status_->codTab, day_);
         }
     });
-    model_->setFilter(filter_);
+    std::optional<std::set<int>> users;
+    guarded(ui_, QStringLiteral("загрузке табеля"), [&] {
+        if (status_)
+            users = timesheet::filterUsers(s_, filter_, day_);
+    });
+    model_->setFilter(users);
+    brigLabel_->setText(filter_.kind == timesheet::DayFilterKind::Brigade
+                            ? QStringLiteral("Бригада: ") + filter_.brigadeName
+                            : QString());
     grid_->resizeColumnsToContents();
     if (keepUser && model_->rowOfUser(keepUser, false) >= 0)
         selectUser(keepUser);
@@ -616,7 +629,7 @@ void TFDayTab::recalculateDepartment()
                                          "табель?")))
         return;
     const int keepUser = currentUserId();
-    filter_.reset(); // a recalculation of the department shows everybody again
+    filter_ = {}; // a recalculation of the department shows everybody again
     std::optional<timesheet::DayStatus> st;
     bool locked = false;
     const bool ok = runDay(locked, false, [&] {
@@ -691,29 +704,40 @@ void TFDayTab::chooseFilter()
 {
     if (!status_)
         return;
-    QStringList options{QStringLiteral("Все сотрудники")};
-    std::vector<int> users;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        const auto &row = model_->row(r);
-        if (!row.fact && std::find(users.begin(), users.end(), row.userId) == users.end()) {
-            users.push_back(row.userId);
-            options << row.tabn + QStringLiteral("  ") + row.fio;
-        }
-    }
-    if (filter_) {
-        // Choosing again offers the whole department, not only the filtered employee.
-        filter_.reset();
-        model_->setFilter(filter_);
-        return chooseFilter();
-    }
-    const std::optional<int> pick = ui_.choose(QStringLiteral("Фильтр"), options);
-    if (!pick)
+    if (!filterDialog_)
+        filterDialog_ = new TFFiltrDayTab(ui_, this);
+    bool filled = false;
+    guarded(ui_, QStringLiteral("загрузке фильтра"), [&] {
+        BusyCursor busy;
+        const Moment first = Moment::date(day_.year(), day_.month(), 1);
+        filterDialog_->setDepartment(dep_, depName_,
+                                     timesheet::filterEmployees(s_, dep_, first, first.addMonths(1).addDays(-1)),
+                                     timesheet::filterBrigades(s_, dep_));
+        filled = true;
+    });
+    if (filled && filterDialog_->exec() == QDialog::Accepted)
+        applyFilter(filterDialog_->result());
+}
+
+void TFDayTab::applyFilter(const timesheet::DayFilter &f)
+{
+    filter_ = f;
+    refreshGrid(f.kind == timesheet::DayFilterKind::Employee ? f.employee : currentUserId());
+}
+
+void TFDayTab::chooseParams()
+{
+    TFTabParam dlg(s_, ui_, this);
+    if (dlg.exec() != QDialog::Accepted || !dlg.result())
         return;
-    if (*pick <= 0 || *pick > int(users.size()))
-        filter_.reset();
-    else
-        filter_ = users[size_t(*pick - 1)];
-    refreshGrid(filter_.value_or(0));
+    openParams(dlg.result()->department, dlg.result()->date);
+}
+
+bool TFDayTab::openParams(int dep, Moment day)
+{
+    if (QTreeWidgetItem *node = tree_->findCode(dep))
+        tree_->selectNode(node);
+    return openDay(dep, day);
 }
 
 void TFDayTab::afterEdit(bool changed)

@@ -3,6 +3,7 @@
 #include "base/interaction.h"
 #include "core/departmenttree.h"
 #include "core/session.h"
+#include "timesheet/dayfilter.h"
 #include "timesheet/departmentday.h"
 
 #include <QAbstractTableModel>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -52,7 +54,8 @@ public:
     // Which optional columns are shown; titles use the evening name of the parameters.
     void setColumns(bool job, bool night, bool evening, const QString &eveningName);
     // Only this employee's rows, or everybody with nullopt.
-    void setFilter(std::optional<int> userId);
+    // Only these employees are shown; nullopt shows everybody.
+    void setFilter(std::optional<std::set<int>> users);
     // Sorts by full name (or by personnel number), plan before fact.
     void sortBy(Col col);
 
@@ -73,7 +76,7 @@ private:
     std::vector<const timesheet::DayDisplayRow *> shown_;
     std::vector<Col> cols_;
     std::map<int, QString> absenceNames_;
-    std::optional<int> filter_;
+    std::optional<std::set<int>> filter_;
     Moment day_;
     QString eveningTitle_;
 };
@@ -95,6 +98,10 @@ public:
     bool openDay(int dep, Moment day);
     // The date field's change: opens that day of the department chosen in the tree.
     void openChosen();
+    // "Выбрать подразделение и период": the parameters dialog, then its day.
+    void chooseParams();
+    // Selects the department in the tree and opens the day; false when refused.
+    bool openParams(int dep, Moment day);
     // "Пересчитать табель всего подразделения заново".
     void recalculateDepartment();
     // "Пересчитать табель для одного сотрудника"; ask is set when started from the button.
@@ -103,8 +110,12 @@ public:
     void reloadEmployee();
     // "Перейти к следующей ошибке" / "Перейти к следующей не обработанной ошибке".
     void nextError(bool unprocessedOnly);
-    // "Фильтр ": everybody or one employee.
+    // "Фильтр ": the filter dialog; OK applies its choice and reopens the day.
     void chooseFilter();
+    // Applies a choice of the filter dialog to the day shown.
+    void applyFilter(const timesheet::DayFilter &f);
+    const timesheet::DayFilter &filter() const { return filter_; }
+    QLabel *brigadeLabel() const { return brigLabel_; }
     // The edit windows of the current employee; each recalculates him after a change.
     void editScheduleDay();
     void editAbsences();
@@ -153,11 +164,12 @@ private:
     QString depName_;
     Moment day_;
     bool keepProcessed_ = false;
-    std::optional<int> filter_;
+    timesheet::DayFilter filter_;
+    class TFFiltrDayTab *filterDialog_ = nullptr;
 
     DepTreeWidget *tree_;
     DateField *date_;
-    QLabel *depLabel_, *calcLabel_, *closedLabel_, *errTitle_;
+    QLabel *depLabel_, *brigLabel_, *calcLabel_, *closedLabel_, *errTitle_;
     QTableView *grid_;
     DayTabModel *model_;
     QListWidget *errors_;
