@@ -101,7 +101,7 @@ void addDayTabCompanions(TFDayTab &w, QMenu *menu, core::Session &s, Interaction
         w.addAction(a);
         QObject::connect(a, &QAction::triggered, &w, [run = std::move(run)] { run(); });
     };
-    add(QStringLiteral("Обработать ошибку"), QKeySequence(QStringLiteral("Ctrl+E")),
+    add(QStringLiteral("Обработать ошибку"), QKeySequence(Qt::Key_F6),
         [&w, &s, &ui] { processError(w, s, ui); });
     add(QStringLiteral("Сделать ошибку не обработанной"), QKeySequence(),
         [&w, &s, &ui] { unmarkError(w, s, ui); });
