@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/helpers.h"
+#include "access/procedures.h"
 #include "core/protocol.h"
 #include "db/database.h"
 #include "timesheet/calclock.h"
@@ -42,6 +43,25 @@ QChar registerRight(RegisterEdit r)
         return u'B';
     }
     return u'\0';
+}
+
+QString doorEventKind(int event)
+{
+    switch (event) {
+    case 7:
+        return QStringLiteral("вход ");
+    case 8:
+        return QStringLiteral("выход");
+    case 9:
+        return QStringLiteral("разр.вход");
+    case 10:
+        return QStringLiteral("разр.выход");
+    case 166:
+        return QStringLiteral("въезд");
+    case 167:
+        return QStringLiteral("выезд");
+    }
+    return {};
 }
 
 std::pair<QString, QString> errorLines(const QStringList &texts)
@@ -103,6 +123,76 @@ QString ErrorProcessingService::caption(const ErrorDay &d) const
 QString ErrorProcessingService::protocolObject(const ErrorDay &d, const QString &fio, const QString &nErr) const
 {
     return Clip(caption(d) + QStringLiteral(". Ошибка: ") + fio + u' ' + nErr, 255);
+}
+
+EventInterval ErrorProcessingService::eventInterval(const ErrorDay &d, const std::optional<EmployeeRows> &stored) const
+{
+    const Moment day = d.day.startOfDay();
+    if (!stored)
+        return {day, day.addDays(2)};
+    const Moment start = stored->plan.in;
+    const Moment end = stored->plan.out;
+    const Moment from = std::min(day, start - Duration::hours(4));
+    const Moment to = start == end ? day.addDays(1) : end + Duration::hours(4);
+    return {from, to};
+}
+
+int ErrorProcessingService::contourOf(const ErrorDay &d) const
+{
+    db::Database &v = *s_.vorta;
+    const Moment day = d.day.startOfDay();
+    db::Query post(v, QStringLiteral("select PROFESSION_ID from PERS_HISTORY where USER_ID=:pID and DEPARTMENT_ID=:pDep "
+                                     "and DATE_START<=:pd2 and (DATE_END is null or DATE_END>=:pd1) "
+                                     "order by DATE_START desc, CODE desc"));
+    post.bind(QStringLiteral(":pID"), d.userId)
+        .bind(QStringLiteral(":pDep"), d.department)
+        .bind(QStringLiteral(":pd1"), day)
+        .bind(QStringLiteral(":pd2"), day)
+        .exec();
+    if (post.next() && !post.isNull(0)) {
+        const access::DefState st = access::SqlProcedures(v).FindDefState(d.department, int(post.integer(0)));
+        if (st.hasContour())
+            return *st.cdKont;
+    }
+    db::Query dep(v, QStringLiteral("select COD_KONT from DEPARTMENT where CODE=:pDep"));
+    dep.bind(QStringLiteral(":pDep"), d.department).exec();
+    if (dep.next() && !dep.isNull(0) && dep.integer(0) > 0)
+        return int(dep.integer(0));
+    return -1;
+}
+
+std::vector<ErrorDoorEvent> ErrorProcessingService::doorEvents(const ErrorDay &d, int contour, const EventInterval &span,
+                                                               bool permissions) const
+{
+    db::Database &v = *s_.vorta;
+    const Moment day = d.day.startOfDay();
+    // The cards of the day itself, whatever span is listed.
+    const access::UserCards cards = access::SqlProcedures(v).FindUserCard(
+        day, day + Duration::hours(23) + Duration::minutes(59) + Duration::seconds(59) + Duration::ms(59), d.userId);
+    if (cards.card1 == 0)
+        return {};
+    const QString kinds = permissions ? QStringLiteral("(7,8,9,10,166,167)") : QStringLiteral("(7,8,166,167)");
+    db::Query q(v, QStringLiteral("select N, DT, EV_N, POBJ_N, CLI_N, POBJ_TEXT from LOGTAB where "
+                                  "((CLI_N=:pC1) or (CLI_N=:pC2)) and (EV_N in ")
+                       + kinds
+                       + QStringLiteral(") and (DT>=:pD1) and (DT<=:pD2) and (POBJ_N in (select SNS_N from "
+                                        "TABU_D_IN_KONT where COD_KONT=:pKont)) order by DT, N"));
+    q.bind(QStringLiteral(":pC1"), cards.card1)
+        .bind(QStringLiteral(":pC2"), cards.card2 ? cards.card2 : -1)
+        .bind(QStringLiteral(":pD1"), span.from)
+        .bind(QStringLiteral(":pD2"), span.to)
+        .bind(QStringLiteral(":pKont"), contour)
+        .exec();
+    std::vector<ErrorDoorEvent> out;
+    while (q.next()) {
+        ErrorDoorEvent e;
+        e.at = q.moment(1).value_or(Moment());
+        e.event = int(q.integer(2));
+        e.kind = doorEventKind(e.event);
+        e.door = q.text(5);
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 void ErrorProcessingService::markRow(int codTab, int code, bool processed)

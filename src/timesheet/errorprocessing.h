@@ -39,6 +39,22 @@ struct ErrorDay {
     int userId = 0;
 };
 
+// The span of door events the window lists, from "с" to "по".
+struct EventInterval {
+    Moment from, to;
+};
+
+// One door event of the window's list.
+struct ErrorDoorEvent {
+    Moment at;
+    int event = 0;
+    QString kind; // "вход ", "выход", "разр.вход", "разр.выход", "въезд", "выезд"
+    QString door;
+};
+
+// The label of an event kind in the window's list; empty for kinds it does not show.
+QString doorEventKind(int event);
+
 // The first error line (the first error, "    " and the second) and the second line
 // (the third and further errors, each followed by "    ").
 std::pair<QString, QString> errorLines(const QStringList &texts);
@@ -58,6 +74,18 @@ public:
     std::optional<EmployeeRows> storedDay(const ErrorDay &d) const;
     // "Табель за " + date + " для отдела \"" + department + "\"".
     QString caption(const ErrorDay &d) const;
+
+    // The default span of the door events: from the day's 00:00, or 4 hours before the
+    // stored planned start when that is earlier, to 4 hours after the planned end, or to
+    // the next day's 00:00 on a day off. Without a stored day two whole days.
+    EventInterval eventInterval(const ErrorDay &d, const std::optional<EmployeeRows> &stored) const;
+    // The input contour of the employee on the day (CKont): his post's, or the
+    // department's when the post has none; -1 when neither has one.
+    int contourOf(const ErrorDay &d) const;
+    // The entries and exits of the employee's cards of the day through the doors of the
+    // contour in the span, by time; with permissions also the permission events 9 and 10.
+    std::vector<ErrorDoorEvent> doorEvents(const ErrorDay &d, int contour, const EventInterval &span,
+                                           bool permissions) const;
 
     // Sets Correct of one diary row (its CODE) of timesheet codTab: "1" when processed,
     // "0" when not. A general error is marked this way from the daily timesheet.

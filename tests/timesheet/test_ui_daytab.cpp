@@ -6,6 +6,8 @@
 #include "timesheet/calclock.h"
 #include "timesheet/departmentday.h"
 #include "timesheet/tabprocs.h"
+#include "timesheet/ui/tfcompanions.h"
+#include "timesheet/dayfilter.h"
 #include "timesheet/ui/tfdaytab.h"
 
 #ifdef TABULON_TEST_SCHEDULE_EDITOR
@@ -24,9 +26,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 
@@ -286,9 +290,12 @@ TEST_P(DayTabWindow, TheBrigadeFilterShowsTheBrigadesMembersOfTheDay)
         return users;
     };
 
-    // The list offers everybody, the department's own brigade, then its employees.
-    ui.chooseAnswers = {1};
-    t1->chooseFilter();
+    // The department's brigade: its members on the day shown only.
+    timesheet::DayFilter brigade;
+    brigade.kind = timesheet::DayFilterKind::Brigade;
+    brigade.brigade = 7;
+    brigade.brigadeName = "Б1  Первая";
+    t1->applyFilter(brigade);
     EXPECT_EQ(shownUsers(), std::set<int>{31});
     EXPECT_EQ(t1->model()->rowCount(), 2); // plan and fact
     EXPECT_EQ(t1->brigadeLabel()->text(), "Бригада: Б1  Первая");
@@ -296,18 +303,18 @@ TEST_P(DayTabWindow, TheBrigadeFilterShowsTheBrigadesMembersOfTheDay)
     t1->reloadEmployee();
     EXPECT_EQ(shownUsers(), std::set<int>{31});
 
-    // One employee (the second one of the day, after the brigade), then everybody again.
-    ui.chooseAnswers = {3};
-    t1->chooseFilter();
+    // One employee, then everybody again.
+    timesheet::DayFilter one;
+    one.kind = timesheet::DayFilterKind::Employee;
+    one.employee = 32;
+    t1->applyFilter(one);
     EXPECT_EQ(shownUsers(), std::set<int>{32});
     EXPECT_EQ(t1->brigadeLabel()->text(), "");
-    ui.chooseAnswers = {0};
-    t1->chooseFilter();
+    t1->applyFilter(timesheet::DayFilter{});
     EXPECT_EQ(shownUsers(), (std::set<int>{31, 32, 34}));
 
     // A recalculation of the department clears the filter.
-    ui.chooseAnswers = {1};
-    t1->chooseFilter();
+    t1->applyFilter(brigade);
     ui.confirmAnswers = {true};
     t1->recalculateDepartment();
     EXPECT_EQ(shownUsers(), (std::set<int>{31, 32, 34}));
@@ -507,6 +514,66 @@ TEST_P(DayTabWindow, RightsGreyOutTheCommandsTheServiceWouldRefuse)
     EXPECT_FALSE(t->openDay(DayWorld::kDep, w->day));
     EXPECT_EQ(ui.texts(), QStringList{"Табель за этот день не рассчитан и у вас нет прав на его расчет!"});
     EXPECT_EQ(w->count("select count(*) from TABU_TSHEETDAYS"), 0);
+}
+
+TEST_P(DayTabWindow, TheParametersOpenTheDayAndTheFilterLimitsItToAnEmployeeOrABrigade)
+{
+    // Brigade 7: Андреев all along, Борисов only until the day before; Григорьев in none.
+    db::Query(w->tab.db(), "insert into TABU_BRIGTAB (CODE, KOD, NAIM, DEPARTMENT_ID) values (7, 'Б1', 'Монтажники', 30)")
+        .exec();
+    const auto join = [&](int userId, Moment from, std::optional<Moment> to) {
+        db::Query q(w->tab.db(), "insert into TABU_CLIINBRIG (COD_BRIG, USER_ID, DATE_START, DATE_END) "
+                                 "values (7, :id, :f, :t)");
+        q.bind(":id", userId).bind(":f", from).bind(":t", to).exec();
+    };
+    join(31, Moment::date(2024, 3, 1), std::nullopt);
+    join(32, Moment::date(2024, 3, 1), w->day.addDays(-1));
+
+    auto t = window();
+    ASSERT_TRUE(t->openParams(DayWorld::kDep, w->day)) << ui.texts().join('\n').toStdString();
+    ASSERT_NE(t->tree()->selectedNode(), nullptr);
+    EXPECT_EQ(DepTreeWidget::codeOf(t->tree()->selectedNode()), DayWorld::kDep);
+    EXPECT_EQ(t->dateField()->date(), w->day.toQDate());
+    EXPECT_EQ(t->model()->rowCount(), 6);
+
+    // The dialog offers the month's employees and the brigades; an incomplete choice is refused.
+    TFFiltrDayTab dlg(ui);
+    dlg.setDepartment(DayWorld::kDep, "Цех сборки",
+                      timesheet::filterEmployees(w->session, DayWorld::kDep, Moment::date(2024, 3, 1),
+                                                 Moment::date(2024, 3, 31)),
+                      timesheet::filterBrigades(w->session, DayWorld::kDep));
+    ASSERT_EQ(dlg.employeeBox()->count(), 3);
+    EXPECT_EQ(dlg.employeeBox()->itemText(0), "Андреев Иван Петрович");
+    ASSERT_EQ(dlg.brigadeBox()->count(), 1);
+    EXPECT_EQ(dlg.brigadeBox()->itemText(0), "Б1  Монтажники");
+    for (QRadioButton *option : {dlg.employeeOption(), dlg.brigadeOption()}) {
+        option->setChecked(true);
+        ui.messages.clear();
+        EXPECT_FALSE(dlg.next());
+        EXPECT_EQ(ui.texts(), QStringList{option == dlg.employeeOption() ? "Не выбран сотрудник!"
+                                                                          : "Не выбрана бригада!"});
+    }
+    // Picking a brigade selects its choice and clears the employee.
+    dlg.employeeBox()->setCurrentIndex(1);
+    dlg.brigadeBox()->setCurrentIndex(0);
+    emit dlg.brigadeBox()->activated(0);
+    EXPECT_TRUE(dlg.brigadeOption()->isChecked());
+    EXPECT_EQ(dlg.employeeBox()->currentIndex(), -1);
+    const auto brigade = dlg.next();
+    ASSERT_TRUE(brigade);
+
+    // The brigade shows its members of the day only, under its label.
+    t->applyFilter(*brigade);
+    EXPECT_EQ(t->model()->rowCount(), 2);
+    EXPECT_GE(t->model()->rowOfUser(31, true), 0);
+    EXPECT_EQ(t->brigadeLabel()->text(), "Бригада: Б1  Монтажники");
+    // One employee; then everybody again.
+    t->applyFilter({timesheet::DayFilterKind::Employee, 34, 0, {}});
+    EXPECT_EQ(t->model()->rowCount(), 2);
+    EXPECT_EQ(t->currentUserId(), 34);
+    EXPECT_EQ(t->brigadeLabel()->text(), "");
+    t->applyFilter({});
+    EXPECT_EQ(t->model()->rowCount(), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DayTabWindow, ::testing::ValuesIn(tabu::test::testEngines()),

@@ -7,7 +7,9 @@
 #include "timesheet/ui/tfcompanions.h"
 #include "timesheet/ui/tfcorrecterr.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,6 +114,137 @@ TEST_P(ErrorWindows, WithoutAStoredDayOrRightsTheWindowIsReadOnly)
     EXPECT_EQ(win.result(), QDialog::Accepted);
     EXPECT_EQ(unprocessed(32), 0);
     EXPECT_EQ(unprocessed(34), 1);
+}
+
+TEST_P(ErrorWindows, DoorEventsFollowTheContourAndShowPermissionsOnRequest)
+{
+    // Борисов came 08:30, left 17:00 through the contour's reader 101; a permission at 08:29
+    // and a pass through a reader outside the contour are not his day's list by default.
+    w->event(32, w->day + Duration::hm(8, 29), 9);
+    w->event(32, w->day + Duration::hm(12, 0), 7, 999);
+    w->event(32, w->day + Duration::hm(23, 0), 7); // after the listed span (17:00 + 4 hours)
+    ScriptedInteraction ui;
+    ui::TFCorrectErr win(w->session, ui, {codTab, DayWorld::kDep, w->day, 32}, "Борисов Иван Петрович", "32",
+                         "12.03.2024  опоздание на 00:30");
+    win.manualCreate();
+    EXPECT_EQ(win.contour(), 5);
+    EXPECT_EQ(win.eventsFromDate()->dateText(), "12.03.2024");
+    EXPECT_EQ(win.eventsFromTime()->value(), Duration());
+    EXPECT_EQ(win.eventsToTime()->value(), Duration::hours(21));
+    const auto kinds = [&] {
+        QStringList out;
+        for (int i = 0; i < win.eventList()->count(); ++i)
+            out << win.eventList()->item(i)->text().section(QStringLiteral("  "), 1, 1).trimmed();
+        return out;
+    };
+    EXPECT_EQ(kinds(), (QStringList{"вход", "выход"}));
+    EXPECT_TRUE(win.eventList()->item(0)->text().startsWith("12.03.24 08:30"));
+    win.permissionsBox()->setChecked(true);
+    win.loadEvents();
+    EXPECT_EQ(kinds(), (QStringList{"разр.вход", "вход", "выход"}));
+
+    // An unreadable interval time is reported and reset to 00:00.
+    win.eventsToTime()->setText("25:00");
+    win.intervalTimeLeft(win.eventsToTime());
+    EXPECT_EQ(ui.texts().value(0), "Некорректно указано время 25:00!");
+    EXPECT_EQ(win.eventsToTime()->value(), Duration());
+}
+
+TEST_P(ErrorWindows, PlannedDayShiftsAndRegisterRowsAreEditedInTheWindow)
+{
+    // Template 1: a day shift 08:00-17:00 and a night shift 22:00-06:00; Григорьев's day
+    // comes from the day shift.
+    db::Database &t = w->tab.db();
+    db::Query(t, "insert into TABU_SHABL (CODE, NAIM_K, Continual) values (1, 'Пятидневка', '0')").exec();
+    db::Query(t, "insert into TABU_SMENA (CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven) values (5, 1, 'Дневная', 1, 1, 1)")
+        .exec();
+    db::Query(t, "insert into TABU_SMENA (CODE, COD_SH, NAIM_K, PERIOD, TNight, TEven) values (6, 1, 'Ночная', 1, 1, 1)")
+        .exec();
+    for (const auto &[shift, h, len] : {std::tuple{5, 8, 9}, std::tuple{6, 22, 8}}) {
+        const Moment st = Moment::onZeroDate(Duration::hours(h));
+        db::Query(t, "insert into TABU_SH_FIELD (COD_SMEN, NPP, TIME_I, TIME_OUT, TIME_ALL, TIME_DIN1, TIME_DIN2, "
+                     "TIME_DIN3, TIME_DIN4) values (:s, 1, :i, :o, :a, :z, :z, :z, :z)")
+            .bind(":s", shift)
+            .bind(":i", st)
+            .bind(":o", st + Duration::hours(len))
+            .bind(":a", Moment::onZeroDate(Duration::hours(len)))
+            .bind(":z", Moment::onZeroDate(Duration()))
+            .exec();
+    }
+    db::Query(t, "update TABU_GRAPHS set COD_SHABL=1 where USER_ID=34").exec();
+    db::Query(t, "update TABU_TIMETABLE set COD_SMEN=5, COD_SHABL=1 where COD_GRAF in (select CODE from TABU_GRAPHS where USER_ID=34)")
+        .exec();
+    const auto storedStart = [&] {
+        return db::Query(t, "select TIME_I from TABU_TIMETABLE where DAT=:d and COD_GRAF in "
+                            "(select CODE from TABU_GRAPHS where USER_ID=34)")
+            .bind(":d", w->day)
+            .scalar()
+            .toString();
+    };
+    const QString before = storedStart();
+
+    ScriptedInteraction ui;
+    ui::TFCorrectErr win(w->session, ui, {codTab, DayWorld::kDep, w->day, 34}, "Григорьев Иван Петрович", "34",
+                         "12.03.2024  неявка");
+    win.manualCreate();
+    EXPECT_EQ(win.planShiftLabel()->text(), "Дневная");
+    EXPECT_EQ(win.planLengthLabel()->text(), "8:00");
+    ASSERT_TRUE(win.planShiftButton()->isEnabled());
+
+    // An edit left unsaved is asked about before F5; No drops it and stores nothing of it.
+    win.planField(1)->setValue(Duration::hours(18));
+    EXPECT_TRUE(win.planPending());
+    ASSERT_TRUE(win.recalculate());
+    EXPECT_EQ(ui.questions.value(0), "Сохранить изменение графика?");
+    EXPECT_EQ(win.planEnd()->value(), Duration::hours(17));
+    EXPECT_EQ(storedStart(), before);
+
+    // The night shift chosen: its day is copied, saved with the day recalculated.
+    ui.chooseAnswers = {1};
+    ASSERT_TRUE(win.chooseShift());
+    EXPECT_EQ(win.planStart()->value(), Duration::hours(22));
+    EXPECT_EQ(win.planEnd()->value(), Duration::hours(6));
+    EXPECT_EQ(win.planShiftLabel()->text(), "Ночная");
+    ASSERT_TRUE(win.savePlannedDay()) << ui.texts().join('|').toStdString();
+    EXPECT_FALSE(win.planPending());
+    EXPECT_EQ(w->count("select COD_SMEN from TABU_TIMETABLE where COD_GRAF in (select CODE from TABU_GRAPHS where "
+                       "USER_ID=34) and TIME_OUT > TIME_I and TIME_I >= '2024-03-12 22:00:00.000'"),
+              6);
+    EXPECT_EQ(win.tabGrid()->item(0, 0)->text(), "12.03.2024 22:00");
+    EXPECT_EQ(win.tabGrid()->item(0, 1)->text(), "13.03.2024 06:00");
+    EXPECT_EQ(w->count("select count(*) from TABU_TKEEPING where COD_EVENT=10 and "
+                       "OBJ='График сотрудника Григорьев Иван Петрович за 12.03.2024'"),
+              1);
+    EXPECT_EQ(unprocessed(34), 0);
+
+    // A pass and an overtime record are changed in place: the row selected, its fields edited.
+    win.passStart()->setValue(Duration::hours(23));
+    win.passEnd()->setValue(Duration::hours(1));
+    ASSERT_TRUE(win.addPass()) << ui.texts().join('|').toStdString();
+    win.passGrid()->setCurrentCell(0, 0);
+    EXPECT_EQ(win.passEnd()->value(), Duration::hours(1));
+    win.passEnd()->setValue(Duration::hours(2));
+    win.passDoc()->setText("17");
+    ASSERT_TRUE(win.savePass()) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(w->count("select count(*) from TABU_LEAVEPASS where USER_ID=34 and NDoc='17' and "
+                       "DatEnd = '2024-03-13 02:00:00.000'"),
+              1);
+    EXPECT_EQ(w->count("select count(*) from TABU_LEAVEPASS"), 1);
+
+    win.overtimeType()->setCurrentIndex(0);
+    emit win.overtimeType()->activated(0); // before the start of work: ends at the planned start
+    EXPECT_EQ(win.overtimeEnd()->value(), Duration::hours(22));
+    win.overtimeStart()->setValue(Duration::hours(21));
+    ASSERT_TRUE(win.addOvertime()) << ui.texts().join('|').toStdString();
+    win.overtimeGrid()->setCurrentCell(0, 0);
+    EXPECT_EQ(win.overtimeStart()->value(), Duration::hours(21));
+    win.overtimeStart()->setValue(Duration::hours(20));
+    win.overtimeReason()->setText("авария");
+    ASSERT_TRUE(win.saveOvertime()) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(w->count("select count(*) from TABU_OVERTIME where USER_ID=34 and Reason='авария' and "
+                       "DatBeg = '2024-03-12 20:00:00.000'"),
+              1);
+    EXPECT_EQ(w->count("select count(*) from TABU_OVERTIME"), 1);
 }
 
 TEST_P(ErrorWindows, ControlListAndReadiness)

@@ -619,4 +619,96 @@ std::optional<TFTabParam::Result> TFTabParam::next()
     return result_;
 }
 
+// ---------------------------------------------------------------- TFFiltrDayTab
+
+TFFiltrDayTab::TFFiltrDayTab(Interaction &ui, QWidget *parent) : QDialog(parent), ui_(ui)
+{
+    setWindowTitle(QStringLiteral("Фильтр табеля"));
+    setProperty("helpContext", 29);
+    depLabel_ = new QLabel(this);
+    auto *group = new QGroupBox(QStringLiteral("Загрузить  табель"), this);
+    all_ = new QRadioButton(QStringLiteral("всех сотрудников подразделения"), group);
+    oneEmployee_ = new QRadioButton(QStringLiteral("сотрудника"), group);
+    oneBrigade_ = new QRadioButton(QStringLiteral("бригады"), group);
+    employee_ = new QComboBox(group);
+    brigade_ = new QComboBox(group);
+    all_->setChecked(true);
+    auto *grid = new QFormLayout(group);
+    grid->addRow(all_);
+    grid->addRow(oneEmployee_, employee_);
+    grid->addRow(oneBrigade_, brigade_);
+    // Picking an employee or a brigade selects its choice and clears the other list;
+    // "всех сотрудников подразделения" clears both.
+    connect(employee_, &QComboBox::activated, this, [this] {
+        oneEmployee_->setChecked(true);
+        brigade_->setCurrentIndex(-1);
+    });
+    connect(brigade_, &QComboBox::activated, this, [this] {
+        oneBrigade_->setChecked(true);
+        employee_->setCurrentIndex(-1);
+    });
+    connect(all_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            employee_->setCurrentIndex(-1);
+            brigade_->setCurrentIndex(-1);
+        }
+    });
+    auto *nextButton = new QPushButton(QStringLiteral("Далее"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    connect(nextButton, &QPushButton::clicked, this, [this] {
+        if (next())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(depLabel_);
+    top->addWidget(group);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(nextButton);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+}
+
+void TFFiltrDayTab::setDepartment(int code, const QString &name,
+                                  const std::vector<timesheet::FilterEmployee> &employees,
+                                  const std::vector<timesheet::FilterBrigade> &brigades)
+{
+    if (code != dep_) {
+        result_ = {};
+        all_->setChecked(true);
+    }
+    dep_ = code;
+    depLabel_->setText(name);
+    const int keepEmployee = employee_->currentData().toInt();
+    const int keepBrigade = brigade_->currentData().toInt();
+    employee_->clear();
+    for (const auto &e : employees)
+        employee_->addItem(e.fio, e.userId);
+    brigade_->clear();
+    for (const auto &b : brigades)
+        brigade_->addItem(b.name, b.code);
+    employee_->setCurrentIndex(keepEmployee > 0 ? employee_->findData(keepEmployee) : -1);
+    brigade_->setCurrentIndex(keepBrigade > 0 ? brigade_->findData(keepBrigade) : -1);
+}
+
+std::optional<timesheet::DayFilter> TFFiltrDayTab::next()
+{
+    timesheet::DayFilter f;
+    if (oneEmployee_->isChecked()) {
+        f.kind = timesheet::DayFilterKind::Employee;
+        f.employee = employee_->currentIndex() >= 0 ? employee_->currentData().toInt() : 0;
+    } else if (oneBrigade_->isChecked()) {
+        f.kind = timesheet::DayFilterKind::Brigade;
+        f.brigade = brigade_->currentIndex() >= 0 ? brigade_->currentData().toInt() : 0;
+        f.brigadeName = brigade_->currentText();
+    }
+    if (const QString bad = timesheet::checkDayFilter(f); !bad.isEmpty()) {
+        ui_.error(bad);
+        return std::nullopt;
+    }
+    result_ = f;
+    return f;
+}
+
 } // namespace tabu::ui

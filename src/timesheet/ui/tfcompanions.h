@@ -9,6 +9,7 @@
 #include "base/interaction.h"
 #include "core/session.h"
 #include "timesheet/calccontrol.h"
+#include "timesheet/dayfilter.h"
 #include "timesheet/recalc.h"
 
 #include <QDialog>
@@ -162,6 +163,35 @@ private:
     QSpinBox *year_;
     DateField *date_;
     std::optional<Result> result_;
+};
+
+// "Фильтр табеля": the daily timesheet loads everybody, one employee or one brigade.
+class TFFiltrDayTab : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFFiltrDayTab(Interaction &ui, QWidget *parent = nullptr);
+    // The department whose employees and brigades are offered; a choice of another
+    // department is dropped.
+    void setDepartment(int code, const QString &name, const std::vector<timesheet::FilterEmployee> &employees,
+                       const std::vector<timesheet::FilterBrigade> &brigades);
+    int departmentCode() const { return dep_; }
+    // "Далее": the choice, or nullopt with the error shown.
+    std::optional<timesheet::DayFilter> next();
+    const timesheet::DayFilter &result() const { return result_; }
+
+    QRadioButton *allOption() const { return all_; }
+    QRadioButton *employeeOption() const { return oneEmployee_; }
+    QRadioButton *brigadeOption() const { return oneBrigade_; }
+    QComboBox *employeeBox() const { return employee_; }
+    QComboBox *brigadeBox() const { return brigade_; }
+
+private:
+    Interaction &ui_;
+    int dep_ = 0;
+    QLabel *depLabel_;
+    QRadioButton *all_, *oneEmployee_, *oneBrigade_;
+    QComboBox *employee_, *brigade_;
+    timesheet::DayFilter result_;
 };
 
 } // namespace tabu::ui

@@ -12,6 +12,8 @@
 #endif
 #ifdef TABULON_DAYTAB_SCHEDULES
 #include "schedules/employeeschedule.h"
+#include "schedules/shifttemplates.h"
+#include "schedules/ui/tfshablpick.h"
 #endif
 
 #include <QCheckBox>
@@ -92,23 +94,35 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
     middle->addLayout(right, 1);
     top->addLayout(middle);
 
-    // "График": the planned day's times; saving recalculates the day.
+    // "График": the planned day (start, end, two breaks, shift); saving recalculates the day.
     auto *plan = new QGroupBox(QStringLiteral("График"), this);
     auto *pl = new QGridLayout(plan);
-    planStart_ = new TimeField(plan);
-    planEnd_ = new TimeField(plan);
-    break1_ = new TimeField(plan);
-    break2_ = new TimeField(plan);
-    pl->addWidget(new QLabel(QStringLiteral("Начало"), plan), 0, 0);
-    pl->addWidget(planStart_, 0, 1);
-    pl->addWidget(new QLabel(QStringLiteral("Окончание"), plan), 0, 2);
-    pl->addWidget(planEnd_, 0, 3);
-    pl->addWidget(new QLabel(QStringLiteral("Перерыв с"), plan), 1, 0);
-    pl->addWidget(break1_, 1, 1);
-    pl->addWidget(new QLabel(QStringLiteral("по"), plan), 1, 2);
-    pl->addWidget(break2_, 1, 3);
+    const char *const planLabels[] = {"Начало", "Окончание", "Перерыв с", "по", "2-й перерыв с", "по"};
+    for (int i = 0; i < 6; ++i) {
+        planFields_[i] = new TimeField(plan);
+        pl->addWidget(new QLabel(QString::fromUtf8(planLabels[i]), plan), i / 2, (i % 2) * 2);
+        pl->addWidget(planFields_[i], i / 2, (i % 2) * 2 + 1);
+        connect(planFields_[i], &TimeField::valueChanged, this, [this] { planEdited(); });
+    }
+    planShiftLabel_ = new QLabel(plan);
+    planLength_ = new QLabel(plan);
+    planShiftBtn_ = new QPushButton(QStringLiteral("..."), plan);
+    planShiftBtn_->setToolTip(QStringLiteral("Выбор смены"));
+    pl->addWidget(new QLabel(QStringLiteral("Смена"), plan), 3, 0);
+    pl->addWidget(planShiftLabel_, 3, 1);
+    pl->addWidget(planShiftBtn_, 3, 2);
+    pl->addWidget(new QLabel(QStringLiteral("Длит-ть"), plan), 4, 0);
+    pl->addWidget(planLength_, 4, 1);
+    noPlan_ = new QLabel(QStringLiteral("Нет графика"), plan);
+    noPlan_->hide();
+    pl->addWidget(noPlan_, 5, 0, 1, 2);
+    planPick_ = new QPushButton(QStringLiteral("Выбрать из шаблона"), plan);
+    planPick_->setToolTip(QStringLiteral("Перенести график из шаблона смены"));
     savePlan_ = new QPushButton(QStringLiteral("Сохранить график"), plan);
-    pl->addWidget(savePlan_, 2, 3);
+    pl->addWidget(planPick_, 5, 2);
+    pl->addWidget(savePlan_, 5, 3);
+    connect(planShiftBtn_, &QPushButton::clicked, this, [this] { chooseShift(); });
+    connect(planPick_, &QPushButton::clicked, this, [this] { pickFromTemplate(); });
     connect(savePlan_, &QPushButton::clicked, this, [this] { savePlannedDay(); });
     left->addWidget(plan);
 
@@ -128,16 +142,21 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
     passReason_ = new QLineEdit(passBox);
     passReason_->setPlaceholderText(QStringLiteral("Причина"));
     passAdd_ = new QPushButton(QStringLiteral("Добавить"), passBox);
+    passSave_ = new QPushButton(QStringLiteral("Сохранить"), passBox);
     passDel_ = new QPushButton(QStringLiteral("Удалить"), passBox);
     pb->addWidget(passDoc_, 1, 0);
     pb->addWidget(passType_, 1, 1);
     pb->addWidget(passStart_, 1, 2);
     pb->addWidget(passEnd_, 1, 3);
     pb->addWidget(passReason_, 1, 4);
-    pb->addWidget(passAdd_, 2, 4);
+    pb->addWidget(passAdd_, 2, 3);
+    pb->addWidget(passSave_, 2, 4);
     pb->addWidget(passDel_, 2, 5);
     connect(passAdd_, &QPushButton::clicked, this, [this] { addPass(); });
+    connect(passSave_, &QPushButton::clicked, this, [this] { savePass(); });
     connect(passDel_, &QPushButton::clicked, this, [this] { deletePass(); });
+    // The selected pass is edited in the fields below the list.
+    connect(passes_, &QTableWidget::currentCellChanged, this, [this] { passSelected(); });
     left->addWidget(passBox);
 
     // "Сверхурочные".
@@ -155,16 +174,21 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
     otReason_ = new QLineEdit(otBox);
     otReason_->setPlaceholderText(QStringLiteral("Причина"));
     otAdd_ = new QPushButton(QStringLiteral("Добавить"), otBox);
+    otSave_ = new QPushButton(QStringLiteral("Сохранить"), otBox);
     otDel_ = new QPushButton(QStringLiteral("Удалить"), otBox);
     ob->addWidget(otType_, 1, 0);
     ob->addWidget(otStart_, 1, 1);
     ob->addWidget(otEnd_, 1, 2);
     ob->addWidget(otOrder_, 1, 3);
     ob->addWidget(otReason_, 1, 4);
-    ob->addWidget(otAdd_, 2, 4);
+    ob->addWidget(otAdd_, 2, 3);
+    ob->addWidget(otSave_, 2, 4);
     ob->addWidget(otDel_, 2, 5);
     connect(otAdd_, &QPushButton::clicked, this, [this] { addOvertime(); });
+    connect(otSave_, &QPushButton::clicked, this, [this] { saveOvertime(); });
     connect(otDel_, &QPushButton::clicked, this, [this] { deleteOvertime(); });
+    connect(overtime_, &QTableWidget::currentCellChanged, this, [this] { overtimeSelected(); });
+    connect(otType_, &QComboBox::activated, this, [this] { overtimeKindChosen(); });
     left->addWidget(otBox);
 
     // "Табель" and "Входы-выходы".
@@ -179,10 +203,35 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
     right->addWidget(tabBox);
     auto *evBox = new QGroupBox(QStringLiteral("Входы-выходы"), this);
     auto *eb = new QVBoxLayout(evBox);
+    auto *span = new QGridLayout;
+    evFromDate_ = new DateField(evBox);
+    evToDate_ = new DateField(evBox);
+    evFromTime_ = new TimeField(evBox);
+    evToTime_ = new TimeField(evBox);
+    span->addWidget(new QLabel(QStringLiteral("с"), evBox), 0, 0);
+    span->addWidget(evFromDate_, 0, 1);
+    span->addWidget(evFromTime_, 0, 2);
+    span->addWidget(new QLabel(QStringLiteral("по"), evBox), 1, 0);
+    span->addWidget(evToDate_, 1, 1);
+    span->addWidget(evToTime_, 1, 2);
+    // The interval times: the minimum and maximum time of day at hand, and a check on leaving.
+    for (TimeField *f : {evFromTime_, evToTime_}) {
+        f->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(f, &QWidget::customContextMenuRequested, this, [this, f](const QPoint &at) {
+            QMenu m(f);
+            m.addAction(QStringLiteral("Поставить минимальное время"), f, [f] { f->setValue(Duration()); });
+            m.addAction(QStringLiteral("Поставить максимальное время"), f, [f] { f->setValue(Duration::hm(23, 59)); });
+            m.exec(f->mapToGlobal(at));
+        });
+        connect(f, &TimeField::left, this, [this, f] { intervalTimeLeft(f); });
+    }
     auto *refresh = new QPushButton(QStringLiteral("Обновить выборку"), evBox);
     connect(refresh, &QPushButton::clicked, this, [this] { loadEvents(); });
+    permissions_ = new QCheckBox(QStringLiteral("Показать разрешения"), evBox);
+    span->addWidget(refresh, 0, 3);
+    span->addWidget(permissions_, 1, 3);
     events_ = new QListWidget(evBox);
-    eb->addWidget(refresh);
+    eb->addLayout(span);
     eb->addWidget(events_);
     right->addWidget(evBox);
 
@@ -190,7 +239,7 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
     auto *exit = new QPushButton(QStringLiteral("Выход - Esc"), this);
     recalcButton_ = new QPushButton(QStringLiteral("Пересчитать табель - F5"), this);
     connect(markButton_, &QPushButton::clicked, this, [this] { markProcessed(); });
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exit, &QPushButton::clicked, this, &TFCorrectErr::reject);
     connect(recalcButton_, &QPushButton::clicked, this, [this] { recalculate(); });
     new QShortcut(QKeySequence(Qt::Key_F7), this, [this] {
         if (markButton_->isEnabled())
@@ -207,7 +256,7 @@ TFCorrectErr::TFCorrectErr(core::Session &s, Interaction &ui, const timesheet::E
             ->setEnabled(markButton_->isEnabled());
         m.addAction(QStringLiteral("Пересчитать табель"), this, [this] { recalculate(); })
             ->setEnabled(recalcButton_->isEnabled());
-        m.addAction(QStringLiteral("Выход"), this, &QDialog::reject);
+        m.addAction(QStringLiteral("Выход"), this, &TFCorrectErr::reject);
         m.exec(mapToGlobal(at));
     });
     auto *buttons = new QHBoxLayout;
@@ -227,16 +276,15 @@ void TFCorrectErr::manualCreate()
                        + QStringLiteral("Подождите, возможно табель пересчитывается другим табельщиком."));
         fillTab();
         fillErrors();
-#ifdef TABULON_DAYTAB_SCHEDULES
-        if (const auto p = schedules::EmployeeScheduleService(s_).dayOf(day_.userId, day_.day)) {
-            planStart_->setValue(timeOfDay(p->start));
-            planEnd_->setValue(timeOfDay(p->end));
-            break1_->setValue(timeOfDay(p->din1));
-            break2_->setValue(timeOfDay(p->din2));
-        }
-#endif
+        showPlan();
         fillPasses();
         fillOvertime();
+        const timesheet::EventInterval span = svc_.eventInterval(day_, svc_.storedDay(day_));
+        evFromDate_->setDate(span.from.toQDate());
+        evFromTime_->setValue(timeOfDay(span.from));
+        evToDate_->setDate(span.to.toQDate());
+        evToTime_->setValue(timeOfDay(span.to));
+        contour_ = svc_.contourOf(day_);
         loadEvents();
     });
     const bool calc = editable_ && svc_.canProcess();
@@ -250,10 +298,15 @@ void TFCorrectErr::manualCreate()
 #ifdef TABULON_DAYTAB_DEVIATIONS
     pass = ot = true;
 #endif
-    savePlan_->setEnabled(editable_ && plan && svc_.canEdit(RegisterEdit::PlannedDay));
-    for (QPushButton *b : {passAdd_, passDel_})
+    const bool planEdit = editable_ && plan && hasPlan_ && svc_.canEdit(RegisterEdit::PlannedDay);
+    for (QWidget *w : {static_cast<QWidget *>(savePlan_), static_cast<QWidget *>(planShiftBtn_),
+                       static_cast<QWidget *>(planPick_)})
+        w->setEnabled(planEdit);
+    for (TimeField *f : planFields_)
+        f->setEnabled(planEdit);
+    for (QPushButton *b : {passAdd_, passSave_, passDel_})
         b->setEnabled(editable_ && pass && svc_.canEdit(RegisterEdit::LeavePass));
-    for (QPushButton *b : {otAdd_, otDel_})
+    for (QPushButton *b : {otAdd_, otSave_, otDel_})
         b->setEnabled(editable_ && ot && svc_.canEdit(RegisterEdit::Overtime));
 }
 
@@ -327,14 +380,31 @@ void TFCorrectErr::fillOvertime()
 void TFCorrectErr::loadEvents()
 {
     events_->clear();
-#ifdef TABULON_DAYTAB_DEVIATIONS
-    const auto stored = deviations::storedDay(s_, day_.userId, day_.day);
-    const deviations::EventWindow w = editable_ ? deviations::eventWindow(day_.day, stored)
-                                                : deviations::EventWindow{day_.day, day_.day.addDays(2)};
-    for (const deviations::DoorEvent &e : deviations::doorEvents(s_, ui_, day_.userId, w))
-        events_->addItem(e.at.toString(u"dd.MM.yy hh:mm") + QStringLiteral("  ") + e.direction + QStringLiteral("  ")
-                         + e.door);
-#endif
+    // A date without a readable time counts from its 00:00.
+    const auto at = [](DateField *d, TimeField *t) -> std::optional<Moment> {
+        const auto date = d->date();
+        if (!date)
+            return std::nullopt;
+        return *Moment::fromQDate(*date) + t->value().value_or(Duration());
+    };
+    const auto from = at(evFromDate_, evFromTime_);
+    const auto to = at(evToDate_, evToTime_);
+    if (!from || !to)
+        return;
+    guarded(ui_, QStringLiteral("выборке входов-выходов"), [&] {
+        for (const timesheet::ErrorDoorEvent &e :
+             svc_.doorEvents(day_, contour_, {*from, *to}, permissions_->isChecked()))
+            events_->addItem(e.at.toString(u"dd.MM.yy hh:mm") + QStringLiteral("  ") + e.kind + QStringLiteral("  ")
+                             + e.door);
+    });
+}
+
+void TFCorrectErr::intervalTimeLeft(TimeField *f)
+{
+    if (f->value())
+        return;
+    ui_.error(QStringLiteral("Некорректно указано время ") + f->text() + u'!');
+    f->setValue(Duration());
 }
 
 Moment TFCorrectErr::onDay(TimeField *f, std::optional<Moment> after) const
@@ -363,28 +433,172 @@ bool TFCorrectErr::correct(timesheet::RegisterEdit r, const QString &operation, 
     return ok;
 }
 
+#ifdef TABULON_DAYTAB_SCHEDULES
+namespace {
+
+QString shiftName(core::Session &s, const schedules::PlannedDay &d)
+{
+    if (d.isDayOff() && !s.params.weekendCode.isEmpty())
+        return s.params.weekendCode;
+    if (!d.shift)
+        return {};
+    schedules::ShiftTemplateService t(s, schedules::ShiftTemplateService::Use::Picker);
+    for (const schedules::Shift &sh : t.shifts(d.templ))
+        if (sh.code == d.shift)
+            return sh.name;
+    return {};
+}
+
+void showDay(core::Session &s, const schedules::PlannedDay &d, TimeField *const fields[6], QLabel *shift,
+             QLabel *length)
+{
+    const Moment times[] = {d.start, d.end, d.din1, d.din2, d.din3, d.din4};
+    for (int i = 0; i < 6; ++i)
+        fields[i]->setValue(timeOfDay(times[i]));
+    shift->setText(shiftName(s, d));
+    length->setText(hm(schedules::plannedNetLength(schedules::normalisedPlannedDay(d))));
+}
+
+} // namespace
+#endif
+
+void TFCorrectErr::showPlan()
+{
+    hasPlan_ = false;
+    planPending_ = false;
+#ifdef TABULON_DAYTAB_SCHEDULES
+    const auto p = schedules::EmployeeScheduleService(s_).dayOf(day_.userId, day_.day);
+    hasPlan_ = p.has_value();
+    loading_ = true;
+    if (p) {
+        planTempl_ = p->templ;
+        planShift_ = p->shift;
+        showDay(s_, *p, planFields_, planShiftLabel_, planLength_);
+    }
+    loading_ = false;
+#endif
+    for (TimeField *f : planFields_)
+        f->setVisible(hasPlan_);
+    noPlan_->setVisible(!hasPlan_);
+}
+
+void TFCorrectErr::planEdited()
+{
+    if (loading_)
+        return;
+    planPending_ = true;
+#ifdef TABULON_DAYTAB_SCHEDULES
+    schedules::PlannedDay d;
+    d.date = day_.day;
+    Moment *times[] = {&d.start, &d.end, &d.din1, &d.din2, &d.din3, &d.din4};
+    for (int i = 0; i < 6; ++i)
+        *times[i] = day_.day + planFields_[i]->value().value_or(Duration());
+    planLength_->setText(hm(schedules::plannedNetLength(schedules::normalisedPlannedDay(d))));
+#endif
+}
+
+bool TFCorrectErr::chooseShift()
+{
+#ifdef TABULON_DAYTAB_SCHEDULES
+    if (!planShiftBtn_->isEnabled())
+        return false;
+    bool chosen = false;
+    guarded(ui_, QStringLiteral("выборе смены"), [&] {
+        schedules::ShiftTemplateService t(s_, schedules::ShiftTemplateService::Use::Picker);
+        const std::vector<schedules::Shift> shifts = t.shifts(planTempl_);
+        QStringList names;
+        for (const schedules::Shift &sh : shifts)
+            names << sh.name;
+        const auto pick = ui_.choose(QStringLiteral("Выбор смены"), names);
+        if (!pick || *pick < 0 || *pick >= int(shifts.size()) || shifts[size_t(*pick)].code == planShift_)
+            return;
+        const schedules::PlannedDay d =
+            schedules::EmployeeScheduleService(s_).dayOfShift(shifts[size_t(*pick)].code, day_.day, planTempl_);
+        loading_ = true;
+        planTempl_ = d.templ;
+        planShift_ = d.shift;
+        showDay(s_, d, planFields_, planShiftLabel_, planLength_);
+        loading_ = false;
+        planPending_ = chosen = true;
+    });
+    return chosen;
+#else
+    return false;
+#endif
+}
+
+void TFCorrectErr::pickFromTemplate()
+{
+#ifdef TABULON_DAYTAB_SCHEDULES
+    if (!planPick_->isEnabled())
+        return;
+    TFShablPick pick(s_, ui_, this);
+    // Preset to the day's template and shift.
+    guarded(ui_, QStringLiteral("выборе смены"), [&] {
+        schedules::ShiftTemplateService t(s_, schedules::ShiftTemplateService::Use::Picker);
+        if (const auto templ = t.findTemplate(planTempl_)) {
+            pick.templateBox()->setCurrentIndex(pick.templateBox()->findText(templ->name));
+            for (const schedules::Shift &sh : t.shifts(planTempl_))
+                if (sh.code == planShift_)
+                    pick.shiftBox()->setCurrentIndex(pick.shiftBox()->findText(sh.name));
+        }
+    });
+    if (pick.exec() != QDialog::Accepted || !pick.picked())
+        return;
+    const schedules::PickedDay &p = *pick.picked();
+    const schedules::PlannedDay d = schedules::dayFromShiftDay(day_.day, p.times, p.shiftCode, p.templateCode);
+    loading_ = true;
+    planTempl_ = d.templ;
+    planShift_ = d.shift;
+    showDay(s_, d, planFields_, planShiftLabel_, planLength_);
+    loading_ = false;
+    planPending_ = true;
+#endif
+}
+
+bool TFCorrectErr::settlePlan()
+{
+    if (!planPending_)
+        return true;
+    if (ui_.confirm(QStringLiteral("Сохранить изменение графика?")))
+        return savePlannedDay();
+    guarded(ui_, QStringLiteral("чтении графика"), [this] { showPlan(); });
+    return true;
+}
+
+void TFCorrectErr::reject()
+{
+    if (!settlePlan())
+        return;
+    QDialog::reject();
+}
+
 bool TFCorrectErr::savePlannedDay()
 {
 #ifdef TABULON_DAYTAB_SCHEDULES
-    if (!planStart_->isAcceptable() || !planEnd_->isAcceptable()) {
-        ui_.error(QStringLiteral("Некорректно указано время!"));
-        return false;
-    }
-    return correct(timesheet::RegisterEdit::PlannedDay, QStringLiteral("сохранении графика"), [this] {
+    for (TimeField *f : planFields_)
+        if (!f->isAcceptable()) {
+            ui_.error(QStringLiteral("Некорректно указано время ") + f->text() + u'!');
+            return false;
+        }
+    const bool ok = correct(timesheet::RegisterEdit::PlannedDay, QStringLiteral("сохранении графика"), [this] {
         schedules::EmployeeScheduleService sch(s_);
         auto p = sch.dayOf(day_.userId, day_.day);
         if (!p)
             throw UserError(QStringLiteral("Нет графика"));
-        p->start = onDay(planStart_);
-        p->end = onDay(planEnd_, p->start);
-        p->all = Moment::onZeroDate(p->end - p->start);
-        p->din1 = onDay(break1_);
-        p->din2 = onDay(break2_, p->din1);
+        // Times on the date; the schedule service normalises the day as it stores it
+        // (end on the next date when earlier, the breaks placed against the start).
+        Moment *times[] = {&p->start, &p->end, &p->din1, &p->din2, &p->din3, &p->din4};
+        for (int i = 0; i < 6; ++i)
+            *times[i] = day_.day + planFields_[i]->value().value_or(Duration());
+        p->templ = planTempl_;
+        p->shift = planShift_;
         sch.saveDay(day_.userId, *p);
-        sch.recordDayChange(QStringLiteral("График сотрудника ") + fio_ + QStringLiteral(" за ")
-                                + day_.day.toShortDate(),
-                            day_.day);
+        sch.recordDayChange(QStringLiteral("График сотрудника ") + fio_, day_.day);
     });
+    if (ok)
+        guarded(ui_, QStringLiteral("чтении графика"), [this] { showPlan(); });
+    return ok;
 #else
     ui_.error(kNotBuilt);
     return false;
@@ -407,6 +621,53 @@ bool TFCorrectErr::addPass()
 #else
     ui_.error(kNotBuilt);
     return false;
+#endif
+}
+
+bool TFCorrectErr::savePass()
+{
+#ifdef TABULON_DAYTAB_DEVIATIONS
+    const int r = passes_->currentRow();
+    if (r < 0 || r >= int(passCodes_.size()))
+        return addPass();
+    const qint64 code = passCodes_[size_t(r)];
+    return correct(timesheet::RegisterEdit::LeavePass, QStringLiteral("сохранении увольнительной"), [this, code] {
+        deviations::LeavePassService svc(s_);
+        auto p = svc.find(code);
+        if (!p)
+            throw UserError(QStringLiteral("Увольнительная не найдена!"));
+        // The pass keeps the date it starts on; the end follows on the next day when earlier.
+        const Moment base = p->datBeg.startOfDay();
+        p->nDoc = passDoc_->text();
+        p->typePass = passType_->currentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("0");
+        p->datBeg = base + passStart_->value().value_or(Duration());
+        p->datEnd = base + passEnd_->value().value_or(Duration());
+        if (p->datEnd < p->datBeg)
+            p->datEnd = p->datEnd.addDays(1);
+        p->reason = passReason_->text();
+        svc.save(*p);
+    });
+#else
+    ui_.error(kNotBuilt);
+    return false;
+#endif
+}
+
+void TFCorrectErr::passSelected()
+{
+#ifdef TABULON_DAYTAB_DEVIATIONS
+    const int r = passes_->currentRow();
+    if (r < 0 || r >= int(passCodes_.size()))
+        return;
+    guarded(ui_, QStringLiteral("чтении увольнительной"), [&] {
+        if (const auto p = deviations::LeavePassService(s_).find(passCodes_[size_t(r)])) {
+            passDoc_->setText(p->nDoc);
+            passType_->setCurrentIndex(p->unpaid() ? 1 : 0);
+            passStart_->setValue(timeOfDay(p->datBeg));
+            passEnd_->setValue(timeOfDay(p->datEnd));
+            passReason_->setText(p->reason);
+        }
+    });
 #endif
 }
 
@@ -449,6 +710,74 @@ bool TFCorrectErr::addOvertime()
 #endif
 }
 
+bool TFCorrectErr::saveOvertime()
+{
+#ifdef TABULON_DAYTAB_DEVIATIONS
+    const int r = overtime_->currentRow();
+    if (r < 0 || r >= int(overtimeCodes_.size()))
+        return addOvertime();
+    const qint64 code = overtimeCodes_[size_t(r)];
+    return correct(timesheet::RegisterEdit::Overtime, QStringLiteral("сохранении сверхурочных"), [this, code] {
+        deviations::OvertimeService ot(s_);
+        auto o = ot.find(code);
+        if (!o)
+            throw UserError(QStringLiteral("Сверхурочные не найдены!"));
+        const Moment base = o->datBeg ? o->datBeg->startOfDay() : day_.day;
+        o->typeOver = QString::number(otType_->currentIndex());
+        o->datBeg = base + otStart_->value().value_or(Duration());
+        Moment end = base + otEnd_->value().value_or(Duration());
+        if (end < *o->datBeg)
+            end = end.addDays(1);
+        o->datEnd = end;
+        o->wOrder = otOrder_->isChecked();
+        o->reason = otReason_->text();
+        ot.save(*o);
+    });
+#else
+    ui_.error(kNotBuilt);
+    return false;
+#endif
+}
+
+void TFCorrectErr::overtimeSelected()
+{
+#ifdef TABULON_DAYTAB_DEVIATIONS
+    const int r = overtime_->currentRow();
+    if (r < 0 || r >= int(overtimeCodes_.size()))
+        return;
+    guarded(ui_, QStringLiteral("чтении сверхурочных"), [&] {
+        if (const auto o = deviations::OvertimeService(s_).find(overtimeCodes_[size_t(r)])) {
+            otType_->setCurrentIndex(std::max(0, int(o->typeOver.toInt())));
+            otStart_->setValue(o->datBeg ? timeOfDay(*o->datBeg) : Duration());
+            otEnd_->setValue(o->datEnd ? timeOfDay(*o->datEnd) : Duration());
+            otOrder_->setChecked(o->wOrder);
+            otReason_->setText(o->reason);
+        }
+    });
+#endif
+}
+
+void TFCorrectErr::overtimeKindChosen()
+{
+#ifdef TABULON_DAYTAB_DEVIATIONS
+    // The kind fills the times from the planned day as the register does.
+    guarded(ui_, QStringLiteral("выборе типа сверхурочных"), [&] {
+        deviations::Overtime o;
+        o.dat = day_.day;
+        o.typeOver = QString::number(otType_->currentIndex());
+        if (otStart_->value())
+            o.datBeg = day_.day + *otStart_->value();
+        if (otEnd_->value())
+            o.datEnd = day_.day + *otEnd_->value();
+        deviations::kindChosen(o, deviations::storedDay(s_, day_.userId, day_.day));
+        if (o.datBeg)
+            otStart_->setValue(timeOfDay(*o.datBeg));
+        if (o.datEnd)
+            otEnd_->setValue(timeOfDay(*o.datEnd));
+    });
+#endif
+}
+
 bool TFCorrectErr::deleteOvertime()
 {
 #ifdef TABULON_DAYTAB_DEVIATIONS
@@ -470,6 +799,8 @@ bool TFCorrectErr::deleteOvertime()
 
 bool TFCorrectErr::recalculate()
 {
+    if (!settlePlan())
+        return false;
     const bool ok = guarded(ui_, QStringLiteral("перерасчете табеля сотрудника"), [this] {
         BusyCursor busy;
         svc_.recalculateAndStore(day_, fio_, nErr_);
@@ -485,6 +816,8 @@ bool TFCorrectErr::recalculate()
 
 void TFCorrectErr::markProcessed()
 {
+    if (!settlePlan())
+        return;
     if (guarded(ui_, QStringLiteral("обработке ошибки"), [this] { svc_.markWithoutCorrection(day_, fio_, nErr_); }))
         accept();
 }

@@ -23,6 +23,7 @@ class QTableWidget;
 
 namespace tabu::ui {
 
+class DateField;
 class TimeField;
 
 class TFCorrectErr : public QDialog {
@@ -40,10 +41,24 @@ public:
     // The register edits of the window; each recalculates and stores the day.
     bool savePlannedDay();
     bool addPass();
+    bool savePass(); // the selected pass as edited in the fields
     bool deletePass();
     bool addOvertime();
+    bool saveOvertime(); // the selected record as edited in the fields
     bool deleteOvertime();
+    // The planned day: "Выбор смены" copies the chosen shift's day of this weekday, "Выбрать
+    // из шаблона" a day picked from a template; both leave the day to be saved.
+    bool chooseShift();
+    void pickFromTemplate();
+    // An unsaved planned-day edit: "Сохранить изменение графика?" Yes saves, No drops it.
+    // False when the save was refused (the edit stays open).
+    bool settlePlan();
+    bool planPending() const { return planPending_; }
+    // "Обновить выборку": the door events of the interval through the contour's doors.
     void loadEvents();
+    // Leaving an interval time field: an unreadable time is reported and reset to 00:00.
+    void intervalTimeLeft(TimeField *f);
+    void reject() override;
 
     // The window stored the day at least once: the daily timesheet reloads the employee.
     bool recalculated() const { return reCalc_; }
@@ -57,8 +72,20 @@ public:
     QListWidget *eventList() const { return events_; }
     QPushButton *recalcButton() const { return recalcButton_; }
     QPushButton *markButton() const { return markButton_; }
-    TimeField *planStart() const { return planStart_; }
-    TimeField *planEnd() const { return planEnd_; }
+    TimeField *planStart() const { return planFields_[0]; }
+    TimeField *planEnd() const { return planFields_[1]; }
+    TimeField *planField(int i) const { return planFields_[i]; } // start, end, four breaks
+    QLabel *planShiftLabel() const { return planShiftLabel_; }
+    QLabel *planLengthLabel() const { return planLength_; }
+    QPushButton *planShiftButton() const { return planShiftBtn_; }
+    DateField *eventsFromDate() const { return evFromDate_; }
+    DateField *eventsToDate() const { return evToDate_; }
+    TimeField *eventsFromTime() const { return evFromTime_; }
+    TimeField *eventsToTime() const { return evToTime_; }
+    QCheckBox *permissionsBox() const { return permissions_; }
+    int contour() const { return contour_; }
+    QLineEdit *passDoc() const { return passDoc_; }
+    QLineEdit *overtimeReason() const { return otReason_; }
     QComboBox *passType() const { return passType_; }
     TimeField *passStart() const { return passStart_; }
     TimeField *passEnd() const { return passEnd_; }
@@ -73,6 +100,11 @@ private:
     void fillOvertime();
     bool correct(timesheet::RegisterEdit r, const QString &operation, const std::function<void()> &edit);
     Moment onDay(TimeField *f, std::optional<Moment> after = std::nullopt) const;
+    void showPlan(); // the stored planned day into the fields
+    void planEdited();
+    void passSelected();
+    void overtimeSelected();
+    void overtimeKindChosen();
 
     core::Session &s_;
     Interaction &ui_;
@@ -86,13 +118,20 @@ private:
     QLabel *title_, *err1_, *err2_, *absence_;
     QTableWidget *tab_, *passes_, *overtime_;
     QListWidget *events_;
-    TimeField *planStart_, *planEnd_, *break1_, *break2_;
-    QPushButton *savePlan_;
+    TimeField *planFields_[6] = {};
+    QLabel *planShiftLabel_, *planLength_, *noPlan_;
+    QPushButton *savePlan_, *planShiftBtn_, *planPick_;
+    int planTempl_ = 0, planShift_ = 0;
+    bool hasPlan_ = false, planPending_ = false, loading_ = false;
+    DateField *evFromDate_, *evToDate_;
+    TimeField *evFromTime_, *evToTime_;
+    QCheckBox *permissions_;
+    int contour_ = -1;
     QLineEdit *passDoc_, *passReason_, *otReason_;
     QComboBox *passType_, *otType_;
     TimeField *passStart_, *passEnd_, *otStart_, *otEnd_;
     QCheckBox *otOrder_;
-    QPushButton *passAdd_, *passDel_, *otAdd_, *otDel_;
+    QPushButton *passAdd_, *passSave_, *passDel_, *otAdd_, *otSave_, *otDel_;
     QPushButton *recalcButton_, *markButton_;
 };
 

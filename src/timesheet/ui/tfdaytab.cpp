@@ -1,4 +1,5 @@
 #include "timesheet/ui/tfdaytab.h"
+#include "timesheet/ui/tfcompanions.h"
 #include "timesheet/ui/windows_companions.h"
 
 #include "base/errors.h"
@@ -383,7 +384,7 @@ TFDayTab::TFDayTab(core::Session &s, const std::vector<core::DepartmentNode> &tr
     QMenu *actions = menuBar->addMenu(QStringLiteral("Действия "));
     const bool calc = svc_.canCalculate();
     const core::Timekeeper &k = s_.keeper;
-    addCommand(actions, QStringLiteral("Выбрать подразделение и период"), {}, [this] { openChosen(); });
+    addCommand(actions, QStringLiteral("Выбрать подразделение и период"), {}, [this] { chooseParams(); });
     addCommand(
         actions, QStringLiteral("Пересчитать табель всего подразделения заново"), {},
         [this] { recalculateDepartment(); }, calc);
@@ -655,7 +656,7 @@ bool TFDayTab::openDay(int dep, Moment day)
         return false;
     }
     if (dep != dep_)
-        clearFilter(); // a filter belongs to its department's brigades and employees
+        filter_ = {}; // a filter names employees and brigades of one department
     dep_ = dep;
     depName_ = name;
     day_ = day.startOfDay();
@@ -694,7 +695,15 @@ void TFDayTab::refreshGrid(int keepUser)
             diary_ = svc_.dayErrors(status_->codTab, day_);
         }
     });
-    model_->setFilter(filteredUsers());
+    std::optional<std::set<int>> users;
+    guarded(ui_, QStringLiteral("загрузке табеля"), [&] {
+        if (status_)
+            users = timesheet::filterUsers(s_, filter_, day_);
+    });
+    model_->setFilter(users);
+    brigadeLabel_->setText(filter_.kind == timesheet::DayFilterKind::Brigade
+                            ? QStringLiteral("Бригада: ") + filter_.brigadeName
+                            : QString());
     grid_->resizeColumnsToContents();
     if (keepUser && model_->rowOfUser(keepUser, false) >= 0)
         selectUser(keepUser);
@@ -772,7 +781,7 @@ void TFDayTab::recalculateDepartment()
                                          "табель?")))
         return;
     const int keepUser = currentUserId();
-    clearFilter(); // a recalculation of the department shows everybody again
+    filter_ = {}; // a recalculation of the department shows everybody again
     std::optional<timesheet::DayStatus> st;
     bool locked = false;
     const bool ok = runDay(locked, false, [&] {
@@ -843,76 +852,44 @@ void TFDayTab::nextError(bool unprocessedOnly)
                                : QStringLiteral("Далее ошибки не обнаружены."));
 }
 
-void TFDayTab::clearFilter()
-{
-    filterUser_.reset();
-    filterBrigade_.reset();
-    brigadeName_.clear();
-    brigadeLabel_->clear();
-}
-
-std::optional<std::set<int>> TFDayTab::filteredUsers()
-{
-    if (filterUser_)
-        return std::set<int>{*filterUser_};
-    if (!filterBrigade_)
-        return std::nullopt;
-    std::set<int> members;
-#ifdef TABULON_DAYTAB_PERSONNEL
-    // Members of the brigade on the day shown (memberships change over the month).
-    guarded(ui_, QStringLiteral("чтении состава бригады"), [&] {
-        personnel::BrigadeService brigades(s_);
-        for (const personnel::BrigadeEmployee &e :
-             brigades.members(*filterBrigade_, day_, day_, personnel::MemberOrder::Name))
-            members.insert(e.userId);
-    });
-#endif
-    return members;
-}
-
 void TFDayTab::chooseFilter()
 {
     if (!status_)
         return;
-    // Everybody, then the department's brigades, then its employees of the day.
-    QStringList options{QStringLiteral("Все сотрудники")};
-    struct Brig {
-        int code;
-        QString name;
-    };
-    std::vector<Brig> brigades;
-#ifdef TABULON_DAYTAB_PERSONNEL
-    guarded(ui_, QStringLiteral("чтении бригад"), [&] {
-        personnel::BrigadeService svc(s_);
-        for (const personnel::Brigade &b : svc.brigades(dep_)) {
-            brigades.push_back({b.code, b.display()});
-            options << QStringLiteral("Бригада ") + b.display();
-        }
+    if (!filterDialog_)
+        filterDialog_ = new TFFiltrDayTab(ui_, this);
+    bool filled = false;
+    guarded(ui_, QStringLiteral("загрузке фильтра"), [&] {
+        BusyCursor busy;
+        const Moment first = Moment::date(day_.year(), day_.month(), 1);
+        filterDialog_->setDepartment(dep_, depName_,
+                                     timesheet::filterEmployees(s_, dep_, first, first.addMonths(1).addDays(-1)),
+                                     timesheet::filterBrigades(s_, dep_));
+        filled = true;
     });
-#endif
-    // The employees of the whole day, whatever the filter shows now.
-    std::vector<timesheet::DayDisplayRow> allRows;
-    guarded(ui_, QStringLiteral("загрузке табеля"), [&] { allRows = svc_.displayRows(); });
-    std::vector<int> users;
-    for (const timesheet::DayDisplayRow &row : allRows)
-        if (!row.fact && std::find(users.begin(), users.end(), row.userId) == users.end()) {
-            users.push_back(row.userId);
-            options << row.tabn + QStringLiteral("  ") + row.fio;
-        }
-    const std::optional<int> pick = ui_.choose(QStringLiteral("Фильтр"), options);
-    if (!pick)
+    if (filled && filterDialog_->exec() == QDialog::Accepted)
+        applyFilter(filterDialog_->result());
+}
+
+void TFDayTab::applyFilter(const timesheet::DayFilter &f)
+{
+    filter_ = f;
+    refreshGrid(f.kind == timesheet::DayFilterKind::Employee ? f.employee : currentUserId());
+}
+
+void TFDayTab::chooseParams()
+{
+    TFTabParam dlg(s_, ui_, this);
+    if (dlg.exec() != QDialog::Accepted || !dlg.result())
         return;
-    const int keep = currentUserId();
-    clearFilter();
-    const int b = *pick - 1, u = *pick - 1 - int(brigades.size());
-    if (b >= 0 && b < int(brigades.size())) {
-        filterBrigade_ = brigades[size_t(b)].code;
-        brigadeName_ = brigades[size_t(b)].name;
-        brigadeLabel_->setText(QStringLiteral("Бригада: ") + brigadeName_);
-    } else if (u >= 0 && u < int(users.size())) {
-        filterUser_ = users[size_t(u)];
-    }
-    refreshGrid(filterUser_.value_or(keep));
+    openParams(dlg.result()->department, dlg.result()->date);
+}
+
+bool TFDayTab::openParams(int dep, Moment day)
+{
+    if (QTreeWidgetItem *node = tree_->findCode(dep))
+        tree_->selectNode(node);
+    return openDay(dep, day);
 }
 
 void TFDayTab::findEmployee()

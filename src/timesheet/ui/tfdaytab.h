@@ -3,6 +3,7 @@
 #include "base/interaction.h"
 #include "core/departmenttree.h"
 #include "core/session.h"
+#include "timesheet/dayfilter.h"
 #include "timesheet/departmentday.h"
 
 #include <QAbstractTableModel>
@@ -128,6 +129,10 @@ public:
     bool openDay(int dep, Moment day);
     // The date field's change: opens that day of the department chosen in the tree.
     void openChosen();
+    // "Выбрать подразделение и период": the parameters dialog, then its day.
+    void chooseParams();
+    // Selects the department in the tree and opens the day; false when refused.
+    bool openParams(int dep, Moment day);
     // "Пересчитать табель всего подразделения заново".
     void recalculateDepartment();
     // "Пересчитать табель для одного сотрудника"; ask is set when started from the button.
@@ -136,14 +141,16 @@ public:
     void reloadEmployee();
     // "Перейти к следующей ошибке" / "Перейти к следующей не обработанной ошибке".
     void nextError(bool unprocessedOnly);
-    // "Фильтр ": everybody, one brigade of the department (its members on the day) or
-    // one employee.
-    void chooseFilter();
     // "Найти сотрудника": the search dialog, then goToEmployee.
     void findEmployee();
     // Moves to the first employee whose full name begins with text, or whose personnel
     // number equals the trimmed text, case ignored; "Сотрудник не найден!" otherwise.
     bool goToEmployee(bool byNumber, const QString &text);
+    // "Фильтр ": the filter dialog; OK applies its choice and reopens the day.
+    void chooseFilter();
+    // Applies a choice of the filter dialog to the day shown.
+    void applyFilter(const timesheet::DayFilter &f);
+    const timesheet::DayFilter &filter() const { return filter_; }
     // The edit windows of the current employee; each recalculates him after a change.
     void editScheduleDay();
     // "Изменить график сотрудника за период": the replacement of his schedule from the day shown.
@@ -190,9 +197,6 @@ private:
     bool changesAllowed(); // an open day, an open timesheet; says why not
     void afterEdit(bool changed);
     QString fioOf(int userId) const;
-    // The employees the filter lets through on the day shown; nullopt for everybody.
-    std::optional<std::set<int>> filteredUsers();
-    void clearFilter();
 
     core::Session &s_;
     Interaction &ui_;
@@ -204,15 +208,13 @@ private:
     QString depName_;
     Moment day_;
     bool keepProcessed_ = false;
-    std::optional<int> filterUser_;
-    std::optional<int> filterBrigade_;
-    QString brigadeName_;
-
     DepTreeWidget *tree_;
     DateField *date_;
     QLabel *depLabel_, *calcLabel_, *closedLabel_, *errTitle_, *brigadeLabel_;
     FrozenTableView *grid_;
     TFFindEmployee *findDialog_ = nullptr;
+    timesheet::DayFilter filter_;
+    class TFFiltrDayTab *filterDialog_ = nullptr;
     DayTabModel *model_;
     QListWidget *errors_;
     QAction *keepAction_, *jobAction_;
