@@ -270,4 +270,52 @@ std::vector<MonthViewError> monthViewErrors(core::Session &s, const MonthView &v
     return out;
 }
 
+std::vector<MonthViewPerson> monthViewEmployees(core::Session &s, int department, Moment month)
+{
+    const Moment first = month.startOfMonth();
+    const Moment last = first.addMonths(1).addDays(-1);
+    db::Query q(*s.vorta, QStringLiteral("select distinct p.USER_ID, p.TABN, p.F_NAME, p.S_NAME, p.M_NAME from PERSONNEL p "
+                                         "join PERS_HISTORY h on h.USER_ID=p.USER_ID where h.DEPARTMENT_ID=:pDep and "
+                                         "h.DATE_START<=:pD2 and (h.DATE_END is null or h.DATE_END>=:pD1)"));
+    q.bind(QStringLiteral(":pDep"), department).bind(QStringLiteral(":pD1"), first).bind(QStringLiteral(":pD2"), last).exec();
+    std::vector<MonthViewPerson> out;
+    while (q.next()) {
+        QStringList parts;
+        for (int i = 2; i <= 4; ++i)
+            if (const QString t = q.text(i).trimmed(); !t.isEmpty())
+                parts << t;
+        out.push_back({int(q.integer(0)), q.text(1).trimmed(), parts.join(u' ')});
+    }
+    const QCollator c = russianCollator();
+    std::stable_sort(out.begin(), out.end(), [&](const MonthViewPerson &a, const MonthViewPerson &b) {
+        return c.compare(a.fullName, b.fullName) < 0;
+    });
+    return out;
+}
+
+MonthViewRequest checkMonthViewChoice(core::Session &s, const MonthViewChoice &c)
+{
+    if (!c.department)
+        throw UserError(QStringLiteral("Не выбран отдел!"));
+    if (!c.month)
+        throw UserError(QStringLiteral("Не указан месяц!"));
+    MonthViewRequest r;
+    r.department = *c.department;
+    r.month = c.month->startOfMonth();
+    if (c.kind == 1) {
+        if (!c.employee)
+            throw UserError(QStringLiteral("Не выбран сотрудник!"));
+        const auto people = monthViewEmployees(s, *c.department, r.month);
+        if (std::none_of(people.begin(), people.end(), [&](const MonthViewPerson &p) { return p.userId == *c.employee; }))
+            throw UserError(QStringLiteral("В пределах указанного периода такой сотрудник не числился в подразделении \"")
+                            + c.departmentName + QStringLiteral("\"!"));
+        r.employee = c.employee;
+    } else if (c.kind == 3) {
+        if (!c.brigade)
+            throw UserError(QStringLiteral("Не выбрана бригада!"));
+        r.brigade = c.brigade;
+    }
+    return r;
+}
+
 } // namespace tabu::reports

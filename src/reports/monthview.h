@@ -116,4 +116,28 @@ struct MonthViewError {
 };
 std::vector<MonthViewError> monthViewErrors(core::Session &s, const MonthView &v, int userId);
 
+// The parameters dialog: whom to show. Kind 0 all employees of the department, 1 one
+// employee, 3 one brigade.
+struct MonthViewChoice {
+    std::optional<int> department;
+    QString departmentName;
+    std::optional<Moment> month;           // first day of the month
+    int kind = 0;
+    std::optional<int> employee;
+    std::optional<int> brigade;
+};
+
+// The employees who belonged to the department at some time in the month (service
+// history), by full name.
+struct MonthViewPerson {
+    int userId = 0;
+    QString tabn, fullName;
+};
+std::vector<MonthViewPerson> monthViewEmployees(core::Session &s, int department, Moment month);
+
+// Checks the choice in the dialog's order ("Не выбран отдел!", "Не указан месяц!", "Не
+// выбран сотрудник!" or the employee not in the department that month, "Не выбрана
+// бригада!") and gives the request; UserError with the first failure.
+MonthViewRequest checkMonthViewChoice(core::Session &s, const MonthViewChoice &c);
+
 } // namespace tabu::reports
