@@ -364,6 +364,7 @@ void TFViewTabel::rebuild()
     lastCalc_->setText(view_.lastCalc ? QStringLiteral("Последняя рассчитанная дата: ") + view_.lastCalc->toShortDate()
                                       : QString());
     columns_ = reports::monthViewColumns(view_, mode_, showPost_);
+    errorsUser_ = 0;   // the error list is read again for the view now shown
     const int fixed = nameColumns();
     const int rows = int(view_.rows.size());
     names_->clear();
