@@ -1,6 +1,7 @@
 #include "reports/ui/windows.h"
 
 #include "core/ui/windowregistry.h"
+#include "reports/ui/monthviewwindow.h"
 #include "reports/ui/timesheetwindows.h"
 
 namespace tabu::ui {
@@ -13,6 +14,12 @@ void registerReportsWindows()
     });
     registerWindow(core::Cmd::TimesheetSummarySettings, [](core::Session &s, Interaction &ui, QWidget *parent) {
         TFParReports w(s, ui, parent);
+        w.exec();
+    });
+    registerWindow(core::Cmd::MonthlyTimesheet, [](core::Session &s, Interaction &ui, QWidget *parent) {
+        TFViewTabel w(s, ui, parent);
+        w.show();
+        w.chooseParameters();
         w.exec();
     });
 }
