@@ -1,4 +1,4 @@
-// tabulon-cli report worked | presence | absence on the demo enterprise: workbooks land
+// tabulon-cli report worked | presence | absence | overtime on the demo enterprise: workbooks land
 // where --out says and read back; bad options are usage errors.
 #include "base/settings.h"
 #include "core/setup.h"
@@ -91,6 +91,36 @@ TEST_P(CliWorkTimeReports, WorkedTime)
     EXPECT_GT(rep.value(last, 4).number(), 0.0);
     EXPECT_EQ(run({"report", "worked", "--department", dep}).code, 2);
     EXPECT_EQ(run({"report", "worked", "--department", dep, "--from", "2024-03-13", "--to", "2024-03-11"}).code, 1);
+}
+
+TEST_P(CliWorkTimeReports, PresenceAndDailyAbsence)
+{
+    const QString dep = QString::number(dep_);
+    const CliRun p = run({"report", "presence", "--department", dep, "--date", "2024-03-12", "--time", "10:00",
+                          "--out", out_});
+    ASSERT_EQ(p.code, 0) << p.err.toStdString();
+    EXPECT_TRUE(p.out.trimmed().contains("/Наличие сотрудников 12.03.2024 10_00 ")) << p.out.toStdString();
+    const xlsx::Workbook b = xlsx::readWorkbook(p.out.trimmed());
+    const xlsx::Sheet &rep = *b.findSheet(u"Rep");
+    EXPECT_EQ(rep.value(0, 0).text(), "Наличие сотрудников на рабочих местах 12.03.2024 10:00");
+    EXPECT_GT(rep.value(5, 1).number(), 0.0) << "the department has employees";
+
+    const CliRun a = run({"report", "absence", "--department", dep, "--date", "2024-03-12", "--out", out_});
+    ASSERT_EQ(a.code, 0) << a.err.toStdString();
+    const xlsx::Workbook d = xlsx::readWorkbook(a.out.trimmed());
+    EXPECT_GT(d.sheet(0).value(4, 1).number(), 0.0);
+    EXPECT_EQ(run({"report", "presence", "--department", dep, "--date", "2024-03-12", "--time", "25:00"}).code, 2);
+    EXPECT_EQ(run({"report", "absence", "--department", dep}).code, 2);
+}
+
+TEST_P(CliWorkTimeReports, OvertimeNeedsATypicalSchedule)
+{
+    const QString dep = QString::number(dep_);
+    const CliRun none = run({"report", "overtime", "--year", "2031", "--department", dep, "--out", out_});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains("Типовой график для расчета переработок на 2031 год не составлен!"))
+        << none.err.toStdString();
+    EXPECT_EQ(run({"report", "overtime", "--year", "1999", "--department", dep}).code, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliWorkTimeReports, ::testing::ValuesIn(tabu::test::testEngines()),
