@@ -2,6 +2,7 @@
 
 #include "core/ui/windowregistry.h"
 #include "eventreports/ui/reportwindows.h"
+#include "eventreports/ui/worktimewindows.h"
 
 namespace tabu::ui {
 
@@ -23,6 +24,7 @@ void registerEventReportsWindows()
         TFInOutMan w(s, ui, parent);
         w.exec();
     });
+    registerWorkTimeWindows();
 }
 
 void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment date)
