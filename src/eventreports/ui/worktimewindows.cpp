@@ -11,6 +11,7 @@
 #include "eventreports/worked.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -80,6 +81,14 @@ QHBoxLayout *buttons(QDialog *d, const std::function<void()> &make)
     return row;
 }
 
+// Radio buttons of one choice: each choice its own group, as they share one parent.
+void group(QWidget *parent, std::initializer_list<QRadioButton *> buttons)
+{
+    auto *g = new QButtonGroup(parent);
+    for (QRadioButton *b : buttons)
+        g->addButton(b);
+}
+
 } // namespace
 
 TFWorkTime::TFWorkTime(core::Session &s, Interaction &ui, QWidget *parent) : QDialog(parent), s_(s), ui_(ui)
@@ -106,6 +115,12 @@ TFWorkTime::TFWorkTime(core::Session &s, Interaction &ui, QWidget *parent) : QDi
     minutes_->setRange(1, 280);
     minutes_->setValue(1);
     restoreDepartment(s, dep_, children_, QStringLiteral("Последний отдел"));
+    group(this, {byDep_, own_});
+    group(this, {detail_, totals_});
+    group(this, {byMinutes_, byStaff_});
+    byDep_->setChecked(true);
+    detail_->setChecked(true);
+    byStaff_->setChecked(true);
 
     auto *root = new QVBoxLayout(this);
     auto *period = new QHBoxLayout;
@@ -233,6 +248,10 @@ TFAbsent::TFAbsent(core::Session &s, Interaction &ui, QWidget *parent) : QDialog
     bySchedule_ = new QRadioButton(QStringLiteral("с учетом рабочего графика"), this);
     noSchedule_ = new QRadioButton(QStringLiteral("без учета рабочего графика"), this);
     bySchedule_->setChecked(true);
+    group(this, {byDep_, own_});
+    group(this, {bySchedule_, noSchedule_});
+    own_->setChecked(true);
+    bySchedule_->setChecked(true);
     auto *root = new QVBoxLayout(this);
     auto *when = new QHBoxLayout;
     when->addWidget(new QLabel(QStringLiteral("Укажите рассчетную дату:"), this));
@@ -283,6 +302,7 @@ TFOverWork::TFOverWork(core::Session &s, Interaction &ui, QWidget *parent) : QDi
     byDep_ = new QRadioButton(QStringLiteral("По подразделению"), this);
     byEmployee_ = new QRadioButton(QStringLiteral("По сотруднику"), this);
     byDep_->setChecked(true);
+    group(this, {byDep_, byEmployee_});
     dep_ = new DepartmentChooser(s, ui, this);
     employee_ = new QLineEdit(this);
     employee_->setPlaceholderText(QStringLiteral("код сотрудника"));
