@@ -74,11 +74,13 @@ QString departmentName(core::Session &s, int dep)
 }
 
 void forEachEmployeeDay(core::Session &s, int dep, Moment from, Moment to, std::optional<int> onlyUser,
-                        const DayVisitor &visit)
+                        const DayVisitor &visit, const DayAdjust &adjust)
 {
     for (Moment d = from.startOfDay(); d <= to; d = d.addDays(1)) {
         timesheet::DepartmentDay day = timesheet::loadDepartmentDay(s, dep, d, onlyUser);
         day.ctx.CodTab = 0; // the reports keep nothing in the error diary
+        if (adjust)
+            adjust(day);
         for (const timesheet::EmployeeDayInput &in : day.employees) {
             const timesheet::EmployeeDayOutcome out = timesheet::calculateEmployeeDay(day.ctx, in);
             visit(EmployeeDayView{day, in, out});

@@ -41,12 +41,14 @@ struct EmployeeDayView {
     const timesheet::EmployeeDayOutcome &out;
 };
 using DayVisitor = std::function<void(const EmployeeDayView &)>;
+// Changes a loaded department day before it is calculated (a report's own tolerances).
+using DayAdjust = std::function<void(timesheet::DepartmentDay &)>;
 
 // Every employee-day of department dep from `from` to `to` (dates, both included), in
 // date order and, within a day, in the loader's order. The calculation keeps nothing in
 // the error diary. onlyUser restricts the run to one employee.
 void forEachEmployeeDay(core::Session &s, int dep, Moment from, Moment to, std::optional<int> onlyUser,
-                        const DayVisitor &visit);
+                        const DayVisitor &visit, const DayAdjust &adjust = {});
 
 // The contour an employee-day is judged with: the post's, else the department's; -1 none.
 int contourOf(const timesheet::DayContext &ctx, const timesheet::EmployeeDayInput &in);

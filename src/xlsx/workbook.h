@@ -87,6 +87,26 @@ enum CopyParts : unsigned {
     CopyAll = CopyDefault | CopyRowHeights,
 };
 
+// A native chart placed on a sheet: series of one kind whose values (and category
+// labels) are cell ranges of the same sheet.
+enum class ChartKind : uint8_t { Column, Bar, Line };
+
+struct ChartSeries {
+    QString name;
+    std::optional<Range> categories;
+    Range values;
+    bool operator==(const ChartSeries &) const = default;
+};
+
+struct Chart {
+    ChartKind kind = ChartKind::Column;
+    QString title;
+    CellRef anchor;                 // top-left cell the chart is placed at
+    double widthScale = 1, heightScale = 1;
+    std::vector<ChartSeries> series;
+    bool operator==(const Chart &) const = default;
+};
+
 struct Cell {
     int col = 0;
     StyleId style = 0;
@@ -165,6 +185,10 @@ public:
     // (times = 0 copies nothing). The destination rectangle is replaced: values, styles,
     // merges inside it, as chosen by `parts`. Relative references of copied formulas move
     // with them. A merge that sticks out of a destination block throws std::invalid_argument.
+    // Charts are written with the sheet; the reader does not bring them back.
+    void addChart(Chart chart) { charts_.push_back(std::move(chart)); }
+    const std::vector<Chart> &charts() const { return charts_; }
+
     void copyRange(const Sheet &from, const Range &src, CellRef to, int times = 1,
                    unsigned parts = CopyDefault);
     // Repeats a laid-out template block downwards so that `count` blocks stand in all, the
@@ -201,6 +225,7 @@ private:
     std::map<int, Row>::iterator lastRow_ = rows_.end();
     std::map<int, Column> columns_;
     std::vector<Range> merges_;
+    std::vector<Chart> charts_;
     PageSetup page_;
     int frozenRows_ = 0;
     int frozenCols_ = 0;

@@ -378,12 +378,49 @@ private:
                   where);
         if (sheet.frozenRows() > 0 || sheet.frozenCols() > 0)
             worksheet_freeze_panes(ws, lxw_row_t(sheet.frozenRows()), lxw_col_t(sheet.frozenCols()));
+        for (const Chart &c : sheet.charts())
+            writeChart(ws, sheet, c);
         if (sheet.isHidden())
             worksheet_hide(ws);
         if (active)
             worksheet_activate(ws);
         if (firstVisible && sheet.index() > 0)
             worksheet_set_first_sheet(ws);
+    }
+
+    void writeChart(lxw_worksheet *ws, const Sheet &sheet, const Chart &c)
+    {
+        if (c.series.empty())
+            return;
+        uint8_t type = LXW_CHART_COLUMN;
+        if (c.kind == ChartKind::Bar)
+            type = LXW_CHART_BAR;
+        else if (c.kind == ChartKind::Line)
+            type = LXW_CHART_LINE;
+        lxw_chart *chart = workbook_add_chart(wb_, type);
+        if (!chart)
+            fail(final_, QStringLiteral("не удалось создать диаграмму"));
+        // References name the sheet quoted, apostrophes doubled, so that any sheet name works.
+        QString sheetRef = sheet.name();
+        sheetRef.replace(u'\'', QStringLiteral("''"));
+        sheetRef = u'\'' + sheetRef + QStringLiteral("'!");
+        for (const ChartSeries &s : c.series) {
+            const QByteArray values = (u'=' + sheetRef + s.values.toA1(true)).toUtf8();
+            const QByteArray cats = s.categories ? (u'=' + sheetRef + s.categories->toA1(true)).toUtf8() : QByteArray();
+            lxw_chart_series *series =
+                chart_add_series(chart, s.categories ? cats.constData() : nullptr, values.constData());
+            if (!series)
+                fail(final_, QStringLiteral("не удалось добавить ряд диаграммы"));
+            if (!s.name.isEmpty())
+                chart_series_set_name(series, s.name.toUtf8().constData());
+        }
+        if (!c.title.isEmpty())
+            chart_title_set_name(chart, c.title.toUtf8().constData());
+        lxw_chart_options opt{};
+        opt.x_scale = c.widthScale;
+        opt.y_scale = c.heightScale;
+        check(worksheet_insert_chart_opt(ws, lxw_row_t(c.anchor.row), lxw_col_t(c.anchor.col), chart, &opt),
+              QStringLiteral("диаграмма"));
     }
 
     void writeCell(lxw_worksheet *ws, int r, const Cell &c, const QString &where)

@@ -5,6 +5,7 @@
 #ifdef TABULON_EVENTREPORTS_DAYTAB
 #include "timesheet/ui/tfdaytab.h"
 #endif
+#include "eventreports/ui/worktimewindows.h"
 
 namespace tabu::ui {
 
@@ -30,6 +31,7 @@ void registerEventReportsWindows()
     // F11 of the daily timesheet.
     setEntriesExitsOpener(&openEntriesExits);
 #endif
+    registerWorkTimeWindows();
 }
 
 void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment from,
