@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "base/interaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,16 @@ FileExistsError::FileExistsError(const QString &path)
 QString replaceFileQuestion(const QString &path)
 {
     return QStringLiteral("Файл \"%1\" уже существует. Заменить его?").arg(shown(path));
+}
+
+bool mayWriteOutputFile(const QString &path, OutputFileOptions &options, Interaction &ui)
+{
+    if (options.replace || !checkOutputFile(path, options.protectedFiles).exists)
+        return true;
+    if (!ui.confirm(replaceFileQuestion(path)))
+        return false;
+    options.replace = true;
+    return true;
 }
 
 OutputTarget checkOutputFile(const QString &path, const QStringList &protectedFiles)

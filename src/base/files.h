@@ -10,6 +10,8 @@
 
 namespace tabu {
 
+class Interaction;
+
 // ---- Output files ----
 //
 // Every file the system writes for the user (reports, workbooks, lists, settings) goes
@@ -56,6 +58,11 @@ OutputTarget checkOutputFile(const QString &path, const QStringList &protectedFi
 
 // The question a window asks before replacing: "Файл "…" уже существует. Заменить его?"
 QString replaceFileQuestion(const QString &path);
+
+// Whether an output file may be written at path: true when no file is there or
+// options.replace is already set; otherwise the user is asked replaceFileQuestion, and
+// agreeing sets options.replace. Throws as checkOutputFile does.
+bool mayWriteOutputFile(const QString &path, OutputFileOptions &options, Interaction &ui);
 
 class OutputFile {
 public:

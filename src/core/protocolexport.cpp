@@ -102,15 +102,11 @@ QString exportProtocol(Session &session, Interaction &ui, const std::vector<Prot
     if (!session.keeper.hasRight(u'P'))
         throw UserError(QStringLiteral("Недостаточно прав для просмотра протокола!"));
     const Moment now = session.clock->now();
-    const QString folder = session.reportFolder.isEmpty() ? session.programFolder : session.reportFolder;
-    const QString path = xlsx::reportPath(folder, protocolReportBaseName(now), QStringLiteral("xlsx"), &DelForbidSimbol);
+    const QString path = xlsx::reportPath(session.outputFolder(), protocolReportBaseName(now), QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = session.protectedFiles();
-    if (checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     writeProtocolWorkbook(rows, sel, now, path, options);
     return path;
 }

@@ -65,6 +65,9 @@ struct Session {
     // The files a written report must never replace: the open SQLite databases with
     // their journal files, and the INI file.
     QStringList protectedFiles() const;
+    // Where reports and other files for the user go: the report folder, or the program
+    // folder when none is set.
+    QString outputFolder() const { return reportFolder.isEmpty() ? programFolder : reportFolder; }
     QString versionText() const
     {
         return QStringLiteral("%1.%2.%3.%4").arg(versionMajor).arg(versionMinor).arg(versionRelease).arg(versionBuild);

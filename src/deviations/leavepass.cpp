@@ -302,16 +302,13 @@ xlsx::Workbook LeavePassService::printedPass(const LeavePass &p, const QString &
 QString LeavePassService::printPass(const LeavePass &p, const QString &department, Interaction &ui)
 {
     const xlsx::Workbook book = printedPass(p, department);
-    const QString folder = s_.reportFolder.isEmpty() ? s_.programFolder : s_.reportFolder;
     const QString base = QStringLiteral("Увольнительная записка ") + p.nDoc + u' ' + employeeName(s_, p.userId);
-    const QString path = xlsx::reportPath(folder, base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
+    const QString path =
+        xlsx::reportPath(s_.outputFolder(), base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s_.protectedFiles();
-    if (checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     xlsx::writeWorkbook(book, path, options);
     return path;
 }

@@ -497,11 +497,8 @@ SecondJobSheet writeSecondJobSheet(core::Session &s, const SecondJobSheetRequest
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
     options.replace = replace;
-    if (!replace && checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     SecondJobSheet sheet = makeSecondJobSheet(s, req);
     const Moment now = s.clock->now();
     const QString generated = (sheet.lang == xlsx::Lang::Russian ? QStringLiteral("Сформирован ")

@@ -119,22 +119,14 @@ xlsx::Lang reportLanguage(core::Session &s)
     return xlsx::langFromParameter(core::ParametersService(s).load().row.reportLanguage);
 }
 
-QString reportFolder(const core::Session &s)
-{
-    return s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder;
-}
-
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &folder, const QString &baseName,
                    Interaction &ui)
 {
     const QString path = xlsx::reportPath(folder, baseName, QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
-    if (checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     xlsx::writeWorkbook(book, path, options);
     return path;
 }

@@ -56,9 +56,8 @@ int contourOf(const timesheet::DayContext &ctx, const timesheet::EmployeeDayInpu
 std::vector<timesheet::DoorEvent> contourEvents(const timesheet::DayContext &ctx, int contour,
                                                 const timesheet::EmployeeDayInput &in, Moment from, Moment to);
 
-// RULang of the parameter row, the report folder (the program folder when none is set).
+// RULang of the parameter row.
 xlsx::Lang reportLanguage(core::Session &s);
-QString reportFolder(const core::Session &s);
 
 // Writes a workbook under folder/baseName.xlsx (a name made from data, kept inside the
 // folder). An existing file is replaced only when the user confirms; returns the path,

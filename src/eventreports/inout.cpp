@@ -323,7 +323,7 @@ QString InOutService::make(const InOutRequest &r, Interaction &ui, QStringList *
     const InOutReport rep = build(r);
     if (errors)
         *errors = rep.errors;
-    return saveReport(s_, workbook(rep), reportFolder(s_), baseName(rep), ui);
+    return saveReport(s_, workbook(rep), s_.outputFolder(), baseName(rep), ui);
 }
 
 } // namespace tabu::eventreports

@@ -509,7 +509,7 @@ QString WorkedService::make(const WorkedRequest &r, Interaction &ui, QStringList
     const WorkedReport rep = build(r);
     if (errors)
         *errors = rep.errors;
-    return saveReport(s_, workbook(rep), reportFolder(s_), baseName(rep), ui);
+    return saveReport(s_, workbook(rep), s_.outputFolder(), baseName(rep), ui);
 }
 
 } // namespace tabu::eventreports

@@ -106,16 +106,12 @@ QString exportPersonnelList(core::Session &s, Interaction &ui, const std::vector
         return {};
     }
     const Moment now = s.clock->now();
-    const QString folder = s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder;
-    const QString path = xlsx::reportPath(folder, personnelReportBaseName(now), QStringLiteral("xlsx"),
+    const QString path = xlsx::reportPath(s.outputFolder(), personnelReportBaseName(now), QStringLiteral("xlsx"),
                                           &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
-    if (checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     xlsx::writeWorkbook(buildPersonnelWorkbook(rows, now.startOfDay()), path, options);
     return path;
 }

@@ -40,11 +40,6 @@ bool openReportWhenDone(core::Session &s)
     return v.isEmpty() || v.compare(QStringLiteral("Да"), Qt::CaseInsensitive) == 0;
 }
 
-QString reportFolder(core::Session &s)
-{
-    return s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder;
-}
-
 QString reportBaseName(const QString &department, const QString &brigade, const QString &employee,
                        const QString &ending)
 {
@@ -58,16 +53,13 @@ QString reportBaseName(const QString &department, const QString &brigade, const 
 
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &baseName, Interaction &ui, bool replace)
 {
-    const QString path = xlsx::reportPath(reportFolder(s), baseName.simplified(), QStringLiteral("xlsx"),
+    const QString path = xlsx::reportPath(s.outputFolder(), baseName.simplified(), QStringLiteral("xlsx"),
                                           &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
     options.replace = replace;
-    if (!replace && checkOutputFile(path, options.protectedFiles).exists) {
-        if (!ui.confirm(replaceFileQuestion(path)))
-            return {};
-        options.replace = true;
-    }
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
     xlsx::writeWorkbook(book, path, options);
     return path;
 }

@@ -38,9 +38,6 @@ inline const QString kEmptyTimesheet =
 inline const QString kOpenReportKey = QStringLiteral("Открывать отчет");
 bool openReportWhenDone(core::Session &s);
 
-// The report folder, or the program folder when none is set.
-QString reportFolder(core::Session &s);
-
 // department [+ " бригада " + brigade] [+ " " + employee] + ending: each name cleaned of
 // the characters a file name cannot have.
 QString reportBaseName(const QString &department, const QString &brigade, const QString &employee,

@@ -602,12 +602,9 @@ BlankWriteResult ScheduleBlanksService::write(const BlankWriteRequest &request, 
         OutputFileOptions options;
         options.protectedFiles = s_.protectedFiles();
         options.replace = request.replace;
-        if (!options.replace && checkOutputFile(path, options.protectedFiles).exists) {
-            if (!ui.confirm(replaceFileQuestion(path))) {
-                result.kept << path;
-                continue;
-            }
-            options.replace = true;
+        if (!mayWriteOutputFile(path, options, ui)) {
+            result.kept << path;
+            continue;
         }
         xlsx::writeWorkbook(blankWorkbook(lang, month, {dep, name}, cal, people), path, options);
         result.files << path;

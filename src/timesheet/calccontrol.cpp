@@ -247,19 +247,16 @@ QString CalcControlService::writeReadiness(int code, Interaction &ui, const QStr
     const xlsx::Workbook book = readinessWorkbook(readinessHeader(code), readiness(code));
     QString target = path;
     if (target.isEmpty()) {
-        const QString folder = s_.reportFolder.isEmpty() ? s_.programFolder : s_.reportFolder;
         const std::optional<TimesheetInfo> t = timesheet(code);
         const QString base = QStringLiteral("Готовность табеля ") + (t ? t->departmentName : QString()) + u' '
                              + (t ? t->month.toString(u"MM.yyyy") : QString());
-        target = xlsx::reportPath(folder, base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
+        target = xlsx::reportPath(s_.outputFolder(), base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
     }
     OutputFileOptions options;
     options.protectedFiles = s_.protectedFiles();
-    if (target != QString::fromUtf16(kStandardOutputName) && checkOutputFile(target, options.protectedFiles).exists) {
-        if (!force && !ui.confirm(replaceFileQuestion(target)))
-            return {};
-        options.replace = true;
-    }
+    options.replace = force;
+    if (target != QString::fromUtf16(kStandardOutputName) && !mayWriteOutputFile(target, options, ui))
+        return {};
     xlsx::writeWorkbook(book, target, options);
     return target;
 }

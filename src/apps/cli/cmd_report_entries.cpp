@@ -40,7 +40,7 @@ int run(CommandContext &ctx)
             path = out && !QFileInfo(*out).isDir()
                        ? *out
                        : eventreports::EntriesService::textPath(
-                             out ? *out : (s.reportFolder.isEmpty() ? s.programFolder : s.reportFolder), r);
+                             out ? *out : s.outputFolder(), r);
             svc.writeText(r, path, force);
         } else {
             path = outputPath(s, out, eventreports::EntriesService::workbookBaseName(r), QStringLiteral("xlsx"));

@@ -104,7 +104,7 @@ inline int runForm(CommandContext &ctx, QStringList args, const char *usage, con
         if (out && !QFileInfo(*out).isDir())
             path = QFileInfo(*out).absoluteFilePath();
         else
-            path = xlsx::reportPath(out ? *out : reports::reportFolder(s), base, QStringLiteral("xlsx"), &DelForbidSimbol);
+            path = xlsx::reportPath(out ? *out : s.outputFolder(), base, QStringLiteral("xlsx"), &DelForbidSimbol);
         OutputFileOptions options;
         options.protectedFiles = s.protectedFiles();
         options.replace = force;

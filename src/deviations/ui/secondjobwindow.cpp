@@ -597,8 +597,7 @@ QString TFPluralRep::create()
             throw UserError(deviations::kSecondJobNoContour);
         if (s_.ini)
             s_.ini->writeInteger(ini::kReports, QStringLiteral("Совместители контур"), req.contour);
-        const QString folder = s_.reportFolder.isEmpty() ? s_.programFolder : s_.reportFolder;
-        const QString path = deviations::secondJobSheetPath(folder, req.month, req.selectionName);
+        const QString path = deviations::secondJobSheetPath(s_.outputFolder(), req.month, req.selectionName);
         BusyCursor busy;
         const deviations::SecondJobSheet sheet = deviations::writeSecondJobSheet(s_, req, path, ui_);
         progress_->setValue(0);

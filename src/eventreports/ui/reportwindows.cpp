@@ -326,7 +326,7 @@ QString TFLate::create()
             const eventreports::ViolatorLists l = svc.lists(date.value_or(Moment()), d, t);
             errors = l.errors;
             path = eventreports::saveReport(s_, eventreports::ViolatorService::listsWorkbook(l),
-                                            eventreports::reportFolder(s_),
+                                            s_.outputFolder(),
                                             eventreports::ViolatorService::listsBaseName(l), ui_);
         }
         finish(s_, ui_, this, path, errors);
@@ -415,7 +415,7 @@ QString TFSumZvit::create()
                 svc.summary(fieldDate(from_).value_or(Moment()), fieldDate(to_).value_or(Moment()), d);
             errors = sum.errors;
             path = eventreports::saveReport(s_, eventreports::ViolatorService::summaryWorkbook(sum),
-                                            eventreports::reportFolder(s_),
+                                            s_.outputFolder(),
                                             eventreports::ViolatorService::summaryBaseName(sum), ui_);
         }
         finish(s_, ui_, this, path, errors);
@@ -576,7 +576,7 @@ QString TFInOutMan::toWorkbook()
     guarded(ui_, QStringLiteral("выводе в MSExcel"), [&] {
         BusyCursor busy;
         path = eventreports::saveReport(s_, eventreports::EntriesService::workbook(*report_),
-                                        eventreports::reportFolder(s_),
+                                        s_.outputFolder(),
                                         eventreports::EntriesService::workbookBaseName(*report_), ui_);
     });
     if (!path.isEmpty())

@@ -226,7 +226,7 @@ QString TFPresent::create()
             const eventreports::PresenceReport rep = svc.presence(r);
             errors = rep.errors;
             path = eventreports::saveReport(s_, eventreports::PresenceService::presenceWorkbook(rep),
-                                            eventreports::reportFolder(s_),
+                                            s_.outputFolder(),
                                             eventreports::PresenceService::presenceBaseName(rep), ui_);
         }
         finish(s_, ui_, this, path, errors);
@@ -284,7 +284,7 @@ QString TFAbsent::create()
             const eventreports::DailyAbsenceReport rep = svc.dailyAbsence(r);
             errors = rep.errors;
             path = eventreports::saveReport(s_, eventreports::PresenceService::dailyAbsenceWorkbook(rep),
-                                            eventreports::reportFolder(s_),
+                                            s_.outputFolder(),
                                             eventreports::PresenceService::dailyAbsenceBaseName(rep), ui_);
         }
         finish(s_, ui_, this, path, errors);
@@ -350,7 +350,7 @@ QString TFOverWork::create()
             eventreports::OvertimeService svc(s_);
             const eventreports::OvertimeReport rep = svc.build(r);
             path = eventreports::saveReport(s_, eventreports::OvertimeService::workbook(rep),
-                                            eventreports::reportFolder(s_),
+                                            s_.outputFolder(),
                                             eventreports::OvertimeService::baseName(rep), ui_);
         }
         finish(s_, ui_, this, path, {});
