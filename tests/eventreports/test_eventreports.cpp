@@ -172,7 +172,7 @@ TEST_P(EventReports, ViolatorListsLatenessEarlyDepartureAbsenceAndVisitsOutsideT
         t.earlyMinutes = 0;
         const ViolatorLists l = svc.lists(w->day, deps, t);
         const QString path =
-            saveReport(w->session, ViolatorService::listsWorkbook(l), reportFolder(w->session),
+            saveReport(w->session, ViolatorService::listsWorkbook(l), w->session.outputFolder(),
                        ViolatorService::listsBaseName(l), ui);
         EXPECT_TRUE(path.endsWith("Списки нарушителей Цех сборки 12.03.2024.xlsx")) << path.toStdString();
         return std::make_pair(l, readBack(path));
@@ -271,7 +271,7 @@ TEST_P(EventReports, SummaryCountsPerDepartmentWithTotals)
     deps.department = DayWorld::kDep;
     deps.withChildren = true;
     const ViolatorSummary s = svc.summary(d11, d12, deps);
-    const QString path = saveReport(w->session, ViolatorService::summaryWorkbook(s), reportFolder(w->session),
+    const QString path = saveReport(w->session, ViolatorService::summaryWorkbook(s), w->session.outputFolder(),
                                     ViolatorService::summaryBaseName(s), ui);
     EXPECT_TRUE(path.endsWith("Итоговый отчет за период 11.03.2024-12.03.2024 Цех сборки.xlsx"));
     const xlsx::Workbook book = readBack(path);
@@ -339,7 +339,7 @@ TEST_P(EventReports, EntriesAndExitsThroughEachCardWithinItsValidity)
     EXPECT_EQ(lines[6], "13.03.2024    21:30     выход             Проходная 1");
     EXPECT_EQ(lines.last(), "15.03.2024");
 
-    const QString path = saveReport(w->session, EntriesService::workbook(r), reportFolder(w->session),
+    const QString path = saveReport(w->session, EntriesService::workbook(r), w->session.outputFolder(),
                                     EntriesService::workbookBaseName(r), ui);
     const xlsx::Workbook book = readBack(path);
     const xlsx::Sheet &sh = book.sheet(0);
@@ -350,7 +350,7 @@ TEST_P(EventReports, EntriesAndExitsThroughEachCardWithinItsValidity)
 
     // A listing that cannot be written is reported, not passed over.
     EXPECT_THROW(svc.writeText(r, w->dir.path() + "/нет такой папки/list.txt", false), UserError);
-    const QString txt = EntriesService::textPath(reportFolder(w->session), r);
+    const QString txt = EntriesService::textPath(w->session.outputFolder(), r);
     svc.writeText(r, txt, false);
     EXPECT_THROW(svc.writeText(r, txt, false), UserError); // exists, not confirmed
     QFile f(txt);
