@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace tabu::reports {
 
@@ -32,6 +33,28 @@ bool flag(const QVariant &v)
 // Employee posts come from the access-control database, which knows nothing of the
 // timesheet: the ids are bound in batches of this size.
 constexpr int kBatch = 200;
+
+// The progress of one reading: one step per stored day row, one per further table read.
+class Steps {
+public:
+    explicit Steps(const MonthLoadProgress &progress) : progress_(progress) {}
+    bool wanted() const { return bool(progress_); }
+    void start(int total)
+    {
+        total_ = std::max(total, 1);
+        advance(0);
+    }
+    void advance(int n = 1)
+    {
+        done_ += n;
+        if (progress_ && !progress_(std::min(done_, total_), total_))
+            throw MonthLoadCancelled();
+    }
+
+private:
+    const MonthLoadProgress &progress_;
+    int done_ = 0, total_ = 1;
+};
 
 struct Membership {
     Moment start;
@@ -150,13 +173,14 @@ std::map<int, AbsenceKind> readKinds(core::Session &s, const QString &mappingCol
 }
 
 // The days of one timesheet, the employees' names beside them.
-void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::vector<MonthEmployee> &out)
+void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::vector<MonthEmployee> &out,
+              Steps &steps)
 {
     QString sql = QStringLiteral(
         "select d.USER_ID, d.TABN, d.DAT, d.PlanWorkTime, d.PlanTimeArrive, d.PlanTimeLeave, d.PlanBreakTime, "
         "d.PlanNightWorkTime, d.PlanAddWorkTime, d.PlanHolTime, d.FactWorkTime, d.FactTimeArrive, d.FactTimeLeave, "
         "d.FactBreakTime, d.FactNightWorkTime, d.FactAddWorkTime, d.FactOverTime, d.FactOrderTime, d.FactHolTime, "
-        "d.COD_ABS, p.F_NAME, p.S_NAME, p.M_NAME, p.POL "
+        "d.COD_ABS, p.F_NAME, p.S_NAME, p.M_NAME, p.POL, p.USER_ID "
         "from TABU_TSHEETDAYS d left join TABU_PERSONNEL p on d.USER_ID=p.USER_ID where d.COD_TS=:pcod");
     if (r.employee)
         sql += QStringLiteral(" and d.USER_ID=:pID");
@@ -166,9 +190,12 @@ void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::
     if (r.employee)
         q.bind(QStringLiteral(":pID"), *r.employee);
     q.exec();
+    int pending = 0;   // rows read since the progress was last told
     while (q.next()) {
         const int id = int(q.integer(0));
         if (out.empty() || out.back().userId != id || out.back().timesheet != timesheet) {
+            if (pending > 0)
+                steps.advance(std::exchange(pending, 0));
             MonthEmployee e;
             e.userId = id;
             e.timesheet = timesheet;
@@ -177,6 +204,7 @@ void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::
             e.sName = q.text(21);
             e.mName = q.text(22);
             e.pol = q.isNull(23) ? -1 : int(q.integer(23));
+            e.inPersonnel = !q.isNull(24);
             out.push_back(std::move(e));
         }
         StoredDay d;
@@ -201,7 +229,27 @@ void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::
         d.factHoliday = since(q.moment(18), D);
         d.absence = int(q.integer(19));
         out.back().days.push_back(d);
+        ++pending;
     }
+    steps.advance(pending);
+}
+
+// The number of stored day rows the reading will go through.
+int countDays(core::Session &s, const std::vector<int> &timesheets, const MonthSheetRequest &r)
+{
+    int n = 0;
+    for (int code : timesheets) {
+        db::Query q(*s.timesheet, r.employee ? QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod "
+                                                              "and USER_ID=:pID")
+                                             : QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod"));
+        q.bind(QStringLiteral(":pcod"), code);
+        if (r.employee)
+            q.bind(QStringLiteral(":pID"), *r.employee);
+        q.exec();
+        if (q.next())
+            n += int(q.integer(0));
+    }
+    return n;
 }
 
 // Unpaid leave passes of the timesheet's employees over the month, clipped to each
@@ -343,14 +391,22 @@ MonthSheet loadMonthSheet(core::Session &s, const MonthSheetRequest &r)
         if (b.next())
             m.brigadeName = b.text(0).trimmed();
     }
+    Steps steps(r.progress);
+    if (steps.wanted())
+        steps.start(countDays(s, codes, r) + 2 * int(codes.size()) + (r.brigade ? 1 : 0) + 1);
     for (int code : codes) {
-        readDays(s, code, r, m.employees);
+        readDays(s, code, r, m.employees, steps);
         addLeavePasses(s, code, first, m.last, m.employees);
+        steps.advance();
         addBrigades(s, code, first, m.last, m.employees);
+        steps.advance();
     }
-    if (r.brigade)
+    if (r.brigade) {
         applyBrigade(s, *r.brigade, first, m.last, m.employees);
+        steps.advance();
+    }
     addPosts(s, first, m.last, m.employees);
+    steps.advance();
     if (r.sortByName) {
         const QCollator c = russianCollator();
         std::stable_sort(m.employees.begin(), m.employees.end(), [&](const MonthEmployee &a, const MonthEmployee &b) {

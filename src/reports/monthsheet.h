@@ -6,11 +6,13 @@
 // posts in bound batches), never per employee or per day; what is held is bounded by the
 // department's rows of the month.
 
+#include "base/errors.h"
 #include "base/moment.h"
 #include "core/session.h"
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,6 +42,7 @@ struct MonthEmployee {
     QString tabn;
     QString fName, sName, mName;
     int pol = -1;                // POL: 0 male, 1 female, -1 unknown
+    bool inPersonnel = true;     // the personnel list has him (his names come from there)
     QString job;                 // post of the first service-history row over the month
     QString brigade;             // last brigade membership over the month: "KOD NAIM"
     std::vector<StoredDay> days; // by date
@@ -55,6 +58,16 @@ struct AbsenceKind {
     std::optional<int> reportColumn; // the layout's mapping column, when one was asked for
 };
 
+// Told how far the reading of a month has come: done of total steps (a stored day row is
+// one step, each further table read is one more). Returning false stops the reading with
+// MonthLoadCancelled; nothing has been changed by then.
+using MonthLoadProgress = std::function<bool(int done, int total)>;
+
+class MonthLoadCancelled : public UserError {
+public:
+    MonthLoadCancelled() : UserError(QStringLiteral("Загрузка табеля прервана.")) {}
+};
+
 struct MonthSheetRequest {
     int department = 0;
     Moment month;                    // any day of the month
@@ -63,6 +76,7 @@ struct MonthSheetRequest {
     std::optional<int> employee;     // only this employee
     bool sortByName = false;         // by full name, else by personnel number
     QString mappingColumn;           // a column of TABU_TIPE_ABS to read for each type
+    MonthLoadProgress progress;      // asked between employees and tables, when set
 };
 
 struct MonthSheet {

@@ -72,7 +72,7 @@ double MonthViewRow::totalHours(MonthTotal t) const
 bool MonthView::isDayOff(int day) const { return std::find(daysOff.begin(), daysOff.end(), day) != daysOff.end(); }
 bool MonthView::isHoliday(int day) const { return std::find(holidays.begin(), holidays.end(), day) != holidays.end(); }
 
-MonthView loadMonthView(core::Session &s, const MonthViewRequest &r)
+MonthView loadMonthView(core::Session &s, const MonthViewRequest &r, const MonthLoadProgress &progress)
 {
     requireViewRight(s, r.department);
     MonthView v;
@@ -95,6 +95,7 @@ MonthView loadMonthView(core::Session &s, const MonthViewRequest &r)
     mr.employee = r.employee;
     mr.brigade = r.brigade;
     mr.sortByName = true;
+    mr.progress = progress;
     const MonthSheet m = loadMonthSheet(s, mr);
     v.departmentName = m.departmentName;
     v.brigadeName = m.brigadeName;
@@ -107,7 +108,9 @@ MonthView loadMonthView(core::Session &s, const MonthViewRequest &r)
     if (!v.found)
         return v;
     for (const MonthEmployee &e : m.employees) {
-        if (r.brigade && !e.anyDayInBrigade())
+        // Rows of someone the personnel list no longer holds are left out, as are brigade
+        // members without a day in the brigade.
+        if (!e.inPersonnel || (r.brigade && !e.anyDayInBrigade()))
             continue;
         MonthViewRow plan, fact;
         plan.userId = fact.userId = e.userId;
@@ -147,6 +150,30 @@ MonthView loadMonthView(core::Session &s, const MonthViewRequest &r)
     }
     sortMonthView(v, true);
     return v;
+}
+
+QString monthLoadCaption(core::Session &s, const MonthViewRequest &r)
+{
+    if (r.employee)
+        return QStringLiteral("Загрузка табеля  сотрудника");
+    if (r.brigade) {
+        db::Query q(*s.timesheet, QStringLiteral("select NAIM from TABU_BRIGTAB where CODE=:pBrig"));
+        q.bind(QStringLiteral(":pBrig"), *r.brigade).exec();
+        const QString name = q.next() ? q.text(0).trimmed() : QString();
+        return QStringLiteral("Загрузка табеля для бригады \"") + name + QStringLiteral("\"...");
+    }
+    return QStringLiteral("Загрузка табеля для отдела \"") + departmentName(s, r.department) + QStringLiteral("\"...");
+}
+
+EntriesExitsDays entriesExitsDays(const MonthView &v, const MonthViewRow &row, int day)
+{
+    if (day < 1 || day > v.daysInMonth)
+        return {v.first, v.last};
+    const Moment date = v.first.addDays(day - 1);
+    const MonthViewSlot &d = row.days[size_t(day - 1)];
+    const Duration in = d.arrive.timeOfDay(), out = d.leave.timeOfDay();
+    const bool overnight = d.stored && (out < in || in >= Duration::hm(18, 0));
+    return {date, overnight ? date.addDays(1) : date};
 }
 
 void sortMonthView(MonthView &v, bool byName)

@@ -75,7 +75,22 @@ inline const QString kNothingCalculated = QStringLiteral("Ни один день
 
 // The month of a department (rights "T" or "C", the department within the timekeeper's
 // work departments). Without a timesheet of the month the view is not found and has no rows.
-MonthView loadMonthView(core::Session &s, const MonthViewRequest &request);
+// The progress is told as the stored days are read; when it answers false the reading
+// stops with MonthLoadCancelled.
+MonthView loadMonthView(core::Session &s, const MonthViewRequest &request, const MonthLoadProgress &progress = {});
+
+// The caption of the progress window while a month is read: of the department, of one
+// employee or of the brigade.
+QString monthLoadCaption(core::Session &s, const MonthViewRequest &request);
+
+// The days whose entries and exits "Информация о входах/выходах сотрудника" shows for a row
+// of the view: the whole month for day 0 (no day column current), else that day, to the
+// next day when the row's departure time of day is before its arrival time or the arrival
+// is at 18:00 or later.
+struct EntriesExitsDays {
+    Moment from, to;
+};
+EntriesExitsDays entriesExitsDays(const MonthView &v, const MonthViewRow &row, int day);
 
 // Orders the rows by full name (Russian order) or by personnel number, then USER_ID, plan
 // before fact.

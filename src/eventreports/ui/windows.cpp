@@ -6,6 +6,9 @@
 #include "timesheet/ui/tfdaytab.h"
 #endif
 #include "eventreports/ui/worktimewindows.h"
+#ifdef TABULON_EVENTREPORTS_MONTHVIEW
+#include "reports/ui/monthviewwindow.h"
+#endif
 
 namespace tabu::ui {
 
@@ -30,6 +33,10 @@ void registerEventReportsWindows()
 #ifdef TABULON_EVENTREPORTS_DAYTAB
     // F11 of the daily timesheet.
     setEntriesExitsOpener(&openEntriesExits);
+#endif
+#ifdef TABULON_EVENTREPORTS_MONTHVIEW
+    // F11 of the monthly timesheet view.
+    setMonthViewEntriesExitsOpener(&openEntriesExits);
 #endif
     registerWorkTimeWindows();
 }

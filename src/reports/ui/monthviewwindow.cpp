@@ -1,11 +1,15 @@
 #include "reports/ui/monthviewwindow.h"
 
 #include "base/errors.h"
+#include "core/departmenttree.h"
 #include "core/timekeepers.h"
+#include "core/ui/tfdeppicker.h"
+#include "core/ui/tfmain.h"
 #include "core/ui/widgetinteraction.h"
 #include "reports/timesheetlist.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -55,7 +60,30 @@ QColor colourOf(reports::CellColour c)
     return {};
 }
 
+MonthEntriesExitsOpener &entriesExitsOpener()
+{
+    static MonthEntriesExitsOpener opener;
+    return opener;
+}
+
+// The enterprise structure as the main window holds it; read for the timekeeper's
+// departments when there is no main window (a window opened on its own).
+std::vector<core::DepartmentNode> departmentTree(core::Session &s, QWidget *parent)
+{
+    for (QWidget *w = parent; w; w = w->parentWidget())
+        if (auto *main = qobject_cast<TFMain *>(w))
+            return main->departments();
+    const bool all = s.keeper.workDepartments.trimmed() == u"ALL";
+    return core::buildDepartmentTree(*s.vorta, all, all ? QList<int>{} : core::scopeCodes(s.keeper.workDepartments),
+                                     s.fullDepartmentNames);
+}
+
 } // namespace
+
+void setMonthViewEntriesExitsOpener(MonthEntriesExitsOpener opener)
+{
+    entriesExitsOpener() = std::move(opener);
+}
 
 // ---- TFFiltrTab ----
 
@@ -73,6 +101,10 @@ TFFiltrTab::TFFiltrTab(core::Session &s, Interaction &ui, QWidget *parent) : QDi
             dep_->addItem(s_.fullDepartmentNames && !d.fullName.isEmpty() ? d.fullName : d.name, d.code);
     });
     row->addWidget(dep_, 1);
+    depSearch_ = new QPushButton(QStringLiteral("..."), this);
+    depSearch_->setToolTip(QStringLiteral("Поиск подразделения в структуре предприятия"));
+    connect(depSearch_, &QPushButton::clicked, this, [this] { findDepartment(); });
+    row->addWidget(depSearch_);
     top->addLayout(row);
 
     auto *period = new QHBoxLayout;
@@ -164,6 +196,26 @@ void TFFiltrTab::fillLists()
     });
 }
 
+void TFFiltrTab::findDepartment()
+{
+    guarded(ui_, QStringLiteral("выборе подразделения"), [&] {
+        if (const auto chosen = TFDepPicker::pick(departmentTree(s_, this), ui_, this, s_.ini))
+            selectDepartment(chosen->first, chosen->second);
+    });
+}
+
+void TFFiltrTab::selectDepartment(int code, const QString &name)
+{
+    int i = dep_->findData(code);
+    if (i <= 0) {
+        // A department of the structure the list does not hold (closed by now, say): the
+        // month may be from its time; the loading checks the right to see it.
+        dep_->addItem(name, code);
+        i = dep_->count() - 1;
+    }
+    dep_->setCurrentIndex(i);
+}
+
 QString TFFiltrTab::departmentName() const { return dep_->currentIndex() > 0 ? dep_->currentText() : QString(); }
 
 bool TFFiltrTab::next()
@@ -204,6 +256,12 @@ TFViewTabel::TFViewTabel(core::Session &s, Interaction &ui, QWidget *parent) : Q
     top->setMenuBar(menu);
     QMenu *actions = menu->addMenu(QStringLiteral("Действия  "));
     actions->addAction(QStringLiteral("Выбрать подразделение и период"), this, [this] { chooseParameters(); });
+    entriesExitsAction_ = actions->addAction(QStringLiteral("Информация о входах/выходах сотрудника"), this,
+                                             [this] { showEntriesExits(); });
+    entriesExitsAction_->setShortcut(Qt::Key_F11);
+    entriesExitsAction_->setShortcutContext(Qt::WindowShortcut);
+    entriesExitsAction_->setEnabled(bool(entriesExitsOpener()));
+    addAction(entriesExitsAction_);
     QMenu *viewMenu = menu->addMenu(QStringLiteral("Вид "));
     viewMenu->addAction(QStringLiteral("Развернуть журнал ошибок"), this, [this] { setErrorsExpanded(true); });
     viewMenu->addAction(QStringLiteral("Свернуть журнал ошибок"), this, [this] { setErrorsExpanded(false); });
@@ -269,14 +327,18 @@ TFViewTabel::TFViewTabel(core::Session &s, Interaction &ui, QWidget *parent) : Q
     gl->addWidget(days_, 1);
     connect(days_->verticalScrollBar(), &QScrollBar::valueChanged, names_->verticalScrollBar(), &QScrollBar::setValue);
     connect(names_->verticalScrollBar(), &QScrollBar::valueChanged, days_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(names_, &QTableWidget::currentCellChanged, this, [this](int row, int) {
+    // The two tables keep one current row; the current column is the one last moved to,
+    // in either table.
+    connect(names_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (row >= 0 && days_->currentRow() != row)
             days_->setCurrentCell(row, days_->currentColumn() >= 0 ? days_->currentColumn() : 0);
+        currentColumn_ = column;
         showErrors();
     });
-    connect(days_, &QTableWidget::currentCellChanged, this, [this](int row, int) {
+    connect(days_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (row >= 0 && names_->currentRow() != row)
             names_->setCurrentCell(row, std::max(0, names_->currentColumn()));
+        currentColumn_ = column < 0 ? -1 : column + nameColumns();
         showErrors();
     });
     connect(names_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -330,17 +392,57 @@ void TFViewTabel::chooseParameters()
 
 void TFViewTabel::load(const reports::MonthViewRequest &request)
 {
+    bool loaded = false;
     guarded(ui_, QStringLiteral("загрузке табеля"), [&] {
         reports::MonthView v;
         {
+            // The month is read on this thread; the progress window is repainted, and its
+            // "Отмена" heard, between employees. It goes away however the reading ends.
+            struct Closer {
+                QProgressDialog *&p;
+                ~Closer()
+                {
+                    delete p;
+                    p = nullptr;
+                }
+            } closer{progress_};
+            const QString caption = reports::monthLoadCaption(s_, request);
             BusyCursor busy;
-            v = reports::loadMonthView(s_, request);
+            try {
+                v = reports::loadMonthView(s_, request, [this, caption](int done, int total) {
+                    if (!progress_) {
+                        progress_ = new QProgressDialog(caption, QStringLiteral("Отмена"), 0, total, this);
+                        progress_->setWindowTitle(windowTitle());
+                        progress_->setWindowModality(Qt::WindowModal);
+                        progress_->setMinimumDuration(0);
+                        progress_->setAutoClose(false);
+                        progress_->setAutoReset(false);
+                    }
+                    progress_->setMaximum(total);
+                    progress_->setValue(done);
+                    QCoreApplication::processEvents();
+                    return !progress_->wasCanceled();
+                });
+            } catch (const reports::MonthLoadCancelled &) {
+                return; // the timekeeper stopped it: the month shown before stays
+            }
         }
         view_ = std::move(v);
+        loaded = true;
         if (!view_.found)
             ui_.inform(reports::kNothingCalculated);
     });
-    rebuild();
+    if (loaded)
+        rebuild();
+}
+
+int TFViewTabel::currentDay() const
+{
+    // A day column gives its day; a name or total column none (0).
+    if (currentColumn_ < 0 || size_t(currentColumn_) >= columns_.size())
+        return 0;
+    const auto &c = columns_[size_t(currentColumn_)];
+    return c.kind == reports::ColumnKind::Day ? c.day : 0;
 }
 
 int TFViewTabel::nameColumns() const
@@ -365,6 +467,7 @@ void TFViewTabel::rebuild()
                                       : QString());
     columns_ = reports::monthViewColumns(view_, mode_, showPost_);
     errorsUser_ = 0;   // the error list is read again for the view now shown
+    currentColumn_ = -1;
     const int fixed = nameColumns();
     const int rows = int(view_.rows.size());
     names_->clear();
@@ -494,7 +597,19 @@ void TFViewTabel::setCurrent(int row, int column)
         names_->setCurrentCell(row, column);
     else
         days_->setCurrentCell(row, column - fixed);
+    currentColumn_ = column;
     showErrors();
+}
+
+void TFViewTabel::showEntriesExits()
+{
+    const MonthEntriesExitsOpener &open = entriesExitsOpener();
+    const int row = days_->currentRow() >= 0 ? days_->currentRow() : names_->currentRow();
+    if (!open || row < 0 || size_t(row) >= view_.rows.size())
+        return;
+    const reports::MonthViewRow &r = view_.rows[size_t(row)];
+    const reports::EntriesExitsDays days = reports::entriesExitsDays(view_, r, currentDay());
+    guarded(ui_, QStringLiteral("показе входов и выходов"), [&] { open(s_, ui_, this, r.userId, days.from, days.to); });
 }
 
 void TFViewTabel::showErrors()
@@ -503,8 +618,7 @@ void TFViewTabel::showErrors()
     if (row < 0 || size_t(row) >= view_.rows.size())
         return;
     const auto &r = view_.rows[size_t(row)];
-    const int col = days_->currentColumn() + nameColumns();
-    const int day = days_->currentColumn() >= 0 && size_t(col) < columns_.size() ? columns_[size_t(col)].day : 0;
+    const int day = currentDay();
     if (errorsUser_ != r.userId) {
         errorsUser_ = r.userId;
         errors_->setRowCount(0);

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,8 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
@@ -25,6 +28,13 @@ class QAction;
 class QWidget;
 
 namespace tabu::ui {
+
+// Opens the entries and exits of an employee over the days from .. to. The event reports
+// set it at start-up; the monthly view does not depend on them, and without it the
+// command is unavailable.
+using MonthEntriesExitsOpener =
+    std::function<void(core::Session &, Interaction &, QWidget *parent, int userId, Moment from, Moment to)>;
+void setMonthViewEntriesExitsOpener(MonthEntriesExitsOpener opener);
 
 class TFFiltrTab : public QDialog {
     Q_OBJECT
@@ -44,7 +54,12 @@ public:
     QRadioButton *allButton() const { return all_; }
     QRadioButton *employeeButton() const { return one_; }
     QRadioButton *brigadeButton() const { return brigade_; }
+    QPushButton *departmentSearchButton() const { return depSearch_; }
     void fillLists();
+    // The department search of the enterprise structure; the chosen department becomes
+    // the dialog's department.
+    void findDepartment();
+    void selectDepartment(int code, const QString &name);
 
 private:
     core::Session &s_;
@@ -54,6 +69,7 @@ private:
     QSpinBox *year_;
     QLineEdit *tabn_;
     QRadioButton *all_, *one_, *brigade_;
+    QPushButton *depSearch_;
 };
 
 class TFViewTabel : public QDialog {
@@ -66,7 +82,8 @@ public:
 
     // "Выбрать подразделение и период": the parameters dialog, then the month.
     void chooseParameters();
-    // Loads and shows the month; tells when the department has no timesheet of it.
+    // Loads and shows the month with the progress window; tells when the department has
+    // no timesheet of it. "Отмена" in the progress window keeps the view shown before.
     void load(const reports::MonthViewRequest &request);
     void setMode(reports::MonthViewMode mode);
     void setShowPost(bool on);
@@ -76,6 +93,12 @@ public:
     bool findEmployee(const QString &text);
     // The current cell of the day grid: a grid row and a column index of columns().
     void setCurrent(int row, int column);
+    // "Информация о входах/выходах сотрудника" (F11) for the employee and day under the
+    // cursor (see reports::entriesExitsDays).
+    void showEntriesExits();
+    QAction *entriesExitsAction() const { return entriesExitsAction_; }
+    // The progress window of a running load (nullptr when none runs).
+    QProgressDialog *progressWindow() const { return progress_; }
 
     const reports::MonthView &view() const { return view_; }
     const std::vector<reports::MonthViewColumn> &columns() const { return columns_; }
@@ -94,6 +117,7 @@ private:
     void showColumns();
     void showErrors();
     int nameColumns() const;
+    int currentDay() const;
 
     core::Session &s_;
     Interaction &ui_;
@@ -102,12 +126,15 @@ private:
     reports::MonthViewMode mode_ = reports::MonthViewMode::All;
     bool showPost_ = false;
     int errorsUser_ = 0;
+    int currentColumn_ = -1;   // index in columns_ of the current cell
     QTableWidget *names_, *days_, *errors_;
     QWidget *gridPanel_;
     QLineEdit *title_;
     QLabel *lastCalc_;
     QButtonGroup *modes_;
     QAction *postAction_;
+    QAction *entriesExitsAction_;
+    QProgressDialog *progress_ = nullptr;
 };
 
 } // namespace tabu::ui
