@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tabu::test {
 namespace {
 
@@ -26,7 +28,8 @@ public:
 
     // April 2024 of department 14: 30 days, the 6th and 7th a weekend, the 12th a holiday.
     // Employee 1 works the 1st with evening and night time, is sick on the 2nd; employee 2
-    // has planned days and no worked one.
+    // has planned days and no worked one; employee 99 has stored days but is no longer in
+    // the personnel list.
     int april()
     {
         const int ts = w->timesheet(14, 2024, 4);
@@ -43,6 +46,7 @@ public:
         w->day(ts, 1, "101", 2024, 4, {.day = 12, .plan = 480, .work = 480, .holiday = 480});
         w->day(ts, 2, "102", 2024, 4, {.day = 1, .plan = 480});
         w->day(ts, 2, "102", 2024, 4, {.day = 2, .plan = 480});
+        w->day(ts, 99, "199", 2024, 4, {.day = 1, .plan = 480, .work = 480});
         db::Query(w->tab(), "insert into TABU_HLDTAB (D, M, OPIS) values (12, 4, 'праздник')").exec();
         return ts;
     }
@@ -85,8 +89,9 @@ TEST_P(MonthViewTest, PlanAndFactRowsWithTheirCellsAndTotals)
     EXPECT_FALSE(v.isDayOff(8));
     EXPECT_TRUE(v.isHoliday(12));
 
-    // By full name: Абрамов before Яковлев, each plan then fact.
+    // By full name: Абрамов before Яковлев, each plan then fact; nothing of employee 99.
     ASSERT_EQ(v.rows.size(), 4u);
+    EXPECT_TRUE(std::none_of(v.rows.begin(), v.rows.end(), [](const reports::MonthViewRow &r) { return r.userId == 99; }));
     EXPECT_EQ(v.rows[0].fullName, "Абрамов Олег");
     EXPECT_FALSE(v.rows[0].fact);
     EXPECT_TRUE(v.rows[1].fact);
@@ -227,6 +232,40 @@ TEST_P(MonthViewTest, BrigadeMemberFromTheTenthAndOneEmployee)
     const reports::MonthView one = load({.employee = 2});
     ASSERT_EQ(one.rows.size(), 2u);
     EXPECT_EQ(one.rows[0].userId, 2);
+
+    // The progress window's caption names what is read.
+    const Moment april = Moment::date(2024, 4, 1);
+    EXPECT_EQ(reports::monthLoadCaption(w->s(), {.department = 14, .month = april, .employee = std::nullopt, .brigade = 5}),
+              "Загрузка табеля для бригады \"Монтажники\"...");
+    EXPECT_EQ(reports::monthLoadCaption(w->s(), {.department = 14, .month = april, .employee = 2, .brigade = std::nullopt}),
+              "Загрузка табеля  сотрудника");
+}
+
+TEST_P(MonthViewTest, ReadingTellsItsProgressAndStopsWhenAsked)
+{
+    april();
+    std::vector<std::pair<int, int>> calls;
+    const reports::MonthView v = reports::loadMonthView(w->s(), {.department = 14, .month = Moment::date(2024, 4, 1)},
+                                                        [&](int done, int total) {
+                                                            calls.emplace_back(done, total);
+                                                            return true;
+                                                        });
+    EXPECT_EQ(v.rows.size(), 4u);
+    // From 0 to the end, never backwards, against one total.
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().first, 0);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    for (size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_GE(calls[i].first, calls[i - 1].first);
+        EXPECT_EQ(calls[i].second, calls.front().second);
+    }
+
+    // Stopped after the first employee's rows.
+    int asked = 0;
+    EXPECT_THROW(reports::loadMonthView(w->s(), {.department = 14, .month = Moment::date(2024, 4, 1)},
+                                        [&](int, int) { return ++asked < 2; }),
+                 reports::MonthLoadCancelled);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_P(MonthViewTest, NoTimesheetRightsAndErrors)

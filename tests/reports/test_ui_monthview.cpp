@@ -4,13 +4,20 @@
 
 #include "core/help.h"
 #include "core/ui/helpviewer.h"
+#include "core/ui/tfdeppicker.h"
+#include "core/ui/treesearch.h"
 #include "reports/ui/monthviewwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +145,152 @@ TEST_P(MonthViewWindow, ParametersDialogChecksInOrder)
     EXPECT_EQ(dlg.request().employee, 7);
     EXPECT_EQ(dlg.request().month, Moment::date(2024, 3, 1));
     EXPECT_EQ(w->s().ini->readInteger(QStringLiteral("Табель"), QStringLiteral("Последний отдел")), 14);
+}
+
+// Stands in for the entries-and-exits window: records what it was asked for, and takes
+// itself out again.
+struct EntriesExitsSpy {
+    struct Call {
+        int user;
+        Moment from, to;
+    };
+    std::vector<Call> calls;
+    EntriesExitsSpy()
+    {
+        ui::setMonthViewEntriesExitsOpener([this](core::Session &, Interaction &, QWidget *, int user, Moment from,
+                                                  Moment to) { calls.push_back({user, from, to}); });
+    }
+    ~EntriesExitsSpy() { ui::setMonthViewEntriesExitsOpener({}); }
+};
+
+TEST_P(MonthViewWindow, EntriesAndExitsOfTheEmployeeAndDayUnderTheCursor)
+{
+    const int ts = w->timesheet(14, 2024, 4);
+    w->person(1, "Яковлев", "Иван", "", "101");
+    w->person(2, "Абрамов", "Олег", "", "102");
+    auto fact = [&](int user, int day, Moment in, Moment out) {
+        db::Query(w->tab(), "update TABU_TSHEETDAYS set FactTimeArrive=:a, FactTimeLeave=:l where USER_ID=:u and DAT=:d")
+            .bind(":a", in).bind(":l", out).bind(":u", user).bind(":d", Moment::date(2024, 4, day)).exec();
+    };
+    // Employee 1 came in the evening of the 5th; employee 2 worked the day of the 5th and
+    // the night from the 9th to the 10th. Plans are 08:00 to 16:00.
+    w->day(ts, 1, "101", 2024, 4, {.day = 5, .plan = 480, .work = 240});
+    fact(1, 5, Moment::dateTime(2024, 4, 5, 19, 0), Moment::dateTime(2024, 4, 5, 23, 0));
+    w->day(ts, 2, "102", 2024, 4, {.day = 5, .plan = 480, .work = 480});
+    fact(2, 5, Moment::dateTime(2024, 4, 5, 8, 0), Moment::dateTime(2024, 4, 5, 16, 0));
+    w->day(ts, 2, "102", 2024, 4, {.day = 9, .plan = 480, .work = 480});
+    fact(2, 9, Moment::dateTime(2024, 4, 9, 22, 0), Moment::dateTime(2024, 4, 10, 6, 0));
+
+    EntriesExitsSpy spy;
+    {
+        ui::TFViewTabel win(w->s(), ui, nullptr);
+        EXPECT_EQ(win.entriesExitsAction()->shortcut(), QKeySequence(Qt::Key_F11));
+        ASSERT_TRUE(win.entriesExitsAction()->isEnabled());
+        win.load({.department = 14, .month = Moment::date(2024, 4, 1)});
+        ASSERT_EQ(win.names()->rowCount(), 4);   // Абрамов plan, fact; Яковлев plan, fact
+        const auto &cols = win.columns();
+        auto dayColumn = [&](int day, reports::DayField f) {
+            for (size_t i = 0; i < cols.size(); ++i)
+                if (cols[i].kind == reports::ColumnKind::Day && cols[i].day == day && cols[i].field == f)
+                    return int(i);
+            return -1;
+        };
+        const int nameColumn = 1, lastTotal = int(cols.size()) - 1;
+        const auto d = [](int day) { return Moment::date(2024, 4, day); };
+        const auto text = [](Moment m) { return m.toString(u"dd.MM.yyyy hh:mm").toStdString(); };
+        struct Case {
+            int row, column;
+            int user;
+            Moment from, to;
+        };
+        const Case cases[] = {
+            {1, dayColumn(5, reports::DayField::Arrive), 2, d(5), d(5)},
+            {1, dayColumn(9, reports::DayField::Duration), 2, d(9), d(10)},   // leaves before the time he came
+            {3, dayColumn(5, reports::DayField::Leave), 1, d(5), d(6)},       // came at 18:00 or later
+            {2, dayColumn(5, reports::DayField::Arrive), 1, d(5), d(5)},      // the plan row's own times
+            {0, nameColumn, 2, d(1), d(30)},                                   // no day column: the month
+            {3, lastTotal, 1, d(1), d(30)},
+        };
+        // The cursor is put where a click puts it: in the fixed name table or in the days.
+        const int fixed = win.names()->columnCount();
+        for (const Case &c : cases) {
+            spy.calls.clear();
+            if (c.column < fixed)
+                win.names()->setCurrentCell(c.row, c.column);
+            else
+                win.days()->setCurrentCell(c.row, c.column - fixed);
+            win.entriesExitsAction()->trigger();
+            ASSERT_EQ(spy.calls.size(), 1u) << c.row << " " << c.column;
+            EXPECT_EQ(spy.calls[0].user, c.user) << c.row << " " << c.column;
+            EXPECT_EQ(text(spy.calls[0].from), text(c.from)) << c.row << " " << c.column;
+            EXPECT_EQ(text(spy.calls[0].to), text(c.to)) << c.row << " " << c.column;
+        }
+    }
+    // Without the event reports built in the command is not offered.
+    ui::setMonthViewEntriesExitsOpener({});
+    ui::TFViewTabel plain(w->s(), ui, nullptr);
+    EXPECT_FALSE(plain.entriesExitsAction()->isEnabled());
+}
+
+TEST_P(MonthViewWindow, ACancelledLoadKeepsTheMonthShown)
+{
+    const int april = w->timesheet(14, 2024, 4);
+    const int march = w->timesheet(14, 2024, 3);
+    w->person(1, "Яковлев", "Иван", "", "101");
+    w->person(2, "Абрамов", "Олег", "", "102");
+    w->day(april, 1, "101", 2024, 4, {.day = 1, .plan = 480, .work = 480});
+    w->day(march, 2, "102", 2024, 3, {.day = 1, .plan = 480, .work = 480});
+
+    ui::TFViewTabel win(w->s(), ui, nullptr);
+    win.load({.department = 14, .month = Moment::date(2024, 4, 1)});
+    ASSERT_EQ(win.names()->rowCount(), 2);
+
+    // "Отмена" pressed while the progress window is up.
+    QString seen;
+    QTimer::singleShot(0, &win, [&] {
+        if (QProgressDialog *p = win.progressWindow()) {
+            seen = p->labelText();
+            p->cancel();
+        }
+    });
+    win.load({.department = 14, .month = Moment::date(2024, 3, 1)});
+    EXPECT_EQ(seen, "Загрузка табеля для отдела \"Участок 1\"...");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(win.progressWindow(), nullptr);
+    EXPECT_EQ(win.view().first, Moment::date(2024, 4, 1));
+    ASSERT_EQ(win.names()->rowCount(), 2);
+    EXPECT_EQ(win.names()->item(0, 1)->text(), "Яковлев Иван");
+
+    // Let through, March replaces it.
+    win.load({.department = 14, .month = Moment::date(2024, 3, 1)});
+    EXPECT_EQ(win.progressWindow(), nullptr);
+    ASSERT_EQ(win.names()->rowCount(), 2);
+    EXPECT_EQ(win.names()->item(0, 1)->text(), "Абрамов Олег");
+}
+
+TEST_P(MonthViewWindow, DepartmentSearchSetsTheDialogsDepartment)
+{
+    ui::TFFiltrTab dlg(w->s(), ui, nullptr);
+    dlg.yearBox()->setValue(2024);
+    dlg.monthBox()->setCurrentIndex(3);
+    EXPECT_EQ(dlg.departmentSearchButton()->toolTip(), "Поиск подразделения в структуре предприятия");
+    bool found = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto *picker = dlg.findChild<ui::TFDepPicker *>();
+        if (!picker)
+            return;
+        found = picker->search()->findFirst(QStringLiteral("участок 2"));
+        if (found)
+            picker->choose();
+        if (picker->isVisible())
+            picker->reject();
+    });
+    QTest::mouseClick(dlg.departmentSearchButton(), Qt::LeftButton);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(dlg.departmentBox()->currentData().toInt(), 19);
+    // The lists follow the department: Андреева served in it until the middle of March.
+    EXPECT_GE(dlg.employeeBox()->findData(2), 0);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_P(MonthViewWindow, HelpPageExistsAndIsLinked)
