@@ -190,7 +190,7 @@ void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::
     if (r.employee)
         q.bind(QStringLiteral(":pID"), *r.employee);
     q.exec();
-    int pending = 0;   // rows read since the progress was last told
+    int pending = 0; // rows read since the progress was last told
     while (q.next()) {
         const int id = int(q.integer(0));
         if (out.empty() || out.back().userId != id || out.back().timesheet != timesheet) {
@@ -239,9 +239,10 @@ int countDays(core::Session &s, const std::vector<int> &timesheets, const MonthS
 {
     int n = 0;
     for (int code : timesheets) {
-        db::Query q(*s.timesheet, r.employee ? QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod "
-                                                              "and USER_ID=:pID")
-                                             : QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod"));
+        db::Query q(*s.timesheet, r.employee
+                                      ? QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod "
+                                                       "and USER_ID=:pID")
+                                      : QStringLiteral("select count(*) from TABU_TSHEETDAYS where COD_TS=:pcod"));
         q.bind(QStringLiteral(":pcod"), code);
         if (r.employee)
             q.bind(QStringLiteral(":pID"), *r.employee);

@@ -9,11 +9,11 @@
 #include "reports/timesheetlist.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>

@@ -126,7 +126,7 @@ private:
     reports::MonthViewMode mode_ = reports::MonthViewMode::All;
     bool showPost_ = false;
     int errorsUser_ = 0;
-    int currentColumn_ = -1;   // index in columns_ of the current cell
+    int currentColumn_ = -1; // index in columns_ of the current cell
     QTableWidget *names_, *days_, *errors_;
     QWidget *gridPanel_;
     QLineEdit *title_;
