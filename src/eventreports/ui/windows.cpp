@@ -5,6 +5,7 @@
 #ifdef TABULON_EVENTREPORTS_DAYTAB
 #include "timesheet/ui/tfdaytab.h"
 #endif
+#include "eventreports/ui/usagewindow.h"
 #include "eventreports/ui/worktimewindows.h"
 
 namespace tabu::ui {
@@ -32,6 +33,7 @@ void registerEventReportsWindows()
     setEntriesExitsOpener(&openEntriesExits);
 #endif
     registerWorkTimeWindows();
+    registerUsageWindow();
 }
 
 void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment from,
