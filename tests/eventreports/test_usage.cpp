@@ -165,7 +165,7 @@ std::vector<double> rowOf(const xlsx::Sheet &rep, int r)
 {
     std::vector<double> out;
     for (int c = 3; c <= 6; ++c)
-        out.push_back(rep.value(r - 1, c).number());
+        out.push_back(rep.value(r - 1, c).result().number());
     return out;
 }
 
@@ -229,7 +229,7 @@ TEST_P(Usage, DayRowsOneOfEachKindAndTheWorkingDayDivisor)
     EXPECT_EQ(sh.value(22, 3).text(), "D11+D12+D14+D16+D17+D18+D19+D20+D21+D22");
     EXPECT_EQ(rowOf(sh, row::AllDays), (V{7, 0, 7, 1}));
     EXPECT_EQ(sh.value(23, 3).text(), "D23/19");
-    EXPECT_DOUBLE_EQ(sh.value(23, 3).number(), 7.0 / 19);
+    EXPECT_DOUBLE_EQ(sh.value(23, 3).result().number(), 7.0 / 19);
     EXPECT_TRUE(sh.value(24, 3).isEmpty()) << "no timesheet of February";
     EXPECT_TRUE(sh.value(29, 3).isEmpty()) << "rows 30 to 32 are not filled";
 }
