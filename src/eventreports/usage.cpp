@@ -79,9 +79,14 @@ constexpr Text kErrors{"Список ошибок при построении о
 // The rows that make up the day total of row 23 (the "in which" rows 13 and 15 excluded).
 constexpr int kDayTotalRows[] = {11, 12, 14, 16, 17, 18, 19, 20, 21, 22};
 
-double hoursOf(const std::optional<Moment> &m)
+// Hours (whole minutes) of a stored duration: held on the zero date, or as its day plus
+// the duration.
+double hoursOf(const std::optional<Moment> &m, Moment day)
 {
-    return m ? double(Duration::ms(m->msecs()).wholeMinutes()) / 60.0 : 0.0;
+    if (!m)
+        return 0.0;
+    const Duration d = *m >= day ? *m - day : Duration::ms(m->msecs());
+    return double(d.wholeMinutes()) / 60.0;
 }
 
 bool covers(const HistoryRow &h, Moment day)
@@ -194,15 +199,16 @@ void UsageService::add(UsageReport &rep, int r, int userId, double v)
 std::vector<int> UsageService::countDays(UsageReport &rep, int timesheet)
 {
     db::Query q(*s_.timesheet,
-                QStringLiteral("select USER_ID, PlanWorkTime, FactWorkTime, FactOverTime, FactOrderTime, COD_ABS "
+                QStringLiteral("select USER_ID, DAT, PlanWorkTime, FactWorkTime, FactOverTime, FactOrderTime, COD_ABS "
                                "from TABU_TSHEETDAYS where COD_TS=:pTS order by USER_ID, DAT"));
     q.bind(QStringLiteral(":pTS"), timesheet).exec();
     std::vector<int> workers;
     while (q.next()) {
         const int user = int(q.integer(0));
-        const double plan = hoursOf(q.moment(1)), fact = hoursOf(q.moment(2)), over = hoursOf(q.moment(3)),
-                     order = hoursOf(q.moment(4));
-        const int absence = int(q.integer(5));
+        const Moment day = q.moment(1).value_or(Moment()).startOfDay();
+        const double plan = hoursOf(q.moment(2), day), fact = hoursOf(q.moment(3), day),
+                     over = hoursOf(q.moment(4), day), order = hoursOf(q.moment(5), day);
+        const int absence = int(q.integer(6));
         if (fact > 0) {
             add(rep, row::Worked, user, 1);
             add(rep, row::Hours, user, fact);

@@ -127,21 +127,26 @@ protected:
     struct Day {
         int user, day, plan, fact, over, order, abs;
     };
-    void days(int sheet, Moment month, std::initializer_list<Day> list)
+    // Durations on the zero date, or (onTheDay) as the day plus the duration, as the
+    // calculation may keep them.
+    void days(int sheet, Moment month, std::initializer_list<Day> list, bool onTheDay = false)
     {
-        for (const Day &d : list)
+        for (const Day &d : list) {
+            const Moment date = Moment::date(month.year(), month.month(), d.day);
+            const Moment base = onTheDay ? date : Moment::onZeroDate(Duration());
             db::Query(w->tab.db(),
                       "insert into TABU_TSHEETDAYS (COD_TS, USER_ID, DAT, PlanWorkTime, FactWorkTime, FactOverTime, "
                       "FactOrderTime, COD_ABS) values (:ts, :u, :d, :p, :f, :o, :o2, :a)")
                 .bind(":ts", sheet)
                 .bind(":u", d.user)
-                .bind(":d", Moment::date(month.year(), month.month(), d.day))
-                .bind(":p", Moment::onZeroDate(Duration::hours(d.plan)))
-                .bind(":f", Moment::onZeroDate(Duration::hours(d.fact)))
-                .bind(":o", Moment::onZeroDate(Duration::hours(d.over)))
-                .bind(":o2", Moment::onZeroDate(Duration::hours(d.order)))
+                .bind(":d", date)
+                .bind(":p", base + Duration::hours(d.plan))
+                .bind(":f", base + Duration::hours(d.fact))
+                .bind(":o", base + Duration::hours(d.over))
+                .bind(":o2", base + Duration::hours(d.order))
                 .bind(":a", d.abs)
                 .exec();
+        }
     }
 
     UsageReport build(Moment month)
@@ -198,7 +203,8 @@ TEST_P(Usage, DayRowsOneOfEachKindAndTheWorkingDayDivisor)
     // order (9th). 35 (a woman) worked one day.
     days(1, Moment::date(2024, 3, 1),
          {{31, 11, 8, 9, 1, 0, 0}, {31, 12, 8, 0, 0, 0, 0}, {31, 13, 8, 0, 0, 0, 3}, {31, 17, 0, 0, 0, 0, 3},
-          {31, 16, 0, 0, 0, 0, 0}, {31, 9, 0, 4, 0, 4, 0}, {35, 21, 8, 8, 0, 0, 0}});
+          {31, 16, 0, 0, 0, 0, 0}, {31, 9, 0, 4, 0, 4, 0}});
+    days(1, Moment::date(2024, 3, 1), {{35, 21, 8, 8, 0, 0, 0}}, true);
     // The 8th a holiday, the 11th a moved day off: 21 weekdays less 2.
     db::Query(w->tab.db(), "insert into TABU_HLDTAB (D, M, OPIS) values (8, 3, 'Праздник')").exec();
     db::Query(w->tab.db(), "insert into TABU_NEWWEEKEND (DAT, FROM_DAT) values (:d, :f)")
