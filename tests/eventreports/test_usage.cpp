@@ -240,6 +240,39 @@ TEST_P(Usage, DayRowsOneOfEachKindAndTheWorkingDayDivisor)
     EXPECT_TRUE(sh.value(29, 3).isEmpty()) << "rows 30 to 32 are not filled";
 }
 
+TEST_P(Usage, SecondJobHoursOfThoseWhoWorkedFromTheContourEvents)
+{
+    timesheet(1, Moment::date(2024, 3, 1), Moment::date(2024, 3, 31));
+    // 31 worked a day; 35 was only on leave. Both spent 18:00-20:30 of Saturday the 16th
+    // inside contour 5 on a registered second job; 31 also 21:00-22:00 outside it.
+    days(1, Moment::date(2024, 3, 1), {{31, 11, 8, 8, 0, 0, 0}, {35, 12, 8, 0, 0, 0, 3}});
+    const Moment sat = Moment::date(2024, 3, 16);
+    for (int id : {31, 35}) {
+        db::Query(w->tab.db(), "insert into TABU_PLURAL (USER_ID, DAT, DatBeg, DatEnd, Reason) values (:u, :d, :b, :e, '')")
+            .bind(":u", id)
+            .bind(":d", sat)
+            .bind(":b", sat + Duration::hours(17))
+            .bind(":e", sat + Duration::hours(23))
+            .exec();
+        w->event(id, sat + Duration::hours(18), 7);
+        w->event(id, sat + Duration::hm(20, 30), 8);
+    }
+    w->event(31, sat + Duration::hours(21), 7, 900);
+    w->event(31, sat + Duration::hours(22), 8, 900);
+    UsageRequest r;
+    r.department = DayWorld::kDep;
+    r.month = Moment::date(2024, 3, 1);
+    r.contour = 5;
+    const xlsx::Workbook book = readBack(UsageService(w->session).build(r));
+    const xlsx::Sheet &sh = *book.findSheet(u"Rep");
+    using V = std::vector<double>;
+    EXPECT_EQ(rowOf(sh, row::SecondJobHours), (V{2.5, 0, 2.5, 0}));
+    EXPECT_EQ(rowOf(sh, row::Hours), (V{10.5, 0, 10.5, 0}));
+    // Without a contour no second-job hours are counted.
+    r.contour = 0;
+    EXPECT_EQ(UsageService(w->session).build(r).rows[row::SecondJobHours], (UsageValues{0, 0, 0, 0}));
+}
+
 TEST_P(Usage, PreviousMonthAverageFromItsOwnTimesheet)
 {
     timesheet(1, Moment::date(2024, 3, 1), Moment::date(2024, 3, 31));
