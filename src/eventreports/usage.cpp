@@ -74,7 +74,8 @@ constexpr Text kTimekeeper{"Табельщик", "Табельник"};
 constexpr Text kDistributor{"(Распределитель работ)", "(Розподільник робіт)"};
 constexpr Text kChecked{"С табелем учета рабочего времени сверено:", "З табелем обліку робочого часу звірено:"};
 constexpr Text kInspector{"Инспектор отдела кадров", "Інспектор відділу кадрів"};
-constexpr Text kErrors{"Список ошибок при построении отчета", "Перелік помилок при побудові звіту"};
+// The heading of the messages is the same whatever the report language.
+constexpr Text kErrors{"Список ошибок при построении отчета", nullptr};
 
 // The rows that make up the day total of row 23 (the "in which" rows 13 and 15 excluded).
 constexpr int kDayTotalRows[] = {11, 12, 14, 16, 17, 18, 19, 20, 21, 22};

@@ -337,6 +337,7 @@ TEST_P(Usage, RefusalsAndUkrainianCaptions)
         {{31, 1}, "Неявки у зв'язку з переведенням на скорочений робочий день, тиждень"},
         {{33, 2}, "З табелем обліку робочого часу звірено:"},
     };
+    EXPECT_EQ(book.findSheet(u"Error")->value(0, 0).text(), "Список ошибок при построении отчета");
     for (const auto &[at, text] : cells)
         EXPECT_EQ(sh.value(at).text(), text) << at.row << ',' << at.col;
     EXPECT_TRUE(sh.value(1, 0).text().endsWith("р.")) << sh.value(1, 0).text().toStdString();
