@@ -40,10 +40,11 @@ int writeStaffMovement(db::Database &vorta, quint64 seed, Moment today)
         const Moment day = first.addDays(1 + r.below(daysBefore - 1));
         if (k % 2 == 0) {
             // A transfer to a department of the same contour that has the same position.
-            db::Query to(vorta, QStringLiteral("select s.COD_DEP from STATE s join DEPARTMENT d on d.CODE = s.COD_DEP\n"
-                                               "where (s.PROFESSION_ID = :pP) and (s.COD_DEP <> :pD)\n"
-                                               "  and (d.COD_KONT = (select COD_KONT from DEPARTMENT where CODE = :pD))\n"
-                                               "order by s.COD_DEP"));
+            db::Query to(vorta,
+                         QStringLiteral("select s.COD_DEP from STATE s join DEPARTMENT d on d.CODE = s.COD_DEP\n"
+                                        "where (s.PROFESSION_ID = :pP) and (s.COD_DEP <> :pD)\n"
+                                        "  and (d.COD_KONT = (select COD_KONT from DEPARTMENT where CODE = :pD))\n"
+                                        "order by s.COD_DEP"));
             to.bind(QStringLiteral(":pP"), c.prof).bind(QStringLiteral(":pD"), c.dep).exec();
             std::vector<int> deps;
             while (to.next())
@@ -55,9 +56,10 @@ int writeStaffMovement(db::Database &vorta, quint64 seed, Moment today)
                 .bind(QStringLiteral(":pE"), day.addDays(-1))
                 .bind(QStringLiteral(":pC"), c.code)
                 .exec();
-            db::Query(vorta, QStringLiteral("insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, PROFESSION_ID, "
-                                            "DATE_START, NAKAZ, PLANT_ID)\n"
-                                            "select coalesce(max(CODE), 0) + 1, :pU, :pD, :pP, :pS, :pN, 1 from PERS_HISTORY"))
+            db::Query(vorta,
+                      QStringLiteral("insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, PROFESSION_ID, "
+                                     "DATE_START, NAKAZ, PLANT_ID)\n"
+                                     "select coalesce(max(CODE), 0) + 1, :pU, :pD, :pP, :pS, :pN, 1 from PERS_HISTORY"))
                 .bind(QStringLiteral(":pU"), c.userId)
                 .bind(QStringLiteral(":pD"), dep)
                 .bind(QStringLiteral(":pP"), c.prof)

@@ -24,8 +24,12 @@ namespace row = usagerow;
 constexpr Text kTitle{"Учет использования рабочего времени и движение кадров",
                       "Облік використання робочого часу та рух кадрів"};
 constexpr Text kYearSuffix{"г.", "р."};
-constexpr Text kHead[] = {{"Наименование показателя", "Назва показника"}, {"Ед.изм.", "Од.вим."},
-                          {"Всего", "Всього"}, {"ИТР", "ІТР"}, {"Рабочих", "Робітників"}, {"Женщин", "Жінок"}};
+constexpr Text kHead[] = {{"Наименование показателя", "Назва показника"},
+                          {"Ед.изм.", "Од.вим."},
+                          {"Всего", "Всього"},
+                          {"ИТР", "ІТР"},
+                          {"Рабочих", "Робітників"},
+                          {"Женщин", "Жінок"}};
 constexpr Text kPersons{"чел.", "чол."};
 constexpr Text kPersonDays{"чел/дн.", "люд/дн."};
 constexpr Text kPersonHours{"чел/час.", "люд/год."};
@@ -141,7 +145,8 @@ std::vector<std::pair<int, QString>> usageContours(core::Session &s)
     while (q.next())
         out.emplace_back(int(q.integer(0)), q.text(1).trimmed());
     const QCollator coll = russianCollator();
-    std::sort(out.begin(), out.end(), [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
+    std::sort(out.begin(), out.end(),
+              [&](const auto &a, const auto &b) { return coll.compare(a.second, b.second) < 0; });
     return out;
 }
 
@@ -297,15 +302,16 @@ UsageReport UsageService::build(const UsageRequest &r)
         }
         for (int c = 0; c < UColumnCount; ++c) {
             const auto at = [&](int rr) { return rep.rows[size_t(rr)][size_t(c)]; };
-            rep.rows[row::EndCount][size_t(c)] =
-                at(row::StartCount) + at(row::Hired) - at(row::Dismissed) + at(row::TransferredIn) - at(row::TransferredOut);
+            rep.rows[row::EndCount][size_t(c)] = at(row::StartCount) + at(row::Hired) - at(row::Dismissed)
+                                                 + at(row::TransferredIn) - at(row::TransferredOut);
         }
     }
 
     // The form row of each absence type, from the report mapping of this form.
     {
-        db::Query q(t, QStringLiteral("select t.CODE, t.RowRep, r.NUMCOL\nfrom TABU_TIPE_ABS t inner join TAB_REP_COL r\n"
-                                      "     on t.RowRep=r.CODE  \nwhere r.COD_TR=2\nand t.RowRep > 0"));
+        db::Query q(t,
+                    QStringLiteral("select t.CODE, t.RowRep, r.NUMCOL\nfrom TABU_TIPE_ABS t inner join TAB_REP_COL r\n"
+                                   "     on t.RowRep=r.CODE  \nwhere r.COD_TR=2\nand t.RowRep > 0"));
         q.exec();
         while (q.next()) {
             const int n = int(q.integer(2));
@@ -316,7 +322,8 @@ UsageReport UsageService::build(const UsageRequest &r)
 
     const QString monthText = xlsx::monthName(rep.lang, d1.month()) + u' ' + QString::number(d1.year());
     auto findTimesheet = [&](Moment month, std::optional<Moment> *lastCalc) -> std::optional<int> {
-        db::Query q(t, QStringLiteral("select CODE, LastCalc from TABU_TIMESHEET where DEPARTMENT_ID=:pDep and MON=:pMon"));
+        db::Query q(
+            t, QStringLiteral("select CODE, LastCalc from TABU_TIMESHEET where DEPARTMENT_ID=:pDep and MON=:pMon"));
         q.bind(QStringLiteral(":pDep"), r.department).bind(QStringLiteral(":pMon"), month).exec();
         if (!q.next())
             return std::nullopt;
@@ -327,7 +334,8 @@ UsageReport UsageService::build(const UsageRequest &r)
 
     std::optional<Moment> lastCalc;
     const auto sheet = findTimesheet(d1, &lastCalc);
-    const QString head = QStringLiteral("Табель подразделения ") + rep.departmentName + QStringLiteral(" за ") + monthText;
+    const QString head = QStringLiteral("Табель подразделения ") + rep.departmentName + QStringLiteral(" за ")
+                         + monthText;
     if (!sheet) {
         rep.errors << head + QStringLiteral("г. не рассчитан!");
         return rep;
@@ -397,8 +405,8 @@ xlsx::Workbook UsageService::workbook(const UsageReport &r)
     using xlsx::Border;
     using xlsx::Style;
     const Lang lang = r.lang;
-    const Style head = Style().setBold().setBorders(Border::Thin).setWrap().setAlign(xlsx::HAlign::Center,
-                                                                                     xlsx::VAlign::Center);
+    const Style head =
+        Style().setBold().setBorders(Border::Thin).setWrap().setAlign(xlsx::HAlign::Center, xlsx::VAlign::Center);
     const Style caption = Style().setBorders(Border::Thin).setWrap();
     const Style unit = Style(caption).setAlign(xlsx::HAlign::Center, xlsx::VAlign::Center);
     const Style count = Style().setBorders(Border::Thin).setNumberFormat(QStringLiteral("0"));
@@ -417,8 +425,8 @@ xlsx::Workbook UsageService::workbook(const UsageReport &r)
     const Moment m = r.request.month;
     cell(1, 1, text(lang, kTitle), Style().setBold().setFontSize(12));
     cell(2, 1,
-         r.departmentName + QStringLiteral("  за ") + xlsx::monthName(lang, m.month()) + u' ' + QString::number(m.year())
-             + text(lang, kYearSuffix),
+         r.departmentName + QStringLiteral("  за ") + xlsx::monthName(lang, m.month()) + u' '
+             + QString::number(m.year()) + text(lang, kYearSuffix),
          Style().setBold());
     // The indicator's heading spans the number column and the caption column.
     cell(3, 1, text(lang, kHead[0]), head);

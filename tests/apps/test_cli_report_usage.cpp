@@ -63,8 +63,9 @@ protected:
 TEST_P(CliReportUsage, FormOfTheDemoMonth)
 {
     // The department with the most people in March, and its calculated timesheet.
-    db::Query q(vorta_->db(), "select DEPARTMENT_ID, count(distinct USER_ID) from PERS_HISTORY where DATE_START<=:e "
-                              "and (DATE_END is null or DATE_END>=:s) group by DEPARTMENT_ID order by 2 desc, 1 limit 1");
+    db::Query q(vorta_->db(),
+                "select DEPARTMENT_ID, count(distinct USER_ID) from PERS_HISTORY where DATE_START<=:e "
+                "and (DATE_END is null or DATE_END>=:s) group by DEPARTMENT_ID order by 2 desc, 1 limit 1");
     q.bind(":s", Moment::date(2024, 3, 1)).bind(":e", Moment::date(2024, 3, 31)).exec();
     ASSERT_TRUE(q.next());
     const QString dep = QString::number(q.integer(0));

@@ -51,7 +51,8 @@ TEST(UsageWindow, RemembersChoicesRefusesWithoutDepartmentAndWritesTheForm)
     EXPECT_TRUE(path.endsWith("/Использование рабочего времени Цех сборки Март 2024.xlsx")) << path.toStdString();
     const xlsx::Workbook book = xlsx::readWorkbook(path);
     EXPECT_EQ(book.findSheet(u"Rep")->value(1, 0).text(), "Цех сборки  за Март 2024г.");
-    EXPECT_EQ(book.findSheet(u"Error")->value(2, 0).text(), "Табель подразделения Цех сборки за Март 2024г. не рассчитан!");
+    EXPECT_EQ(book.findSheet(u"Error")->value(2, 0).text(),
+              "Табель подразделения Цех сборки за Март 2024г. не рассчитан!");
 }
 
 TEST(UsageWindow, HelpPageAndTheMainMenu)

@@ -2,8 +2,8 @@
 // and hour rows from a stored timesheet, the working-day divisor, a month without a
 // timesheet; workbooks read back through the reader, on both engines.
 #include "../timesheet/dayworld.h"
-#include "eventreports/usage.h"
 #include "base/errors.h"
+#include "eventreports/usage.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -40,7 +40,8 @@ TEST(UsageMovement, RowsLeavingAndJoiningTheDepartment)
         {"transferred to another department",
          {h(30, old, Moment::date(2024, 3, 10), 1), h(40, Moment::date(2024, 3, 11))},
          {true, 0, 0, 0, 1}},
-        {"a row ending without a later row and not dismissed", {h(30, old, Moment::date(2024, 3, 10), 1)},
+        {"a row ending without a later row and not dismissed",
+         {h(30, old, Moment::date(2024, 3, 10), 1)},
          {true, 0, 0, 0, 1}},
         {"new position in the same department",
          {h(30, old, Moment::date(2024, 3, 10), 1), h(30, Moment::date(2024, 3, 11))},
@@ -54,7 +55,8 @@ TEST(UsageMovement, RowsLeavingAndJoiningTheDepartment)
          {h(40, old, Moment::date(2022, 5, 1), 3), h(30, Moment::date(2024, 3, 4))},
          {false, 0, 0, 1, 0}},
         {"left before the month", {h(30, old, Moment::date(2024, 2, 29), 1), h(40, mar)}, {false, 0, 0, 0, 0}},
-        {"joined and dismissed in the month", {h(30, Moment::date(2024, 3, 4), Moment::date(2024, 3, 20), 3)},
+        {"joined and dismissed in the month",
+         {h(30, Moment::date(2024, 3, 4), Moment::date(2024, 3, 20), 3)},
          {false, 1, 1, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -74,7 +76,8 @@ protected:
         w = std::make_unique<DayWorld>(GetParam());
         db::Database &v = w->vorta.db();
         db::Database &t = w->tab.db();
-        db::Query(v, "insert into DEPARTMENT (CODE, NAME, P_IN, R_OUT, MAX_AB, COD_KONT) values (40, 'Склад', 0, 0, 0, 5)")
+        db::Query(v,
+                  "insert into DEPARTMENT (CODE, NAME, P_IN, R_OUT, MAX_AB, COD_KONT) values (40, 'Склад', 0, 0, 0, 5)")
             .exec();
         for (int id = 31; id <= 35; ++id)
             w->addEmployee(id, QStringLiteral("Сотрудник%1").arg(id));
@@ -181,12 +184,12 @@ TEST_P(Usage, StaffMovementByCategory)
     const xlsx::Workbook book = readBack(rep);
     const xlsx::Sheet &sh = *book.findSheet(u"Rep");
     using V = std::vector<double>;
-    EXPECT_EQ(rowOf(sh, row::StartCount), (V{3, 1, 2, 0})); // 31, 32 (ITR), 33
-    EXPECT_EQ(rowOf(sh, row::Hired), (V{1, 0, 1, 0}));      // 34
-    EXPECT_EQ(rowOf(sh, row::Dismissed), (V{1, 1, 0, 0}));  // 32, reason 3
-    EXPECT_EQ(rowOf(sh, row::TransferredIn), (V{1, 0, 1, 1})); // 35, a woman
+    EXPECT_EQ(rowOf(sh, row::StartCount), (V{3, 1, 2, 0}));     // 31, 32 (ITR), 33
+    EXPECT_EQ(rowOf(sh, row::Hired), (V{1, 0, 1, 0}));          // 34
+    EXPECT_EQ(rowOf(sh, row::Dismissed), (V{1, 1, 0, 0}));      // 32, reason 3
+    EXPECT_EQ(rowOf(sh, row::TransferredIn), (V{1, 0, 1, 1}));  // 35, a woman
     EXPECT_EQ(rowOf(sh, row::TransferredOut), (V{1, 0, 1, 0})); // 33
-    EXPECT_EQ(rowOf(sh, row::Maternity), (V{1, 0, 1, 0}));  // 31 on child-care leave on the 31st
+    EXPECT_EQ(rowOf(sh, row::Maternity), (V{1, 0, 1, 0}));      // 31 on child-care leave on the 31st
     // Row 9 is a formula over the rows above it, with its result cached.
     EXPECT_TRUE(sh.value(8, 3).isFormula());
     EXPECT_EQ(sh.value(8, 3).text(), "D4+D5-D6+D7-D8");
@@ -202,8 +205,12 @@ TEST_P(Usage, DayRowsOneOfEachKindAndTheWorkingDayDivisor)
     // a working day (13th) and on his Sunday (17th); day off (16th); a Saturday worked by
     // order (9th). 35 (a woman) worked one day.
     days(1, Moment::date(2024, 3, 1),
-         {{31, 11, 8, 9, 1, 0, 0}, {31, 12, 8, 0, 0, 0, 0}, {31, 13, 8, 0, 0, 0, 3}, {31, 17, 0, 0, 0, 0, 3},
-          {31, 16, 0, 0, 0, 0, 0}, {31, 9, 0, 4, 0, 4, 0}});
+         {{31, 11, 8, 9, 1, 0, 0},
+          {31, 12, 8, 0, 0, 0, 0},
+          {31, 13, 8, 0, 0, 0, 3},
+          {31, 17, 0, 0, 0, 0, 3},
+          {31, 16, 0, 0, 0, 0, 0},
+          {31, 9, 0, 4, 0, 4, 0}});
     days(1, Moment::date(2024, 3, 1), {{35, 21, 8, 8, 0, 0, 0}}, true);
     // The 8th a holiday, the 11th a moved day off: 21 weekdays less 2.
     db::Query(w->tab.db(), "insert into TABU_HLDTAB (D, M, OPIS) values (8, 3, 'Праздник')").exec();
@@ -223,9 +230,9 @@ TEST_P(Usage, DayRowsOneOfEachKindAndTheWorkingDayDivisor)
         int row;
         V values;
     } const expected[] = {
-        {row::Worked, {3, 0, 3, 1}},   {row::Leave, {2, 0, 2, 0}},        {row::LeaveWorkdays, {1, 0, 1, 0}},
-        {row::Truancy, {1, 0, 1, 0}},  {row::DaysOff, {1, 0, 1, 0}},      {row::StudyLeave, {0, 0, 0, 0}},
-        {row::Hours, {21, 0, 21, 8}},  {row::OvertimeHours, {5, 0, 5, 0}}, {row::OrderDays, {1, 0, 1, 0}},
+        {row::Worked, {3, 0, 3, 1}},         {row::Leave, {2, 0, 2, 0}},         {row::LeaveWorkdays, {1, 0, 1, 0}},
+        {row::Truancy, {1, 0, 1, 0}},        {row::DaysOff, {1, 0, 1, 0}},       {row::StudyLeave, {0, 0, 0, 0}},
+        {row::Hours, {21, 0, 21, 8}},        {row::OvertimeHours, {5, 0, 5, 0}}, {row::OrderDays, {1, 0, 1, 0}},
         {row::SecondJobHours, {0, 0, 0, 0}},
     };
     for (const Expect &e : expected)
@@ -248,7 +255,8 @@ TEST_P(Usage, SecondJobHoursOfThoseWhoWorkedFromTheContourEvents)
     days(1, Moment::date(2024, 3, 1), {{31, 11, 8, 8, 0, 0, 0}, {35, 12, 8, 0, 0, 0, 3}});
     const Moment sat = Moment::date(2024, 3, 16);
     for (int id : {31, 35}) {
-        db::Query(w->tab.db(), "insert into TABU_PLURAL (USER_ID, DAT, DatBeg, DatEnd, Reason) values (:u, :d, :b, :e, '')")
+        db::Query(w->tab.db(),
+                  "insert into TABU_PLURAL (USER_ID, DAT, DatBeg, DatEnd, Reason) values (:u, :d, :b, :e, '')")
             .bind(":u", id)
             .bind(":d", sat)
             .bind(":b", sat + Duration::hours(17))
