@@ -11,28 +11,34 @@ struct TypeRow {
     const char16_t *naimK, *naimD;
     bool wTime, wDay, pDay, inRep;
     int p5Column; // NUMCOL in the form P-5 layout, 0: none
-    int useRow;   // NUMCOL in the working-time use layout, 0: none
+    int useRow;   // position in kUseRows (the working-time use layout), 0: none
 };
 
-// The usual kinds of absence; the first three are the ones the demo uses.
+// The usual kinds of absence; the first three are the ones the demo uses. Trips count as
+// worked time and government duties are not broken out in the working-time use form.
 const TypeRow kTypes[] = {
     {u"ОТ", u"Ежегодный основной оплачиваемый отпуск", false, false, false, true, 1, 1},
     {u"Б", u"Временная нетрудоспособность (больничный лист)", false, true, true, true, 2, 2},
-    {u"К", u"Служебная командировка", true, false, false, true, 3, 3},
+    {u"К", u"Служебная командировка", true, false, false, true, 3, 0},
     {u"ДО", u"Отпуск без сохранения заработной платы", false, false, false, true, 4, 4},
     {u"У", u"Дополнительный учебный отпуск", false, false, false, true, 1, 5},
-    {u"Г", u"Выполнение государственных обязанностей", true, false, false, true, 4, 6},
-    {u"ОЖ", u"Отпуск по уходу за ребенком", false, true, true, false, 4, 7},
+    {u"Г", u"Выполнение государственных обязанностей", true, false, false, true, 4, 0},
+    {u"ОЖ", u"Отпуск по уходу за ребенком", false, true, true, false, 4, 3},
 };
 
 const char16_t *const kP5Columns[] = {u"Отпуска", u"Болезни", u"Командировки", u"Прочие неявки"};
-const char16_t *const kUseRows[] = {u"Ежегодные отпуска",
-                                    u"Болезни",
-                                    u"Командировки",
-                                    u"Отпуска без сохранения содержания",
-                                    u"Учебные отпуска",
-                                    u"Государственные обязанности",
-                                    u"Отпуска по беременности, родам, уходу за детьми"};
+// The working-time use form: NUMCOL is the row of the form a kind of absence is counted
+// in. Written after the four P-5 columns, the third row gets the code 7, the code that
+// marks maternity and child-care leave for the form's head count.
+struct UseRow {
+    int row;
+    const char16_t *title;
+};
+const UseRow kUseRows[] = {{14, u"Очередной отпуск"},
+                           {16, u"Больничные"},
+                           {17, u"Отпуска по беременности, родам, уходу за детьми"},
+                           {18, u"Неявки с разрешения администрации"},
+                           {12, u"Учебный отпуск"}};
 
 const char16_t *const kVacationNotes[] = {u"по графику отпусков", u"заявление", u"часть ежегодного отпуска", u""};
 const char16_t *const kSickNotes[] = {u"листок нетрудоспособности", u"ОРВИ", u"", u""};
@@ -40,8 +46,9 @@ const char16_t *const kTripNotes[] = {u"монтаж оборудования у
                                       u"выставка"};
 
 // A report layout with its summary columns; returns the CODEs of the columns by NUMCOL.
+// numbers: NUMCOL of each column; empty: 1, 2, ...
 std::vector<int> writeLayout(db::Database &tab, const QString &name, const QString &column,
-                             const std::vector<QString> &titles)
+                             const std::vector<QString> &titles, const std::vector<int> &numbers = {})
 {
     db::Query rep(tab, QStringLiteral("insert into TAB_REP (NAIM_K, COL_TABS) values (:pN, :pC) returning CODE"));
     rep.bind(QStringLiteral(":pN"), name).bind(QStringLiteral(":pC"), column);
@@ -51,7 +58,7 @@ std::vector<int> writeLayout(db::Database &tab, const QString &name, const QStri
                                       "values (:pTR, :pNum, :pT, '', 0) returning CODE"));
     for (size_t i = 0; i < titles.size(); ++i) {
         col.bind(QStringLiteral(":pTR"), code)
-            .bind(QStringLiteral(":pNum"), int(i) + 1)
+            .bind(QStringLiteral(":pNum"), numbers.empty() ? int(i) + 1 : numbers[i])
             .bind(QStringLiteral(":pT"), titles[i]);
         out.push_back(int(col.scalar().toLongLong()));
     }
@@ -81,12 +88,15 @@ long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std:
         std::vector<int> p5, use;
         if (count(QStringLiteral("TAB_REP")) == 0) {
             std::vector<QString> a, b;
+            std::vector<int> rows;
             for (const char16_t *x : kP5Columns)
                 a.push_back(QString::fromUtf16(x));
-            for (const char16_t *x : kUseRows)
-                b.push_back(QString::fromUtf16(x));
+            for (const UseRow &x : kUseRows) {
+                b.push_back(QString::fromUtf16(x.title));
+                rows.push_back(x.row);
+            }
             p5 = writeLayout(tab, QStringLiteral("ТАБЕЛЬ П5"), QStringLiteral("ColP5"), a);
-            use = writeLayout(tab, QStringLiteral("Использование рабочего времени"), QStringLiteral("RowRep"), b);
+            use = writeLayout(tab, QStringLiteral("Использование рабочего времени"), QStringLiteral("RowRep"), b, rows);
         }
         db::Query ins(
             tab, QStringLiteral("insert into TABU_TIPE_ABS (NAIM_K, NAIM_D, WTime, WDay, PDay, InRep, ColP5, RowRep)\n"
@@ -100,6 +110,8 @@ long long writeAbsences(db::Database &vorta, db::Database &timesheet, const std:
                 .bind(QStringLiteral(":pIR"), flag(r.inRep));
             if (p5.empty())
                 ins.bindNull(QStringLiteral(":pP5"), QMetaType::Int).bindNull(QStringLiteral(":pRR"), QMetaType::Int);
+            else if (r.useRow == 0)
+                ins.bind(QStringLiteral(":pP5"), p5[size_t(r.p5Column - 1)]).bindNull(QStringLiteral(":pRR"), QMetaType::Int);
             else
                 ins.bind(QStringLiteral(":pP5"), p5[size_t(r.p5Column - 1)])
                     .bind(QStringLiteral(":pRR"), use[size_t(r.useRow - 1)]);

@@ -25,7 +25,8 @@ constexpr Text kName{"ФИО", "ПІБ"};
 constexpr Text kNorm{"норма", "норма"};
 constexpr Text kFact{"факт", "факт"};
 constexpr Text kBalance{"баланс", "баланс"};
-constexpr Text kErrors{"Список ошибок при построении отчета", "Перелік помилок при побудові звіту"};
+// The heading of the messages is the same whatever the report language.
+constexpr Text kErrors{"Список ошибок при построении отчета", nullptr};
 
 double hoursOf(const std::optional<Moment> &m)
 {

@@ -183,16 +183,25 @@ xlsx::Workbook PresenceService::presenceWorkbook(const PresenceReport &r)
             sh.set(1, 0, r.departmentName);
     }
     xlsx::Sheet &rep = book.sheet(0);
+    // Two heading rows: the presence and absence groups over their columns.
     const QStringList caps =
         ru ? QStringList{"Подразделение", "Фактическая численность", "Должны присутствовать по графику",
-                         "Присутствуют по графику", "Присутствуют вне графика", "Отсутствуют: обеденный перерыв",
-                         "Отсутствуют по уважительным причинам", "Отсутствуют по невыясненным причинам",
-                         "Отсутствуют всего"}
+                         "Присутствуют на территории", "", "Отсутствуют"}
            : QStringList{"Підрозділ", "Фактична чисельність", "Повинні бути присутніми за графіком",
-                         "Присутні на території за графіком", "Присутні поза графіком", "Відсутні: обідня перерва",
-                         "Відсутні з поважних причин", "Відсутні з нез'ясованих причин", "Відсутні всього"};
-    for (int c = 0; c < caps.size(); ++c)
-        rep.set(3, c, caps[c], head);
+                         "Присутні на території", "", "Відсутні"};
+    const QStringList subs =
+        ru ? QStringList{"по графику", "вне графика", "обеденный перерыв", "по уважительным причинам",
+                         "по невыясненным причинам", "всего"}
+           : QStringList{"за графіком", "поза графіком", "обідня перерва", "з поважних причин",
+                         "з нез'ясованих причин", "всього"};
+    for (int c = 0; c <= 8; ++c) {
+        rep.set(3, c, c < caps.size() ? xlsx::Value(caps[c]) : xlsx::Value(), head);
+        rep.set(4, c, c >= 3 ? xlsx::Value(subs[c - 3]) : xlsx::Value(), head);
+    }
+    for (int c = 0; c < 3; ++c)
+        rep.merge(xlsx::Range(xlsx::CellRef(3, c), xlsx::CellRef(4, c)));
+    rep.merge(xlsx::Range(xlsx::CellRef(3, 3), xlsx::CellRef(3, 4)));
+    rep.merge(xlsx::Range(xlsx::CellRef(3, 5), xlsx::CellRef(3, 8)));
     rep.setColumnWidth(0, 35);
     rep.setColumnWidth(1, 8, 14);
     const int first = 5;
@@ -221,8 +230,10 @@ xlsx::Workbook PresenceService::presenceWorkbook(const PresenceReport &r)
         chart.title = ru ? QStringLiteral("Наличие по подразделениям") : QStringLiteral("Присутність за підрозділами");
         chart.anchor = xlsx::CellRef(3, 10);
         const xlsx::Range cats(xlsx::CellRef(first, 0), xlsx::CellRef(first + int(r.rows.size()) - 1, 0));
+        const QString names[] = {caps[2], caps[3] + u' ' + subs[0], caps[5] + u' ' + subs[5]};
+        int k = 0;
         for (int c : {2, 3, 8})
-            chart.series.push_back({caps[c], cats,
+            chart.series.push_back({names[k++], cats,
                                     xlsx::Range(xlsx::CellRef(first, c), xlsx::CellRef(first + int(r.rows.size()) - 1, c))});
         rep.addChart(std::move(chart));
     }
@@ -375,7 +386,7 @@ xlsx::Workbook PresenceService::dailyAbsenceWorkbook(const DailyAbsenceReport &r
     sum.set(1, 0, date);
     list.set(1, 0, r.request.bySchedule ? date : date + QStringLiteral("  ") + text(lang, kNoSchedules));
     if (!r.request.bySchedule)
-        sum.set(1, 1, text(lang, kNoSchedules));
+        sum.set(1, ru ? 1 : 2, text(lang, kNoSchedules));
 
     // The layout as finally written: without schedules there is no should-be-present column.
     QStringList caps = ru ? QStringList{"Наименование подразделения", "Фактическая численность",

@@ -5,6 +5,7 @@
 #include "db/migrations.h"
 #include "demo/demo.h"
 #include "demo/demo_absences.h"
+#include "demo/demo_movement.h"
 #include "demo/demo_brigades.h"
 #include "demo/demo_calendar.h"
 #include "demo/demo_shifts.h"
@@ -76,6 +77,7 @@ int runDemo(CommandContext &ctx)
             ctx.err << line << '\n';
             ctx.err.flush();
         });
+        const int moved = demo::writeStaffMovement(*dbs->vorta, o.seed, o.today);
         db::migrate(*dbs->timesheet, db::kTimesheetScope, db::timesheetMigrations(), SystemClock::instance());
         // The timesheet side is many steps, each committed on its own (calendar, groups,
         // schedules, registers, the calculated days): two demo runs against one server
@@ -105,6 +107,7 @@ int runDemo(CommandContext &ctx)
         ctx.out << "Сотрудников в несинхронизируемых группах: "
                 << demo::writeNonSyncGroups(*dbs->vorta, *dbs->timesheet, o.seed, o.replace) << '\n';
         ctx.out << "Рабочих графиков на месяц: " << demo::writeSchedules(*dbs->vorta, *dbs->timesheet, r, o.today) << '\n';
+        ctx.out << "Переводов и увольнений в текущем месяце: " << moved << '\n';
         ctx.out << "Отсутствия по уважительным причинам: " << demo::writeAbsences(*dbs->vorta, *dbs->timesheet, r.away, o.seed, o.today, o.replace) << '\n';
         const auto pw = demo::writePassesAndOvertime(*dbs->vorta, *dbs->timesheet, o.seed, o.today, o.replace);
         ctx.out << "Увольнительных записок: " << pw.passes << ", сверхурочных: " << pw.overtime << '\n';

@@ -5,6 +5,7 @@
 #ifdef TABULON_EVENTREPORTS_DAYTAB
 #include "timesheet/ui/tfdaytab.h"
 #endif
+#include "eventreports/ui/usagewindow.h"
 #include "eventreports/ui/worktimewindows.h"
 #ifdef TABULON_EVENTREPORTS_MONTHVIEW
 #include "reports/ui/monthviewwindow.h"
@@ -39,6 +40,7 @@ void registerEventReportsWindows()
     setMonthViewEntriesExitsOpener(&openEntriesExits);
 #endif
     registerWorkTimeWindows();
+    registerUsageWindow();
 }
 
 void openEntriesExits(core::Session &session, Interaction &ui, QWidget *parent, int employeeId, Moment from,
