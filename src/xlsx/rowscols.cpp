@@ -70,7 +70,8 @@ bool isWordChar(QChar c)
 
 // One end of a reference: a cell (B$7), a whole column ($B) or a whole row (7).
 struct RefPart {
-    enum class Kind : uint8_t { Cell, Column, Row } kind = Kind::Cell;
+    enum class Kind : uint8_t { Cell, Column, Row };
+    Kind kind = Kind::Cell;
     bool colAbs = false;
     bool rowAbs = false;
     int col = 0;
@@ -183,7 +184,8 @@ QString editSheetFormula(QStringView f, const BandEdit &e, QStringView edited, b
     out.reserve(f.size() + 8);
     // What the sheet qualifier just read says about the next reference; without one the
     // reference is on the formula's own sheet.
-    enum class Qualifier : uint8_t { None, Edited, Other } qualifier = Qualifier::None;
+    enum class Qualifier : uint8_t { None, Edited, Other };
+    Qualifier qualifier = Qualifier::None;
     bool external = false;   // after "[1]": a reference into another workbook
     qsizetype i = 0;
     auto qualifierEnds = [&](qsizetype start, const QString &sheet) {
