@@ -332,7 +332,8 @@ void Sheet::editBand(const BandEdit &e)
     const Band band = bandOf(e);
     const bool deleting = band.deleting;
 
-    // An insertion that would push something off the sheet is refused before anything changes.
+    // An insertion that would push cells or merges off the sheet is refused before anything
+    // changes; the height or width of an empty row or column pushed off is dropped.
     if (!deleting) {
         auto refuse = [] { throw std::out_of_range("the insertion would push cells off the sheet"); };
         // Rows (columns) from here on would fall off; those before `at` do not move.
@@ -341,12 +342,9 @@ void Sheet::editBand(const BandEdit &e)
             for (const auto &[r, row] : rows_)
                 if (!row.cells.empty() && row.cells.back().col >= firstLost)
                     refuse();
-            if (!columns_.empty() && columns_.rbegin()->first >= firstLost)
-                refuse();
-        } else if (!rows_.empty() && rows_.rbegin()->first >= firstLost) {
-            const auto it = rows_.lower_bound(firstLost);
-            for (auto j = it; j != rows_.end(); ++j)
-                if (!j->second.cells.empty() || j->second.height >= 0 || j->second.hidden)
+        } else {
+            for (auto it = rows_.lower_bound(firstLost); it != rows_.end(); ++it)
+                if (!it->second.cells.empty())
                     refuse();
         }
         for (const Range &m : merges_)

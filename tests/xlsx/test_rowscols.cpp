@@ -204,7 +204,12 @@ TEST(XlsxRowsColumns, RefusesWhatWouldLeaveTheSheet)
 
     Sheet &m = book.addSheet(u"Объединения"_s);
     m.merge(Range(0, 100, 1, 101));
+    m.setColumnHidden(kMaxCols - 1, kMaxCols - 1);
+    m.setRowHeight(kMaxRows - 1, 20);
     EXPECT_THROW(m.insertColumns(50, kMaxCols - 101), std::out_of_range);
     m.insertColumns(50, kMaxCols - 102);
     EXPECT_EQ(m.merges(), std::vector<Range>{Range(0, kMaxCols - 2, 1, kMaxCols - 1)});
+    EXPECT_FALSE(m.isColumnHidden(kMaxCols - 1)) << "an empty column's setting falls off, it does not block";
+    m.insertRows(5, 1);
+    EXPECT_DOUBLE_EQ(m.rowHeight(kMaxRows - 1), -1);
 }
