@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts a throwaway PostgreSQL
-# cluster on a free loopback port, runs ctest against SQLite and that cluster, and
-# removes the cluster whatever the outcome.
+# cluster on a free loopback port, runs ctest against SQLite and that cluster (and with
+# LibreOffice required for the PDF conversion of the printed forms), and removes the
+# cluster whatever the outcome.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TABULON_BUILD_DIR:-$top/build}
@@ -48,6 +49,9 @@ as_pg "$pgbin/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
 
 export TABULON_TEST_PG="host=127.0.0.1 port=$port user=postgres"
 export TABULON_REQUIRE_PG=1
+# LibreOffice is in the test packages: its absence fails the PDF conversion test rather
+# than skipping it.
+export TABULON_REQUIRE_SOFFICE=1
 echo "PostgreSQL for the tests: $TABULON_TEST_PG"
 
 cd "$build"

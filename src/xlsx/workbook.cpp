@@ -565,8 +565,25 @@ void Sheet::repeatDown(const Range &templ, int count, unsigned parts)
 
 Workbook::Workbook() : pool_(std::make_shared<StylePool>()) {}
 Workbook::~Workbook() = default;
-Workbook::Workbook(Workbook &&) noexcept = default;
-Workbook &Workbook::operator=(Workbook &&) noexcept = default;
+Workbook::Workbook(Workbook &&o) noexcept
+    : date1904(o.date1904), pool_(std::move(o.pool_)), sheets_(std::move(o.sheets_)), names_(std::move(o.names_)),
+      active_(o.active_)
+{
+    for (auto &s : sheets_)
+        s->book_ = this;
+}
+
+Workbook &Workbook::operator=(Workbook &&o) noexcept
+{
+    pool_ = std::move(o.pool_);
+    sheets_ = std::move(o.sheets_);
+    names_ = std::move(o.names_);
+    active_ = o.active_;
+    date1904 = o.date1904;
+    for (auto &s : sheets_)
+        s->book_ = this;
+    return *this;
+}
 
 Sheet &Workbook::addSheet(const QString &name)
 {
@@ -582,6 +599,7 @@ Sheet &Workbook::addSheet(const QString &name)
     if (findSheet(name))
         bad("already used");
     sheets_.push_back(std::unique_ptr<Sheet>(new Sheet(pool_, name, int(sheets_.size()))));
+    sheets_.back()->book_ = this;
     return *sheets_.back();
 }
 

@@ -37,6 +37,7 @@ namespace tabu::xlsx {
 
 class StylePool;
 class Workbook;
+struct BandEdit;
 struct ReaderAccess;
 
 enum class Orientation : uint8_t { Portrait, Landscape };
@@ -195,6 +196,23 @@ public:
     // template being the first: count 0 or 1 leaves the template as it is.
     void repeatDown(const Range &templ, int count, unsigned parts = CopyDefault);
 
+    // --- Inserting and deleting whole rows and columns, as a spreadsheet program does it
+    // (xlsx/rowscols.cpp). Cells with their styles, row heights, column widths and hidden
+    // flags move; inserted rows and columns are empty. A merge that the insertion point
+    // crosses grows, a merge wholly inside a deleted band disappears, one partly inside
+    // shrinks (and disappears when one cell is left). The print area, the rows printed on
+    // every page, the frozen panes, the charts' ranges and the workbook's names on this
+    // sheet follow. References to this sheet's cells in formulas move: unqualified ones in
+    // this sheet's formulas, and those qualified with this sheet's name ("Лист!A1") in the
+    // formulas of every sheet of the workbook; a reference wholly inside a deleted band
+    // becomes #REF!. References to other sheets and to other workbooks stay as they are.
+    // `at` must lie on the sheet and n >= 0 (std::out_of_range); an insertion that would
+    // push cells or merges off the sheet throws std::out_of_range and changes nothing.
+    void insertRows(int at, int n);
+    void deleteRows(int at, int n);
+    void insertColumns(int at, int n);
+    void deleteColumns(int at, int n);
+
 private:
     friend class Workbook;
     friend struct ReaderAccess;
@@ -217,7 +235,9 @@ private:
     void checkMergeFree(const Range &r) const;
     // Replaces the merges with a whole list at once, refusing overlaps (n log n).
     void setMerges(std::vector<Range> merges);
+    void editBand(const BandEdit &e);
 
+    Workbook *book_ = nullptr;   // the workbook holding this sheet (kept up to date when it moves)
     std::shared_ptr<StylePool> pool_;
     QString name_;
     int index_ = 0;
@@ -298,5 +318,22 @@ private:
 // leading and trailing apostrophes and blanks go, the length is cut to 31; "Лист" when
 // nothing is left.
 QString safeSheetName(const QString &name);
+
+// An insertion (count > 0) or deletion (count < 0) of whole rows or columns starting at
+// row or column `at`, as it moves references.
+struct BandEdit {
+    bool columns = false;
+    int at = 0;
+    int count = 0;
+};
+
+// The formula as it reads after the edit of sheet `editedSheet`: references qualified with
+// that sheet's name (compared regardless of case, quoted or not) move, and so do the
+// unqualified ones when the formula stands on that sheet (`onEditedSheet`). A cell, a range
+// (A1:B2), whole columns (A:C) and whole rows (1:3) move as in a spreadsheet program; one
+// wholly inside a deleted band, or pushed off the sheet, becomes #REF!; a range reaching
+// into a deleted band shrinks, one crossing an insertion point grows. Text in quotes,
+// function names, other sheets' and other workbooks' references stay as they are.
+QString editFormulaRefs(QStringView formula, const BandEdit &edit, QStringView editedSheet, bool onEditedSheet);
 
 } // namespace tabu::xlsx

@@ -7,8 +7,6 @@
 #include "xlsx/reader.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -218,24 +216,6 @@ TEST_P(T13, NeedsTheReportRight)
     ScriptUi ui;
     EXPECT_THROW(reports::produceT13(w->s(), ts, {}, ui), UserError);
     EXPECT_TRUE(QDir(w->s().programFolder).entryList({"*.xlsx"}).isEmpty());
-}
-
-// A spreadsheet program opens the file: converted to PDF when LibreOffice is at hand.
-TEST_P(T13, ConvertsToPdfWhenLibreOfficeIsInstalled)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
-    const int ts = w->timesheet(14, 2024, 4);
-    w->person(1, "Яковлев", "Иван", "", "101");
-    w->day(ts, 1, "101", 2024, 4, {.day = 1, .plan = 480, .work = 480});
-    produce(ts);
-    QProcess p;
-    p.setWorkingDirectory(w->p->dir.path());
-    p.start(soffice, {"--headless", "--convert-to", "pdf", "--outdir", w->p->dir.path(), path});
-    ASSERT_TRUE(p.waitForFinished(180'000));
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(QFileInfo::exists(QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".pdf")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, T13, ::testing::ValuesIn(tabu::test::testEngines()));
