@@ -25,17 +25,8 @@ namespace {
 constexpr int kHelpContext = 130;
 const QString kListFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 
-QTableWidget *passGrid(QWidget *parent)
-{
-    auto *t = new QTableWidget(0, 5, parent);
-    t->setHorizontalHeaderLabels({QStringLiteral("№ докум."), QStringLiteral("Тип"), QStringLiteral("С"),
-                                  QStringLiteral("По"), QStringLiteral("Причина")});
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    return t;
-}
+const QStringList kPassColumns = {QStringLiteral("№ докум."), QStringLiteral("Тип"), QStringLiteral("С"),
+                                   QStringLiteral("По"), QStringLiteral("Причина")};
 
 void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
 {
@@ -49,14 +40,6 @@ void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
             it->setData(Qt::UserRole, p.code);
         t->setItem(row, c, it);
     }
-}
-
-QPushButton *navButton(QWidget *parent, QLayout *l, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(text);
-    l->addWidget(b);
-    return b;
 }
 
 } // namespace
@@ -86,7 +69,7 @@ TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Mo
     v->addWidget(scheduleText_);
     passesTitle_ = new QLabel(this);
     v->addWidget(passesTitle_);
-    table_ = passGrid(this);
+    table_ = registerGrid(this, kPassColumns);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->addWidget(table_, 1);
 
@@ -287,171 +270,97 @@ void TFLeavePassEmp::cancelEdit()
 
 // ---- the register
 
+namespace {
+
+RegisterLayout passRegister()
+{
+    RegisterLayout l;
+    l.objectName = QStringLiteral("TFLeavePass");
+    l.title = QStringLiteral("Увольнительные записки");
+    l.helpContext = kHelpContext;
+    l.intervalLabel = QStringLiteral("Выбирать увольнительные записки за период:   с");
+    l.columns = kPassColumns;
+    l.addButton = QStringLiteral("Добавить увольнительную");
+    l.editButton = QStringLiteral("Редактировать увольнительную");
+    l.deleteButton = QStringLiteral("Удалить увольнительную записку");
+    l.menu = QStringLiteral("Увольнительные");
+    l.addCommand = QStringLiteral("Добавить увольнительную записку");
+    l.editCommand = QStringLiteral("Редактировать увольнительную");
+    l.deleteCommand = QStringLiteral("Удалить увольнительную записку");
+    l.reportCommand = QStringLiteral("Создать отчет в формате MSExcel");
+    l.findCommand = QStringLiteral("Найти увольнительные сотрудника");
+    l.findTitle = QStringLiteral("Поиск увольнительных сотрудника");
+    l.listing = QStringLiteral("выборке увольнительных записок");
+    l.deleting = QStringLiteral("удалении увольнительной записки");
+    l.finding = QStringLiteral("поиске увольнительных записок");
+    return l;
+}
+
+} // namespace
+
 TFLeavePass::TFLeavePass(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                          QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+    : RegisterWindow(s, tree, ui, passRegister(), deviations::LeavePassService(s).canEdit(), parent), svc_(s)
 {
-    setObjectName(QStringLiteral("TFLeavePass"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Увольнительные записки"));
-    resize(1100, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *menuBar = new QMenuBar(this);
-    v->setMenuBar(menuBar);
-    browser_ = new DepEmployeeBrowser(s_, tree, ui_, this);
-    browser_->setObjectName(QStringLiteral("TFLeavePass"));
-    browser_->setIntervalLabel(QStringLiteral("Выбирать увольнительные записки за период:   с"));
-    v->addWidget(browser_, 1);
-
-    auto *details = new QWidget(this);
-    auto *dv = new QVBoxLayout(details);
-    dv->setContentsMargins(0, 0, 0, 0);
-    table_ = passGrid(details);
-    table_->setEditTriggers(edit ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                       | QAbstractItemView::SelectedClicked
-                                 : QAbstractItemView::NoEditTriggers);
-    dv->addWidget(table_, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *add = navButton(details, buttons, QStringLiteral("Добавить увольнительную"));
-    auto *change = navButton(details, buttons, QStringLiteral("Редактировать увольнительную"));
-    auto *remove = navButton(details, buttons, QStringLiteral("Удалить увольнительную записку"));
-    auto *report = navButton(details, buttons, QStringLiteral("Отчет "));
-    dv->addLayout(buttons);
-    browser_->setDetails(details);
-    for (QPushButton *b : {add, change, remove})
-        b->setEnabled(edit);
-
-    QMenu *passes = menuBar->addMenu(QStringLiteral("Увольнительные"));
-    QAction *aAdd = passes->addAction(QStringLiteral("Добавить увольнительную записку"), this, &TFLeavePass::addPass);
-    QAction *aEdit = passes->addAction(QStringLiteral("Редактировать увольнительную"), this, &TFLeavePass::editPass);
-    QAction *aDel = passes->addAction(QStringLiteral("Удалить увольнительную записку"), this, &TFLeavePass::deletePass);
-    passes->addAction(QStringLiteral("Создать отчет в формате MSExcel"), this, &TFLeavePass::printPass);
-    QAction *aFind = passes->addAction(QStringLiteral("Найти увольнительные сотрудника"), this,
-                                       &TFLeavePass::findPasses);
-    aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    for (QAction *a : {aAdd, aEdit, aDel})
-        a->setEnabled(edit);
-    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск"));
-    search->addActions(browser_->commands());
-    addActions(browser_->commands());
-    addAction(aFind);
-
-    connect(add, &QPushButton::clicked, this, &TFLeavePass::addPass);
-    connect(change, &QPushButton::clicked, this, &TFLeavePass::editPass);
-    connect(remove, &QPushButton::clicked, this, &TFLeavePass::deletePass);
+    auto *report = navButton(table_->parentWidget(), buttons_, QStringLiteral("Отчет "));
     connect(report, &QPushButton::clicked, this, &TFLeavePass::printPass);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, edit] {
-        if (edit)
-            editPass();
-    });
     connect(table_, &QTableWidget::cellChanged, this, &TFLeavePass::cellEdited);
-    connect(browser_, &DepEmployeeBrowser::employeeChanged, this, [this] { loadPasses(); });
-    connect(browser_, &DepEmployeeBrowser::intervalChanged, this, [this] { loadPasses(); });
-
-    runPassWindow_ = [this](int userId, Moment day, qint64 current) {
+    setPassWindowRunner([this](int userId, Moment day, qint64 current) {
         TFLeavePassEmp w(s_, ui_, userId, day, this);
         if (current)
             w.selectPass(current);
         w.exec();
         return std::make_pair(w.changed(), w.currentCode());
-    };
-    askMonth_ = [this] { return askEmployeeMonth(s_, QStringLiteral("Поиск увольнительных сотрудника"), ui_, this); };
-    loadPasses();
+    });
+    load();
 }
 
 TFLeavePass::~TFLeavePass() = default;
 
-void TFLeavePass::loadPasses(qint64 keep)
+void TFLeavePass::setPassWindowRunner(PassWindowRunner r)
 {
-    rows_.clear();
-    const auto employee = browser_->currentEmployee();
-    if (employee) {
-        const deviations::ViewInterval view = browser_->interval();
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
-                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.endExclusive() - Duration::ms(1)); });
-    }
-    filling_ = true;
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : int(rows_.size()) - 1;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fillRow(table_, i, rows_[size_t(i)], svc_.canEdit());
-        if (keep && rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    filling_ = false;
-}
-
-std::optional<LeavePass> TFLeavePass::current() const
-{
-    const int r = table_->currentRow();
-    if (r < 0 || r >= int(rows_.size()))
-        return std::nullopt;
-    return rows_[size_t(r)];
-}
-
-void TFLeavePass::addPass()
-{
-    const auto employee = browser_->currentEmployee();
-    if (!employee)
-        return;
-    const auto [changed, code] = runPassWindow_(employee->userId, s_.clock->today(), 0);
-    if (changed)
-        loadPasses(code);
-}
-
-void TFLeavePass::editPass()
-{
-    const auto p = current();
-    if (!p)
-        return;
-    const auto [changed, code] = runPassWindow_(p->userId, p->datBeg.startOfDay(), p->code);
-    loadPasses(changed && code ? code : p->code);
-}
-
-void TFLeavePass::deletePass()
-{
-    const auto p = current();
-    if (!p)
-        return;
-    guarded(ui_, QStringLiteral("удалении увольнительной записки"), [&] {
-        if (svc_.remove(p->code, ui_))
-            loadPasses();
+    setDayWindowRunner([r = std::move(r)](int userId, std::optional<Moment> day, qint64 current) {
+        return r(userId, day.value_or(Moment()), current);
     });
+}
+
+void TFLeavePass::readRows(int userId, const deviations::ViewInterval &view)
+{
+    rows_ = svc_.list(userId, view.begin(), view.endExclusive() - Duration::ms(1));
+}
+
+RegisterWindow::RowKey TFLeavePass::rowKey(int row) const
+{
+    const LeavePass &p = rows_[size_t(row)];
+    return {p.code, p.userId, p.datBeg.startOfDay()};
+}
+
+void TFLeavePass::showRow(int row, bool editable)
+{
+    fillRow(table_, row, rows_[size_t(row)], editable);
+}
+
+std::optional<qint64> TFLeavePass::firstInMonth(int userId, Moment month)
+{
+    const auto first = svc_.firstInMonth(userId, month);
+    return first ? std::optional<qint64>(first->code) : std::nullopt;
 }
 
 void TFLeavePass::printPass()
 {
-    const auto p = current();
-    if (!p || browser_->currentDepartment() == 0)
+    const int r = currentRow();
+    if (r < 0 || browser_->currentDepartment() == 0)
         return;
+    const LeavePass p = rows_[size_t(r)];
     guarded(ui_, QStringLiteral("создании отчета"), [&] {
         QString path;
         {
             BusyCursor busy;
             CursorPause pause;
-            path = svc_.printPass(*p, browser_->currentDepartmentName(), ui_);
+            path = svc_.printPass(p, browser_->currentDepartmentName(), ui_);
         }
         if (!path.isEmpty())
             openWithDesktop(ui_, path);
-    });
-}
-
-void TFLeavePass::findPasses()
-{
-    const auto answer = askMonth_();
-    if (!answer)
-        return;
-    guarded(ui_, QStringLiteral("поиске увольнительных записок"), [&] {
-        const auto where = deviations::locateMonth(s_, answer->userId, answer->month, browser_->interval());
-        if (!browser_->selectDepartment(where.department) || !browser_->selectEmployee(answer->userId))
-            throw UserError(deviations::kEmployeeNotFound);
-        const auto first = svc_.firstInMonth(answer->userId, answer->month);
-        loadPasses(first ? first->code : 0);
     });
 }
 
@@ -487,9 +396,7 @@ void TFLeavePass::cellEdited(int row, int column)
         svc_.save(p);
     });
     // The list is refilled once the edited cell has let go of its item.
-    const qint64 keep = ok ? p.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(
-        this, [this, keep] { loadPasses(keep); }, Qt::QueuedConnection);
+    reloadLater(ok ? p.code : rows_[size_t(row)].code);
 }
 
 } // namespace tabu::ui

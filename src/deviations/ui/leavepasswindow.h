@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "deviations/leavepass.h"
 #include "deviations/ui/leavepasswidgets.h"
+#include "deviations/ui/registerwindow.h"
 
 #include <QDialog>
 
@@ -24,7 +25,6 @@ class QTableWidget;
 namespace tabu::ui {
 
 class DateField;
-class DepEmployeeBrowser;
 
 // "Увольнительная записка": the stored day, the passes and the door events of one
 // employee around a date, with the pass editor.
@@ -83,45 +83,43 @@ private:
 };
 
 // "Увольнительные записки": the register.
-class TFLeavePass : public QDialog {
+class TFLeavePass : public RegisterWindow {
     Q_OBJECT
 public:
     TFLeavePass(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                 QWidget *parent = nullptr);
     ~TFLeavePass() override;
 
-    DepEmployeeBrowser *browser() const { return browser_; }
     QTableWidget *passes() const { return table_; }
     const std::vector<deviations::LeavePass> &rows() const { return rows_; }
 
-    // How the pass window and the search dialog are opened; replaceable by tests.
+    // How the pass window is opened; replaceable by tests.
     using PassWindowRunner = std::function<std::pair<bool, qint64>(int userId, Moment day, qint64 current)>;
-    void setPassWindowRunner(PassWindowRunner r) { runPassWindow_ = std::move(r); }
-    using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
-    void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
+    void setPassWindowRunner(PassWindowRunner r);
 
-    void loadPasses(qint64 keep = 0);
-    void addPass();
-    void editPass();
-    void deletePass();
+    void loadPasses(qint64 keep = 0) { load(keep); }
+    void addPass() { addRegistration(); }
+    void editPass() { editRegistration(); }
+    void deletePass() { deleteRegistration(); }
     void printPass();
-    void findPasses();
+    void findPasses() { findRegistrations(); }
     // A cell of the list was edited in place: the row goes through the same checks and
     // protocol record as a pass saved in the pass window.
     void cellEdited(int row, int column);
 
 private:
-    std::optional<deviations::LeavePass> current() const;
+    void clearRows() override { rows_.clear(); }
+    void readRows(int userId, const deviations::ViewInterval &view) override;
+    int rowCount() const override { return int(rows_.size()); }
+    RowKey rowKey(int row) const override;
+    void showRow(int row, bool editable) override;
+    bool canEdit() const override { return svc_.canEdit(); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    std::optional<qint64> firstInMonth(int userId, Moment month) override;
+    void report() override { printPass(); }
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::LeavePassService svc_;
-    DepEmployeeBrowser *browser_;
-    QTableWidget *table_;
     std::vector<deviations::LeavePass> rows_;
-    bool filling_ = false;
-    PassWindowRunner runPassWindow_;
-    MonthAsker askMonth_;
 };
 
 } // namespace tabu::ui

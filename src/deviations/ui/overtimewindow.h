@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "deviations/overtime.h"
 #include "deviations/ui/leavepasswidgets.h"
+#include "deviations/ui/registerwindow.h"
 
 #include <QDialog>
 
@@ -25,7 +26,6 @@ class QTableWidget;
 namespace tabu::ui {
 
 class DateField;
-class DepEmployeeBrowser;
 
 // "Оформление сверхурочных" for one employee: the stored day, the registrations of the
 // accounting date with their editor, and the door events around the day.
@@ -83,43 +83,35 @@ private:
 };
 
 // "Оформление сверхурочных": the register.
-class TFOvertime : public QDialog {
+class TFOvertime : public RegisterWindow {
     Q_OBJECT
 public:
     TFOvertime(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                QWidget *parent = nullptr);
     ~TFOvertime() override;
 
-    DepEmployeeBrowser *browser() const { return browser_; }
     QTableWidget *registrations() const { return table_; }
     const std::vector<deviations::Overtime> &rows() const { return rows_; }
 
     using WindowRunner = std::function<std::pair<bool, qint64>(int userId, Moment day, qint64 current)>;
-    void setWindowRunner(WindowRunner r) { runWindow_ = std::move(r); }
-    using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
-    void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
+    void setWindowRunner(WindowRunner r);
 
-    void load(qint64 keep = 0);
-    void addRegistration();
-    void editRegistration();
-    void deleteRegistration();
-    void findRegistrations();
     // A cell edited in place: the row goes through the same save rules and protocol
     // record as one saved in the overtime window.
     void cellEdited(int row, int column);
 
 private:
-    std::optional<deviations::Overtime> current() const;
+    void clearRows() override { rows_.clear(); }
+    void readRows(int userId, const deviations::ViewInterval &view) override;
+    int rowCount() const override { return int(rows_.size()); }
+    RowKey rowKey(int row) const override;
+    void showRow(int row, bool editable) override;
+    bool canEdit() const override { return svc_.canEdit(); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    std::optional<qint64> firstInMonth(int userId, Moment month) override;
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::OvertimeService svc_;
-    DepEmployeeBrowser *browser_;
-    QTableWidget *table_;
     std::vector<deviations::Overtime> rows_;
-    bool filling_ = false;
-    WindowRunner runWindow_;
-    MonthAsker askMonth_;
 };
 
 } // namespace tabu::ui
