@@ -46,136 +46,45 @@ void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
 
 // ---- the pass window
 
-TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFLeavePassEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Увольнительные записки сотрудника ") + deviations::employeeName(s_, userId));
-    resize(900, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    scheduleTitle_ = new QLabel(this);
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleTitle_);
-    v->addWidget(scheduleText_);
-    passesTitle_ = new QLabel(this);
-    v->addWidget(passesTitle_);
-    table_ = registerGrid(this, kPassColumns);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
-    editor->addWidget(new QLabel(QStringLiteral("№ докум."), this));
+DayWindowLayout passDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFLeavePassEmp");
+    l.helpContext = kHelpContext;
+    l.dayPrompt = QStringLiteral("Укажите дату:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на ");
+    l.registrationsTitle = QStringLiteral("Увольнительные записки сотрудника на ");
+    l.columns = kPassColumns;
+    l.datesRequired = true;
+    l.reasonLabel = QStringLiteral("Причина");
+    l.listing = QStringLiteral("выборке увольнительных записок");
+    l.deleting = QStringLiteral("удалении увольнительной записки");
+    return l;
+}
+
+} // namespace
+
+TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, passDay(), deviations::LeavePassService(s).canEdit(), parent), svc_(s)
+{
+    setWindowTitle(QStringLiteral("Увольнительные записки сотрудника ") + deviations::employeeName(s_, userId));
+    editor_->addWidget(new QLabel(QStringLiteral("№ докум."), this));
     number_ = new QLineEdit(this);
     number_->setMaxLength(10);
-    editor->addWidget(number_);
+    editor_->addWidget(number_);
     type_ = new QComboBox(this);
     type_->addItems({deviations::passTypeText(QStringLiteral("0")), deviations::passTypeText(QStringLiteral("1"))});
-    editor->addWidget(type_);
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, false);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, false);
-    editor->addWidget(end_);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Причина"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    add_ = navButton(this, nav, QStringLiteral("Добавить"));
-    delete_ = navButton(this, nav, QStringLiteral("Удалить"));
-    save_ = navButton(this, nav, QStringLiteral("Сохранить"));
-    cancel_ = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{add_, delete_, save_, cancel_, number_, type_, begin_, end_, reason_})
-        w->setEnabled(edit);
-
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
-
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
-    connect(add_, &QPushButton::clicked, this, &TFLeavePassEmp::addPass);
-    connect(delete_, &QPushButton::clicked, this, &TFLeavePassEmp::deletePass);
-    connect(save_, &QPushButton::clicked, this, [this] { savePass(); });
-    connect(cancel_, &QPushButton::clicked, this, &TFLeavePassEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    day_->setDate(day.toQDate());
-    setDay(day.startOfDay());
+    editor_->addWidget(type_);
+    addPeriodFields();
+    enableForEditing({number_, type_});
+    open(day);
 }
 
-void TFLeavePassEmp::setDay(std::optional<Moment> day)
+void TFLeavePassEmp::showRow(int row)
 {
-    dayValue_ = day;
-    if (!day) {
-        scheduleTitle_->setText(QStringLiteral("График сотрудника на указанную дату:"));
-        passesTitle_->setText(QStringLiteral("Увольнительные записки сотрудника на указанную дату"));
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        return;
-    }
-    const QString shown = day->toShortDate();
-    scheduleTitle_->setText(QStringLiteral("График сотрудника на ") + shown + u':');
-    passesTitle_->setText(QStringLiteral("Увольнительные записки сотрудника на ") + shown);
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        const auto stored = deviations::storedDay(s_, userId_, *day);
-        scheduleText_->setText(storedDayText(stored));
-        reloadPasses(0);
-        events_->showDay(userId_, *day, stored);
-    });
-}
-
-void TFLeavePassEmp::reloadPasses(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
-                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fillRow(table_, i, rows_[size_t(i)], false);
-        if (rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFLeavePassEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    if (r >= 0 && r < int(rows_.size()))
-        toEditor(rows_[size_t(r)]);
-    else
-        toEditor(LeavePass{});
+    fillRow(passes(), row, rows_[size_t(row)], false);
 }
 
 void TFLeavePassEmp::toEditor(const LeavePass &p)
@@ -200,31 +109,18 @@ LeavePass TFLeavePassEmp::fromEditor() const
     return p;
 }
 
-qint64 TFLeavePassEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFLeavePassEmp::selectPass(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
-void TFLeavePassEmp::addPass()
+void TFLeavePassEmp::addRegistration()
 {
     if (!dayValue_)
         return;
     guarded(ui_, QStringLiteral("добавлении увольнительной записки"), [&] {
-        table_->setCurrentCell(-1, -1);
+        passes()->setCurrentCell(-1, -1);
         toEditor(svc_.newPass(userId_, *dayValue_));
         number_->setFocus();
     });
 }
 
-bool TFLeavePassEmp::savePass()
+bool TFLeavePassEmp::saveRegistration()
 {
     if (editing_.userId == 0)
         return false;
@@ -243,29 +139,9 @@ bool TFLeavePassEmp::savePass()
             ui_.inform(e.text());
         }
     });
-    if (saved) {
-        changed_ = true;
-        reloadPasses(p.code);
-    }
+    if (saved)
+        afterSave(p.code);
     return saved;
-}
-
-void TFLeavePassEmp::deletePass()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении увольнительной записки"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reloadPasses(0);
-        }
-    });
-}
-
-void TFLeavePassEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register

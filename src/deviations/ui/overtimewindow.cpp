@@ -65,134 +65,56 @@ QString kindOfText(const QString &text)
 
 // ---- the overtime window
 
-TFOvertimeEmp::TFOvertimeEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFOvertimeEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Оформление сверхурочных"));
-    resize(900, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(deviations::employeeName(s_, userId), this));
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату учета сверхурочных:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    v->addWidget(new QLabel(QStringLiteral("График сотрудника на указанную дату"), this));
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleText_);
-    v->addWidget(new QLabel(QStringLiteral("Сверхурочные сотрудника на указанную дату"), this));
-    table_ = registerGrid(this, {QStringLiteral("Тип"), QStringLiteral("С"), QStringLiteral("По"), QStringLiteral("По приказу"),
-                         QStringLiteral("Комментарий")});
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
+DayWindowLayout overtimeDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFOvertimeEmp");
+    l.title = QStringLiteral("Оформление сверхурочных");
+    l.helpContext = kHelpContext;
+    l.employeeLine = true;
+    l.dayPrompt = QStringLiteral("Укажите дату учета сверхурочных:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на ");
+    l.registrationsTitle = QStringLiteral("Сверхурочные сотрудника на ");
+    l.titlesFollowDay = false;
+    l.columns = {QStringLiteral("Тип"), QStringLiteral("С"), QStringLiteral("По"), QStringLiteral("По приказу"),
+                 QStringLiteral("Комментарий")};
+    l.reasonLabel = QStringLiteral("Комментарий");
+    l.listing = QStringLiteral("выборке сверхурочных");
+    l.deleting = QStringLiteral("удалении сверхурочных");
+    return l;
+}
+
+} // namespace
+
+TFOvertimeEmp::TFOvertimeEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, overtimeDay(), deviations::OvertimeService(s).canEdit(), parent), svc_(s)
+{
     kind_ = new QComboBox(this);
     kind_->addItem(QString(), QString());
     for (const QString &k : {kind::kBefore, kind::kAfter, kind::kDayOff})
         kind_->addItem(deviations::overtimeKindText(k), k);
-    editor->addWidget(kind_);
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, true);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, true);
-    editor->addWidget(end_);
+    editor_->addWidget(kind_);
+    addPeriodFields();
     order_ = new QCheckBox(QStringLiteral("По приказу"), this);
-    editor->addWidget(order_);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
-    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
-    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
-    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w : std::initializer_list<QWidget *>{add, del, save, cancel, kind_, begin_, end_, order_, reason_})
-        w->setEnabled(edit);
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
+    editor_->addWidget(order_);
+    enableForEditing({kind_, order_});
 
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
     connect(kind_, &QComboBox::activated, this, [this] { kindChosen(); });
     connect(begin_, &DateTimeFields::left, this, [this] { startChanged(); });
-    connect(add, &QPushButton::clicked, this, &TFOvertimeEmp::addRegistration);
-    connect(del, &QPushButton::clicked, this, &TFOvertimeEmp::deleteRegistration);
-    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
-    connect(cancel, &QPushButton::clicked, this, &TFOvertimeEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    day_->setDate(day.toQDate());
-    setDay(day.startOfDay());
+    open(day);
 }
 
-void TFOvertimeEmp::setDay(std::optional<Moment> day)
+void TFOvertimeEmp::showRow(int i)
 {
-    dayValue_ = day;
-    stored_.reset();
-    if (!day) {
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        toEditor(Overtime{});
-        return;
-    }
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        stored_ = deviations::storedDay(s_, userId_, *day);
-        scheduleText_->setText(storedDayText(stored_));
-        reload(0);
-        events_->showDay(userId_, *day, stored_);
-    });
-}
-
-void TFOvertimeEmp::reload(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке сверхурочных"), [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const Overtime &o = rows_[size_t(i)];
-        table_->setItem(i, 0, item(deviations::overtimeKindText(o.typeOver), false));
-        table_->setItem(i, 1, item(shown(o.datBeg), false));
-        table_->setItem(i, 2, item(shown(o.datEnd), false));
-        table_->setItem(i, 3, orderItem(o.wOrder, false));
-        table_->setItem(i, 4, item(o.reason, false));
-        if (o.code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFOvertimeEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    toEditor(r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)] : Overtime{});
+    const Overtime &o = rows_[size_t(i)];
+    QTableWidget *t = registrations();
+    t->setItem(i, 0, item(deviations::overtimeKindText(o.typeOver), false));
+    t->setItem(i, 1, item(shown(o.datBeg), false));
+    t->setItem(i, 2, item(shown(o.datEnd), false));
+    t->setItem(i, 3, orderItem(o.wOrder, false));
+    t->setItem(i, 4, item(o.reason, false));
 }
 
 void TFOvertimeEmp::toEditor(const Overtime &o)
@@ -216,25 +138,12 @@ Overtime TFOvertimeEmp::fromEditor() const
     return o;
 }
 
-qint64 TFOvertimeEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFOvertimeEmp::selectRegistration(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
 void TFOvertimeEmp::addRegistration()
 {
     if (!dayValue_)
         return;
     guarded(ui_, QStringLiteral("добавлении сверхурочных"), [&] {
-        table_->setCurrentCell(-1, -1);
+        registrations()->setCurrentCell(-1, -1);
         toEditor(svc_.newOvertime(userId_, *dayValue_));
         kind_->setFocus();
     });
@@ -275,29 +184,9 @@ bool TFOvertimeEmp::saveRegistration()
                 ui_.error(e.text());
         }
     });
-    if (saved) {
-        changed_ = true;
-        reload(o.code);
-    }
+    if (saved)
+        afterSave(o.code);
     return saved;
-}
-
-void TFOvertimeEmp::deleteRegistration()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении сверхурочных"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reload(0);
-        }
-    });
-}
-
-void TFOvertimeEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register

@@ -2,12 +2,15 @@
 
 #include "base/errors.h"
 #include "core/ui/placement.h"
+#include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
 #include "deviations/browser.h"
 #include "deviations/ui/browser.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -184,6 +187,181 @@ void RegisterWindow::reloadLater(qint64 keep)
 {
     QMetaObject::invokeMethod(
         this, [this, keep] { load(keep); }, Qt::QueuedConnection);
+}
+
+// ---- the window of one employee and day
+
+RegisterDayWindow::RegisterDayWindow(core::Session &s, Interaction &ui, int userId, const DayWindowLayout &layout,
+                                     bool edit, QWidget *parent)
+    : QDialog(parent), s_(s), ui_(ui), userId_(userId), layout_(layout), edit_(edit)
+{
+    setObjectName(layout_.objectName);
+    setProperty("helpContext", layout_.helpContext);
+    setWindowTitle(layout_.title);
+    resize(900, layout_.height);
+    if (s_.ini)
+        rememberPlacement(this, *s_.ini);
+    auto *v = new QVBoxLayout(this);
+    if (layout_.employeeLine)
+        v->addWidget(new QLabel(deviations::employeeName(s_, userId), this));
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(layout_.dayPrompt, this));
+    day_ = new DateField(this, true);
+    top->addWidget(day_);
+    top->addStretch(1);
+    v->addLayout(top);
+    scheduleTitle_ = new QLabel(this);
+    v->addWidget(scheduleTitle_);
+    scheduleText_ = new QLabel(this);
+    v->addWidget(scheduleText_);
+    registrationsTitle_ = new QLabel(this);
+    v->addWidget(registrationsTitle_);
+    table_ = registerGrid(this, layout_.columns);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->addWidget(table_, 1);
+
+    editor_ = new QHBoxLayout;
+    begin_ = new DateTimeFields(this, !layout_.datesRequired);
+    end_ = new DateTimeFields(this, !layout_.datesRequired);
+    v->addLayout(editor_);
+    auto *reasonRow = new QHBoxLayout;
+    reasonRow->addWidget(new QLabel(layout_.reasonLabel, this));
+    reason_ = new QLineEdit(this);
+    reason_->setMaxLength(255);
+    reasonRow->addWidget(reason_, 1);
+    v->addLayout(reasonRow);
+    auto *nav = new QHBoxLayout;
+    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
+    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
+    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
+    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
+    nav->addStretch(1);
+    v->addLayout(nav);
+    enableForEditing({add, del, save, cancel, begin_, end_, reason_});
+    events_ = new DoorEventsPanel(s_, ui_, this);
+    v->addWidget(events_, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
+    v->addLayout(bottom);
+
+    connect(day_, &MaskedField::left, this, [this] {
+        const auto d = day_->date();
+        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
+    });
+    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
+    connect(add, &QPushButton::clicked, this, [this] { addRegistration(); });
+    connect(del, &QPushButton::clicked, this, &RegisterDayWindow::deleteRegistration);
+    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
+    connect(cancel, &QPushButton::clicked, this, &RegisterDayWindow::cancelEdit);
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void RegisterDayWindow::addPeriodFields()
+{
+    editor_->addWidget(new QLabel(QStringLiteral("С"), this));
+    editor_->addWidget(begin_);
+    editor_->addWidget(new QLabel(QStringLiteral("По"), this));
+    editor_->addWidget(end_);
+}
+
+void RegisterDayWindow::enableForEditing(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(edit_);
+}
+
+void RegisterDayWindow::open(std::optional<Moment> day)
+{
+    if (day)
+        day_->setDate(day->toQDate());
+    setDay(day ? std::optional<Moment>(day->startOfDay()) : std::nullopt);
+}
+
+void RegisterDayWindow::setDay(std::optional<Moment> day)
+{
+    dayValue_ = day;
+    storedDayRead(std::nullopt);
+    const QString on = day && layout_.titlesFollowDay ? day->toShortDate() : QStringLiteral("указанную дату");
+    scheduleTitle_->setText(layout_.scheduleTitle + on + (layout_.titlesFollowDay ? QStringLiteral(":") : QString()));
+    registrationsTitle_->setText(layout_.registrationsTitle + on);
+    if (!day) {
+        scheduleText_->clear();
+        clearRows();
+        table_->setRowCount(0);
+        dayCleared();
+        return;
+    }
+    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
+        BusyCursor busy;
+        const auto stored = deviations::storedDay(s_, userId_, *day);
+        storedDayRead(stored);
+        scheduleText_->setText(storedDayText(stored));
+        reload(0);
+        events_->showDay(userId_, *day, layout_.eventsAroundPlannedDay ? stored : std::nullopt);
+    });
+}
+
+void RegisterDayWindow::reload(qint64 keep)
+{
+    clearRows();
+    if (dayValue_)
+        guarded(ui_, layout_.listing, [&] { readDay(userId_, *dayValue_); });
+    const QSignalBlocker block(table_);
+    const int n = rowCount();
+    table_->setRowCount(n);
+    int current = n == 0 ? -1 : 0;
+    for (int i = 0; i < n; ++i) {
+        showRow(i);
+        if (codeAt(i) == keep)
+            current = i;
+    }
+    if (current >= 0)
+        table_->setCurrentCell(current, 0);
+    showCurrent();
+}
+
+void RegisterDayWindow::showCurrent()
+{
+    const int r = table_->currentRow();
+    showInEditor(r >= 0 && r < rowCount() ? r : -1);
+}
+
+qint64 RegisterDayWindow::currentCode() const
+{
+    const int r = table_->currentRow();
+    return r >= 0 && r < rowCount() ? codeAt(r) : 0;
+}
+
+void RegisterDayWindow::selectRegistration(qint64 code)
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (codeAt(i) == code)
+            table_->setCurrentCell(i, 0);
+}
+
+void RegisterDayWindow::afterSave(qint64 code)
+{
+    changed_ = true;
+    reload(code);
+}
+
+void RegisterDayWindow::deleteRegistration()
+{
+    const qint64 code = currentCode();
+    if (code == 0)
+        return;
+    guarded(ui_, layout_.deleting, [&] {
+        if (removeRegistration(code)) {
+            changed_ = true;
+            reload(0);
+        }
+    });
+}
+
+void RegisterDayWindow::cancelEdit()
+{
+    showCurrent();
 }
 
 } // namespace tabu::ui

@@ -24,7 +24,9 @@
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
 class QLayout;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -34,6 +36,7 @@ struct ViewInterval;
 
 namespace tabu::ui {
 
+class DateField;
 class DepEmployeeBrowser;
 
 // A button named by its text (tests and the help find it so), put into the layout.
@@ -122,6 +125,104 @@ private:
     RegisterLayout layout_;
     DayWindowRunner runDayWindow_;
     MonthAsker askMonth_;
+};
+
+// The texts and names that make the window of one employee and day.
+struct DayWindowLayout {
+    QString objectName;
+    QString title;
+    int helpContext = 0;
+    int height = 640;
+    bool employeeLine = false; // the employee's name above the date
+    QString dayPrompt;         // in front of the date field
+    // "<schedule> + date + ':'" and "<registrations> + date" over the stored day and the
+    // grid; with `titlesFollowDay` unset they stay "... указанную дату" whatever the date.
+    QString scheduleTitle, registrationsTitle;
+    bool titlesFollowDay = true;
+    QStringList columns;
+    bool datesRequired = false; // the start and end fields have no empty date
+    QString reasonLabel;
+    // Door events around the planned day (else the whole day).
+    bool eventsAroundPlannedDay = true;
+    // The operations failure messages name.
+    QString listing, deleting;
+};
+
+// The window of one employee and day: the date, the stored schedule day, the day's
+// registrations in a grid with their editor under it (the register puts its fields in
+// editor_, with the period's "С"/"По" fields where it wants them), the buttons "Добавить",
+// "Удалить", "Сохранить", "Отменить", and the door events of the day.
+class RegisterDayWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Whether anything was saved or deleted.
+    bool changed() const { return changed_; }
+    // The registration last saved or current, for the opener to return to.
+    qint64 currentCode() const;
+    void selectRegistration(qint64 code);
+
+    // The date field was left: reloads the day.
+    void setDay(std::optional<Moment> day);
+    virtual void addRegistration() = 0;
+    virtual bool saveRegistration() = 0;
+    void deleteRegistration();
+    void cancelEdit();
+
+    DateField *dayField() const { return day_; }
+    QLabel *scheduleTitle() const { return scheduleTitle_; }
+    QLabel *scheduleText() const { return scheduleText_; }
+    QLabel *registrationsTitle() const { return registrationsTitle_; }
+    QTableWidget *registrations() const { return table_; }
+    DateTimeFields *beginFields() const { return begin_; }
+    DateTimeFields *endFields() const { return end_; }
+    QLineEdit *reasonEdit() const { return reason_; }
+    DoorEventsPanel *events() const { return events_; }
+
+protected:
+    RegisterDayWindow(core::Session &s, Interaction &ui, int userId, const DayWindowLayout &layout, bool canEdit,
+                      QWidget *parent);
+
+    // Puts "С", the start, "По" and the end into the editor.
+    void addPeriodFields();
+    // The register's own editor fields follow the right to edit like the shared ones.
+    void enableForEditing(std::initializer_list<QWidget *> widgets);
+    // Shows the day the window opens on; the end of the register's constructor.
+    void open(std::optional<Moment> day);
+    // After a save: something changed, the saved registration becomes current.
+    void afterSave(qint64 code);
+    void reload(qint64 keep);
+    // The editor shows the current registration, or an empty one.
+    void showCurrent();
+
+    // The day's registrations: dropped, read, counted, shown in the grid and the editor.
+    virtual void clearRows() = 0;
+    virtual void readDay(int userId, Moment day) = 0;
+    virtual int rowCount() const = 0;
+    virtual qint64 codeAt(int row) const = 0;
+    virtual void showRow(int row) = 0;
+    virtual void showInEditor(int row) = 0; // -1: an empty registration
+    virtual bool removeRegistration(qint64 code) = 0;
+    // The stored day was read (nothing while the day is being changed).
+    virtual void storedDayRead(const std::optional<deviations::StoredDay> &) {}
+    // The date was cleared.
+    virtual void dayCleared() {}
+
+    core::Session &s_;
+    Interaction &ui_;
+    int userId_;
+    std::optional<Moment> dayValue_;
+    QHBoxLayout *editor_;
+    DateTimeFields *begin_, *end_;
+    QLineEdit *reason_;
+
+private:
+    DayWindowLayout layout_;
+    bool edit_;
+    bool changed_ = false;
+    DateField *day_;
+    QLabel *scheduleTitle_, *scheduleText_, *registrationsTitle_;
+    QTableWidget *table_;
+    DoorEventsPanel *events_;
 };
 
 } // namespace tabu::ui

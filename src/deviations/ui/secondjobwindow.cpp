@@ -79,74 +79,41 @@ void fill(QTableWidget *t, int row, const SecondJob &j, bool commentEditable)
 
 // ---- the second-job window
 
-TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFPluralEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Работа по совместительству сотрудника ") + deviations::employeeName(s_, userId));
-    resize(900, 680);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    scheduleTitle_ = new QLabel(this);
-    v->addWidget(scheduleTitle_);
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleText_);
-    registrationsTitle_ = new QLabel(this);
-    v->addWidget(registrationsTitle_);
-    table_ = registerGrid(this, kTitles);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, true);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, true);
-    editor->addWidget(end_);
+DayWindowLayout secondJobDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFPluralEmp");
+    l.helpContext = kHelpContext;
+    l.height = 680;
+    l.dayPrompt = QStringLiteral("Укажите дату:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на основном месте работы на ");
+    l.registrationsTitle = QStringLiteral("Работа по совместительству сотрудника на ");
+    l.columns = kTitles;
+    l.reasonLabel = QStringLiteral("Комментарий");
+    // The whole day's passes, whatever the main job's hours.
+    l.eventsAroundPlannedDay = false;
+    l.listing = QStringLiteral("выборке работы по совместительству");
+    l.deleting = QStringLiteral("удалении работы по совместительству");
+    return l;
+}
+
+} // namespace
+
+TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, secondJobDay(), deviations::SecondJobService(s).canEdit(), parent), svc_(s)
+{
+    setWindowTitle(QStringLiteral("Работа по совместительству сотрудника ") + deviations::employeeName(s_, userId));
+    addPeriodFields();
     even_ = new QCheckBox(QStringLiteral("вечерние"), this);
     night_ = new QCheckBox(QStringLiteral("ночные"), this);
-    editor->addWidget(new QLabel(QStringLiteral("Учитывать"), this));
-    editor->addWidget(even_);
-    editor->addWidget(night_);
-    editor->addStretch(1);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
-    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
-    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
-    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w : std::initializer_list<QWidget *>{add, del, save, cancel, begin_, end_, even_, night_, reason_})
-        w->setEnabled(edit);
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
+    editor_->addWidget(new QLabel(QStringLiteral("Учитывать"), this));
+    editor_->addWidget(even_);
+    editor_->addWidget(night_);
+    editor_->addStretch(1);
+    enableForEditing({even_, night_});
 
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
     connect(begin_, &DateTimeFields::left, this, [this] {
         if (editing_.userId == 0)
             return;
@@ -154,64 +121,12 @@ TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::opt
         deviations::secondJobEdited(j, false);
         toEditor(j);
     });
-    connect(add, &QPushButton::clicked, this, &TFPluralEmp::addRegistration);
-    connect(del, &QPushButton::clicked, this, &TFPluralEmp::deleteRegistration);
-    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
-    connect(cancel, &QPushButton::clicked, this, &TFPluralEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    if (day)
-        day_->setDate(day->toQDate());
-    setDay(day ? std::optional<Moment>(day->startOfDay()) : std::nullopt);
+    open(day);
 }
 
-void TFPluralEmp::setDay(std::optional<Moment> day)
+void TFPluralEmp::showRow(int row)
 {
-    dayValue_ = day;
-    if (!day) {
-        scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на указанную дату:"));
-        registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на указанную дату"));
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        toEditor(SecondJob{});
-        return;
-    }
-    const QString d = day->toShortDate();
-    scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на ") + d + u':');
-    registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на ") + d);
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        scheduleText_->setText(storedDayText(deviations::storedDay(s_, userId_, *day)));
-        reload(0);
-        // The whole day's passes, whatever the main job's hours.
-        events_->showDay(userId_, *day, std::nullopt);
-    });
-}
-
-void TFPluralEmp::reload(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке работы по совместительству"),
-                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fill(table_, i, rows_[size_t(i)], false);
-        if (rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFPluralEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    toEditor(r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)] : SecondJob{});
+    fill(registrations(), row, rows_[size_t(row)], false);
 }
 
 void TFPluralEmp::toEditor(const SecondJob &j)
@@ -235,24 +150,11 @@ SecondJob TFPluralEmp::fromEditor() const
     return j;
 }
 
-qint64 TFPluralEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFPluralEmp::selectRegistration(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
 void TFPluralEmp::addRegistration()
 {
     if (!dayValue_)
         return;
-    table_->setCurrentCell(-1, -1);
+    registrations()->setCurrentCell(-1, -1);
     SecondJob j = deviations::SecondJobService::newSecondJob(userId_, *dayValue_);
     deviations::secondJobEdited(j, true);
     toEditor(j);
@@ -265,29 +167,9 @@ bool TFPluralEmp::saveRegistration()
         return false;
     SecondJob j = fromEditor();
     const bool saved = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
-    if (saved) {
-        changed_ = true;
-        reload(j.code);
-    }
+    if (saved)
+        afterSave(j.code);
     return saved;
-}
-
-void TFPluralEmp::deleteRegistration()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении работы по совместительству"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reload(0);
-        }
-    });
-}
-
-void TFPluralEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register

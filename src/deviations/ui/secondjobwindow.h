@@ -29,58 +29,36 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-class DateField;
 
 // "Работа по совместительству сотрудника ...": the main job's stored day, the
 // registrations of the accounting date with their editor, and the day's door events.
-class TFPluralEmp : public QDialog {
+class TFPluralEmp : public RegisterDayWindow {
     Q_OBJECT
 public:
     TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent = nullptr);
 
-    bool changed() const { return changed_; }
-    qint64 currentCode() const;
-    void selectRegistration(qint64 code);
+    void addRegistration() override;
+    bool saveRegistration() override;
 
-    void setDay(std::optional<Moment> day);
-    void addRegistration();
-    bool saveRegistration();
-    void deleteRegistration();
-    void cancelEdit();
-
-    DateField *dayField() const { return day_; }
-    QLabel *scheduleTitle() const { return scheduleTitle_; }
-    QLabel *scheduleText() const { return scheduleText_; }
-    QLabel *registrationsTitle() const { return registrationsTitle_; }
-    QTableWidget *registrations() const { return table_; }
-    DateTimeFields *beginFields() const { return begin_; }
-    DateTimeFields *endFields() const { return end_; }
     QCheckBox *eveningBox() const { return even_; }
     QCheckBox *nightBox() const { return night_; }
-    QLineEdit *reasonEdit() const { return reason_; }
-    DoorEventsPanel *events() const { return events_; }
 
 private:
-    void reload(qint64 keep);
-    void showCurrent();
+    void clearRows() override { rows_.clear(); }
+    void readDay(int userId, Moment day) override { rows_ = svc_.forDay(userId, day); }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 codeAt(int row) const override { return rows_[size_t(row)].code; }
+    void showRow(int row) override;
+    void showInEditor(int row) override { toEditor(row >= 0 ? rows_[size_t(row)] : deviations::SecondJob{}); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    void dayCleared() override { toEditor(deviations::SecondJob{}); }
     deviations::SecondJob fromEditor() const;
     void toEditor(const deviations::SecondJob &j);
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::SecondJobService svc_;
-    int userId_;
-    std::optional<Moment> dayValue_;
     std::vector<deviations::SecondJob> rows_;
     deviations::SecondJob editing_;
-    bool changed_ = false;
-    DateField *day_;
-    QLabel *scheduleTitle_, *scheduleText_, *registrationsTitle_;
-    QTableWidget *table_;
-    DateTimeFields *begin_, *end_;
     QCheckBox *even_, *night_;
-    QLineEdit *reason_;
-    DoorEventsPanel *events_;
 };
 
 // "Работа по совместительству": the register.
