@@ -6,7 +6,6 @@
 #include "db/database.h"
 #include "deviations/leavepasscsv.h"
 #include "xlsx/reportpath.h"
-#include "xlsx/writer.h"
 
 #include <algorithm>
 
@@ -303,14 +302,9 @@ QString LeavePassService::printPass(const LeavePass &p, const QString &departmen
 {
     const xlsx::Workbook book = printedPass(p, department);
     const QString base = QStringLiteral("Увольнительная записка ") + p.nDoc + u' ' + employeeName(s_, p.userId);
-    const QString path =
-        xlsx::reportPath(s_.outputFolder(), base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s_.protectedFiles();
-    if (!mayWriteOutputFile(path, options, ui))
-        return {};
-    xlsx::writeWorkbook(book, path, options);
-    return path;
+    return xlsx::saveReportWorkbook(book, s_.outputFolder(), base.simplified(), options, ui);
 }
 
 } // namespace tabu::deviations
