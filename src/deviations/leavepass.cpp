@@ -5,6 +5,7 @@
 #include "core/protocol.h"
 #include "db/database.h"
 #include "deviations/leavepasscsv.h"
+#include "deviations/registerrows.h"
 #include "xlsx/reportpath.h"
 
 #include <algorithm>
@@ -176,17 +177,9 @@ bool LeavePassService::remove(qint64 code, Interaction &ui)
     const auto p = find(code);
     if (!p)
         return false;
-    if (!ui.confirm(QStringLiteral("Удалить запись?")))
-        return false;
-    db::Transaction t(*s_.timesheet);
-    db::Query(*s_.timesheet, QStringLiteral("delete from TABU_LEAVEPASS where CODE = :pCode"))
-        .bind(QStringLiteral(":pCode"), code)
-        .exec();
-    core::Protocol(*s_.timesheet, *s_.clock)
-        .write(core::event::kLeavePassDelete, QStringLiteral("Удаление увольнительной записки"), protocolObject(*p),
-               s_.actor());
-    t.commit();
-    return true;
+    return deleteRegistration(s_, ui,
+                              {QStringLiteral("TABU_LEAVEPASS"), code, core::event::kLeavePassDelete,
+                               QStringLiteral("Удаление увольнительной записки"), protocolObject(*p)});
 }
 
 QStringList LeavePassService::csvHeader()

@@ -132,12 +132,14 @@ TEST_P(CliRegisters, OvertimeIsCheckedAgainstTheSchedule)
 
 TEST_P(CliRegisters, EachListTakesItsOwnPeriodAndReplacesAFileOnlyWithForce)
 {
-    ASSERT_EQ(run({"pass", "add", file("p.csv", "TABN;NDoc;TypePass;DatBeg;DatEnd;Reason\n"
-                                                  "501;12;0;11.03.2024 10:00;11.03.2024 12:30;\n")})
+    ASSERT_EQ(run({"pass", "add",
+                   file("p.csv", "TABN;NDoc;TypePass;DatBeg;DatEnd;Reason\n"
+                                 "501;12;0;11.03.2024 10:00;11.03.2024 12:30;\n")})
                   .code,
               0);
-    ASSERT_EQ(run({"overtime", "add", file("o.csv", "TABN;DAT;TypeOver;DatBeg;DatEnd;WOrder;Reason\n"
-                                                      "501;11.03.2024;0;11.03.2024 06:00;11.03.2024 08:00;1;\n")})
+    ASSERT_EQ(run({"overtime", "add",
+                   file("o.csv", "TABN;DAT;TypeOver;DatBeg;DatEnd;WOrder;Reason\n"
+                                 "501;11.03.2024;0;11.03.2024 06:00;11.03.2024 08:00;1;\n")})
                   .code,
               0);
     // Passes overlap the period, whose end without a time covers its day; overtime counts

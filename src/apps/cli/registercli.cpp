@@ -126,8 +126,7 @@ ListPeriod accountingDates(std::optional<Moment> from, std::optional<Moment> to,
     return {from.value_or(view.begin()).startOfDay(), to.value_or(view.end()).startOfDay()};
 }
 
-ListPeriod overlappingPeriod(std::optional<Moment> from, std::optional<Moment> to,
-                             const deviations::ViewInterval &view)
+ListPeriod overlappingPeriod(std::optional<Moment> from, std::optional<Moment> to, const deviations::ViewInterval &view)
 {
     Moment end = to.value_or(view.end());
     if (end.timeOfDay() == Duration())

@@ -34,9 +34,9 @@ ListPeriod listPeriod(core::Session &s, PeriodRule rule, std::optional<Moment> f
 
 // A register exchanged with other personnel systems as a file of its own format.
 struct FileRegister {
-    QString usage;         // printed on a wrong call
-    QString storedCount;   // "Записано ...: " in front of the number stored
-    QString storing;       // the operations failure messages name
+    QString usage;       // printed on a wrong call
+    QString storedCount; // "Записано ...: " in front of the number stored
+    QString storing;     // the operations failure messages name
     QString listing;
     PeriodRule period;
     int (*importFile)(core::Session &s, const QByteArray &data);

@@ -26,7 +26,7 @@ constexpr int kHelpContext = 130;
 const QString kListFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 
 const QStringList kPassColumns = {QStringLiteral("№ докум."), QStringLiteral("Тип"), QStringLiteral("С"),
-                                   QStringLiteral("По"), QStringLiteral("Причина")};
+                                  QStringLiteral("По"), QStringLiteral("Причина")};
 
 void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
 {

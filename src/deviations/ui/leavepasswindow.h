@@ -24,7 +24,6 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-
 // "Увольнительная записка": the stored day, the passes and the door events of one
 // employee around a date, with the pass editor.
 class TFLeavePassEmp : public RegisterDayWindow {

@@ -25,7 +25,6 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-
 // "Оформление сверхурочных" for one employee: the stored day, the registrations of the
 // accounting date with their editor, and the door events around the day.
 class TFOvertimeEmp : public RegisterDayWindow {

@@ -46,15 +46,15 @@ QTableWidget *registerGrid(QWidget *parent, const QStringList &titles);
 
 // The texts and names that make a register of the shared window.
 struct RegisterLayout {
-    QString objectName;    // the window's and its browser's name (remembered placement)
+    QString objectName; // the window's and its browser's name (remembered placement)
     QString title;
     int helpContext = 0;
     QString intervalLabel; // in front of the browser's period
     QStringList columns;
     QString addButton, editButton, deleteButton;
-    QString menu;          // the register's menu: add, [edit], delete, [report], find
+    QString menu; // the register's menu: add, [edit], delete, [report], find
     QString addCommand, editCommand, deleteCommand, reportCommand, findCommand; // empty: none
-    QString findTitle;     // the title of the dialog of an employee's month
+    QString findTitle; // the title of the dialog of an employee's month
     // The operations failure messages name.
     QString listing, deleting, finding;
     // Add and edit open the employee's window only with the right to edit.
@@ -71,7 +71,8 @@ public:
     // How the window of one employee and day and the search dialog are opened; replaceable
     // by tests. The window answers whether anything changed and the registration to
     // return to.
-    using DayWindowRunner = std::function<std::pair<bool, qint64>(int userId, std::optional<Moment> day, qint64 current)>;
+    using DayWindowRunner =
+        std::function<std::pair<bool, qint64>(int userId, std::optional<Moment> day, qint64 current)>;
     using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
     void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
 

@@ -29,7 +29,6 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-
 // "Работа по совместительству сотрудника ...": the main job's stored day, the
 // registrations of the accounting date with their editor, and the day's door events.
 class TFPluralEmp : public RegisterDayWindow {
