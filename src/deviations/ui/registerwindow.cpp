@@ -221,9 +221,29 @@ RegisterDayWindow::RegisterDayWindow(core::Session &s, Interaction &ui, int user
     v->addWidget(table_, 1);
 
     editor_ = new QHBoxLayout;
-    begin_ = new DateTimeFields(this, !layout_.datesRequired);
-    end_ = new DateTimeFields(this, !layout_.datesRequired);
     v->addLayout(editor_);
+}
+
+void RegisterDayWindow::addPeriodFields()
+{
+    editor_->addWidget(new QLabel(QStringLiteral("С"), this));
+    begin_ = new DateTimeFields(this, !layout_.datesRequired);
+    editor_->addWidget(begin_);
+    editor_->addWidget(new QLabel(QStringLiteral("По"), this));
+    end_ = new DateTimeFields(this, !layout_.datesRequired);
+    editor_->addWidget(end_);
+    enableForEditing({begin_, end_});
+}
+
+void RegisterDayWindow::enableForEditing(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(edit_);
+}
+
+void RegisterDayWindow::open(std::optional<Moment> day)
+{
+    auto *v = static_cast<QVBoxLayout *>(layout());
     auto *reasonRow = new QHBoxLayout;
     reasonRow->addWidget(new QLabel(layout_.reasonLabel, this));
     reason_ = new QLineEdit(this);
@@ -237,7 +257,7 @@ RegisterDayWindow::RegisterDayWindow(core::Session &s, Interaction &ui, int user
     auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
     nav->addStretch(1);
     v->addLayout(nav);
-    enableForEditing({add, del, save, cancel, begin_, end_, reason_});
+    enableForEditing({add, del, save, cancel, reason_});
     events_ = new DoorEventsPanel(s_, ui_, this);
     v->addWidget(events_, 1);
     auto *bottom = new QHBoxLayout;
@@ -255,24 +275,7 @@ RegisterDayWindow::RegisterDayWindow(core::Session &s, Interaction &ui, int user
     connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
     connect(cancel, &QPushButton::clicked, this, &RegisterDayWindow::cancelEdit);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-}
 
-void RegisterDayWindow::addPeriodFields()
-{
-    editor_->addWidget(new QLabel(QStringLiteral("С"), this));
-    editor_->addWidget(begin_);
-    editor_->addWidget(new QLabel(QStringLiteral("По"), this));
-    editor_->addWidget(end_);
-}
-
-void RegisterDayWindow::enableForEditing(std::initializer_list<QWidget *> widgets)
-{
-    for (QWidget *w : widgets)
-        w->setEnabled(edit_);
-}
-
-void RegisterDayWindow::open(std::optional<Moment> day)
-{
     if (day)
         day_->setDate(day->toQDate());
     setDay(day ? std::optional<Moment>(day->startOfDay()) : std::nullopt);

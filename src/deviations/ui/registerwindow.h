@@ -187,7 +187,9 @@ protected:
     void addPeriodFields();
     // The register's own editor fields follow the right to edit like the shared ones.
     void enableForEditing(std::initializer_list<QWidget *> widgets);
-    // Shows the day the window opens on; the end of the register's constructor.
+    // The end of the register's constructor, once its editor is filled: the reason, the
+    // buttons and the door events under it (so the focus moves through the window from
+    // top to bottom), then the day the window opens on.
     void open(std::optional<Moment> day);
     // After a save: something changed, the saved registration becomes current.
     void afterSave(qint64 code);
@@ -213,8 +215,8 @@ protected:
     int userId_;
     std::optional<Moment> dayValue_;
     QHBoxLayout *editor_;
-    DateTimeFields *begin_, *end_;
-    QLineEdit *reason_;
+    DateTimeFields *begin_ = nullptr, *end_ = nullptr;
+    QLineEdit *reason_ = nullptr;
 
 private:
     DayWindowLayout layout_;
@@ -223,7 +225,7 @@ private:
     DateField *day_;
     QLabel *scheduleTitle_, *scheduleText_, *registrationsTitle_;
     QTableWidget *table_;
-    DoorEventsPanel *events_;
+    DoorEventsPanel *events_ = nullptr;
 };
 
 } // namespace tabu::ui
