@@ -5,8 +5,8 @@
 #include "core/protocol.h"
 #include "db/database.h"
 #include "deviations/leavepasscsv.h"
+#include "deviations/registerrows.h"
 #include "xlsx/reportpath.h"
-#include "xlsx/writer.h"
 
 #include <algorithm>
 
@@ -177,17 +177,9 @@ bool LeavePassService::remove(qint64 code, Interaction &ui)
     const auto p = find(code);
     if (!p)
         return false;
-    if (!ui.confirm(QStringLiteral("Удалить запись?")))
-        return false;
-    db::Transaction t(*s_.timesheet);
-    db::Query(*s_.timesheet, QStringLiteral("delete from TABU_LEAVEPASS where CODE = :pCode"))
-        .bind(QStringLiteral(":pCode"), code)
-        .exec();
-    core::Protocol(*s_.timesheet, *s_.clock)
-        .write(core::event::kLeavePassDelete, QStringLiteral("Удаление увольнительной записки"), protocolObject(*p),
-               s_.actor());
-    t.commit();
-    return true;
+    return deleteRegistration(s_, ui,
+                              {QStringLiteral("TABU_LEAVEPASS"), code, core::event::kLeavePassDelete,
+                               QStringLiteral("Удаление увольнительной записки"), protocolObject(*p)});
 }
 
 QStringList LeavePassService::csvHeader()
@@ -303,14 +295,9 @@ QString LeavePassService::printPass(const LeavePass &p, const QString &departmen
 {
     const xlsx::Workbook book = printedPass(p, department);
     const QString base = QStringLiteral("Увольнительная записка ") + p.nDoc + u' ' + employeeName(s_, p.userId);
-    const QString path =
-        xlsx::reportPath(s_.outputFolder(), base.simplified(), QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s_.protectedFiles();
-    if (!mayWriteOutputFile(path, options, ui))
-        return {};
-    xlsx::writeWorkbook(book, path, options);
-    return path;
+    return xlsx::saveReportWorkbook(book, s_.outputFolder(), base.simplified(), options, ui);
 }
 
 } // namespace tabu::deviations

@@ -5,6 +5,7 @@
 #include "core/protocol.h"
 #include "db/database.h"
 #include "deviations/leavepasscsv.h"
+#include "deviations/registerrows.h"
 
 namespace tabu::deviations {
 
@@ -254,17 +255,9 @@ bool OvertimeService::remove(qint64 code, Interaction &ui)
     const auto o = find(code);
     if (!o)
         return false;
-    if (!ui.confirm(QStringLiteral("Удалить запись?")))
-        return false;
-    db::Transaction t(*s_.timesheet);
-    db::Query(*s_.timesheet, QStringLiteral("delete from TABU_OVERTIME where CODE = :pCode"))
-        .bind(QStringLiteral(":pCode"), code)
-        .exec();
-    core::Protocol(*s_.timesheet, *s_.clock)
-        .write(core::event::kOvertimeDelete, QStringLiteral("Удаление оформленных сверхурочных"),
-               protocolObject(*o, false), s_.actor());
-    t.commit();
-    return true;
+    return deleteRegistration(s_, ui,
+                              {QStringLiteral("TABU_OVERTIME"), code, core::event::kOvertimeDelete,
+                               QStringLiteral("Удаление оформленных сверхурочных"), protocolObject(*o, false)});
 }
 
 QStringList OvertimeService::csvHeader()

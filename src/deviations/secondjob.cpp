@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "core/protocol.h"
 #include "db/database.h"
+#include "deviations/registerrows.h"
 
 namespace tabu::deviations {
 
@@ -180,17 +181,9 @@ bool SecondJobService::remove(qint64 code, Interaction &ui)
     const auto j = find(code);
     if (!j)
         return false;
-    if (!ui.confirm(QStringLiteral("Удалить запись?")))
-        return false;
-    db::Transaction t(*s_.timesheet);
-    db::Query(*s_.timesheet, QStringLiteral("delete from TABU_PLURAL where CODE = :pCode"))
-        .bind(QStringLiteral(":pCode"), code)
-        .exec();
-    core::Protocol(*s_.timesheet, *s_.clock)
-        .write(core::event::kSecondJobDelete, QStringLiteral("Удаление работы по совместительству"), protocolObject(*j),
-               s_.actor());
-    t.commit();
-    return true;
+    return deleteRegistration(s_, ui,
+                              {QStringLiteral("TABU_PLURAL"), code, core::event::kSecondJobDelete,
+                               QStringLiteral("Удаление работы по совместительству"), protocolObject(*j)});
 }
 
 } // namespace tabu::deviations

@@ -122,13 +122,9 @@ xlsx::Lang reportLanguage(core::Session &s)
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &folder, const QString &baseName,
                    Interaction &ui)
 {
-    const QString path = xlsx::reportPath(folder, baseName, QStringLiteral("xlsx"), &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
-    if (!mayWriteOutputFile(path, options, ui))
-        return {};
-    xlsx::writeWorkbook(book, path, options);
-    return path;
+    return xlsx::saveReportWorkbook(book, folder, baseName, options, ui);
 }
 
 std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment to)

@@ -6,7 +6,6 @@
 #include "base/settings.h"
 #include "db/database.h"
 #include "xlsx/reportpath.h"
-#include "xlsx/writer.h"
 
 namespace tabu::reports {
 
@@ -53,15 +52,10 @@ QString reportBaseName(const QString &department, const QString &brigade, const 
 
 QString saveReport(core::Session &s, const xlsx::Workbook &book, const QString &baseName, Interaction &ui, bool replace)
 {
-    const QString path = xlsx::reportPath(s.outputFolder(), baseName.simplified(), QStringLiteral("xlsx"),
-                                          &DelForbidSimbol);
     OutputFileOptions options;
     options.protectedFiles = s.protectedFiles();
     options.replace = replace;
-    if (!mayWriteOutputFile(path, options, ui))
-        return {};
-    xlsx::writeWorkbook(book, path, options);
-    return path;
+    return xlsx::saveReportWorkbook(book, s.outputFolder(), baseName.simplified(), options, ui);
 }
 
 void requireReportRight(core::Session &s)

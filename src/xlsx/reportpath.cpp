@@ -1,6 +1,8 @@
 #include "xlsx/reportpath.h"
 
 #include "base/errors.h"
+#include "base/helpers.h"
+#include "xlsx/writer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,6 +87,16 @@ QString reportPath(const QString &folder, const QString &baseName, const QString
     if (QFileInfo(path).absolutePath() != dir || QFileInfo(path).fileName() != name + ext)
         throw UserError(QStringLiteral("Имя файла отчета \"%1\" выходит за пределы папки \"%2\".")
                             .arg(name + ext, QDir::toNativeSeparators(dir)));
+    return path;
+}
+
+QString saveReportWorkbook(const Workbook &book, const QString &folder, const QString &baseName,
+                           OutputFileOptions options, Interaction &ui)
+{
+    const QString path = reportPath(folder, baseName, QStringLiteral("xlsx"), &DelForbidSimbol);
+    if (!mayWriteOutputFile(path, options, ui))
+        return {};
+    writeWorkbook(book, path, options);
     return path;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "base/files.h"
+#include "base/interaction.h"
+
 #include <QString>
 
 namespace tabu::xlsx {
+
+class Workbook;
 
 // Removes the characters a file name may not have (the system's DelForbidSimbol).
 using ForbiddenCharsFilter = QString (*)(const QString &);
@@ -27,5 +32,11 @@ inline constexpr int kMaxFileNameBytes = 255;
 //     that is not directly inside that folder throws tabu::UserError; so does an empty folder.
 QString reportPath(const QString &folder, const QString &baseName, const QString &extension,
                    ForbiddenCharsFilter removeForbidden = nullptr);
+
+// Writes a report workbook to reportPath(folder, baseName, "xlsx", DelForbidSimbol). An
+// existing file is replaced when options.replace is set or the user agrees; returns the
+// path written, empty when he declines.
+QString saveReportWorkbook(const Workbook &book, const QString &folder, const QString &baseName,
+                           OutputFileOptions options, Interaction &ui);
 
 } // namespace tabu::xlsx

@@ -99,7 +99,9 @@ TEST_P(CliBlanks, WritesFillsAndLoadsADepartmentsBlank)
     ASSERT_EQ(s.value("C7").text(), "Иванов Иван");
     s.set("E7", "8:00");
     s.set("F7", "8:00");
-    xlsx::writeWorkbook(book, path, {QStringList(), true});
+    OutputFileOptions overwrite;
+    overwrite.replace = true;
+    xlsx::writeWorkbook(book, path, overwrite);
 
     const CliRun refused = run({"blanks", "load", "--dir", "out", "--nick", "viewer"});
     EXPECT_EQ(refused.code, 1);

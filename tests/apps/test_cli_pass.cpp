@@ -130,6 +130,49 @@ TEST_P(CliRegisters, OvertimeIsCheckedAgainstTheSchedule)
     EXPECT_EQ(run({"overtime", "frobnicate"}).code, 2);
 }
 
+TEST_P(CliRegisters, EachListTakesItsOwnPeriodAndReplacesAFileOnlyWithForce)
+{
+    ASSERT_EQ(run({"pass", "add",
+                   file("p.csv", "TABN;NDoc;TypePass;DatBeg;DatEnd;Reason\n"
+                                 "501;12;0;11.03.2024 10:00;11.03.2024 12:30;\n")})
+                  .code,
+              0);
+    ASSERT_EQ(run({"overtime", "add",
+                   file("o.csv", "TABN;DAT;TypeOver;DatBeg;DatEnd;WOrder;Reason\n"
+                                 "501;11.03.2024;0;11.03.2024 06:00;11.03.2024 08:00;1;\n")})
+                  .code,
+              0);
+    // Passes overlap the period, whose end without a time covers its day; overtime counts
+    // by accounting date, whatever the times given.
+    const struct {
+        const char *command, *from, *to;
+        bool listed;
+    } cases[] = {
+        {"pass", "2024-03-11 12:00", "2024-03-11", true},
+        {"pass", "2024-03-11 12:31", "2024-03-11", false},
+        {"overtime", "2024-03-11 12:00", "2024-03-11 12:00", true},
+        {"overtime", "2024-03-12", "2024-03-12 23:00", false},
+    };
+    for (const auto &c : cases) {
+        const CliRun list = run({c.command, "list", "--from", c.from, "--to", c.to});
+        ASSERT_EQ(list.code, 0) << c.command << ' ' << c.from << ' ' << list.err.toStdString();
+        EXPECT_EQ(list.out.count(QStringLiteral("\n501;")), c.listed ? 1 : 0) << c.command << ' ' << c.from;
+    }
+
+    const QString out = dir_.filePath("list.csv");
+    const CliRun first = run({"pass", "list", "--from", "2024-03-01", "--to", "2024-03-31", "--out", out});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("Файл: " + out)) << first.out.toStdString();
+    const CliRun again = run({"overtime", "list", "--from", "2024-03-01", "--to", "2024-03-31", "--out", out});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains("Чтобы заменить его, добавьте ключ --force.")) << again.err.toStdString();
+    ASSERT_EQ(run({"overtime", "list", "--from", "2024-03-01", "--to", "2024-03-31", "--out", out, "--force"}).code, 0);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("TABN;DAT;TypeOver;"));
+    EXPECT_EQ(run({"pass", "list", "--from", "31.02.2024"}).code, 2);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliRegisters, ::testing::ValuesIn(tabu::test::testEngines()));

@@ -360,8 +360,9 @@ TEST_P(Kiosk, WatchdogReconnectsToTheConfiguredDatabases)
     ScriptedInteraction ui;
     ASSERT_EQ(runKioskStartup(f.session, ui, loggingInHooks()).kind, KioskStartupResult::Ready)
         << ui.texts().join('\n').toStdString();
-    if (sqlite)
+    if (sqlite) {
         EXPECT_EQ(f.session.timesheet->filePath(), QFileInfo(timesheetFile).absoluteFilePath());
+    }
     EXPECT_EQ(Watchdog::check(f.session, {}), Watchdog::Result::Answered);
 
     // The connection is lost, and the database cannot be reached for two attempts.

@@ -425,7 +425,9 @@ TEST_P(Blanks, FilledBlankLoadsIntoSchedulesAndBadBlocksAreRefusedAlone)
     s.set(r + 12, 0, 999);
     s.set(blankDayCell(r + 12, 1, 0, false), t(8));
     s.set(blankDayCell(r + 12, 1, 0, true), t(8));
-    xlsx::writeWorkbook(book, path, {QStringList(), true});
+    OutputFileOptions overwrite;
+    overwrite.replace = true;
+    xlsx::writeWorkbook(book, path, overwrite);
     // Beside it: a damaged file, a blank without anybody, and a spreadsheet's lock file.
     {
         QFile bad(folder_ + "/испорчен.xlsx");
@@ -509,7 +511,9 @@ TEST_P(Blanks, LoadingNeedsBothRightsAndKeepsToTheTimekeepersEmployees)
     xlsx::Workbook book = xlsx::readWorkbook(path);
     book.sheet(1).set(blankDayCell(kBlankFirstRow, 1, 0, false), t(8));
     book.sheet(1).set(blankDayCell(kBlankFirstRow, 1, 0, true), t(8));
-    xlsx::writeWorkbook(book, path, {QStringList(), true});
+    OutputFileOptions overwrite;
+    overwrite.replace = true;
+    xlsx::writeWorkbook(book, path, overwrite);
 
     ScriptedInteraction ui;
     for (const char *rights : {"3", "E", "GE"}) {

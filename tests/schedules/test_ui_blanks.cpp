@@ -144,7 +144,9 @@ TEST(BlankDialogs, TheWindowsCommandsWriteAndLoadABlank)
     xlsx::Workbook book = xlsx::readWorkbook(written->files[0]);
     book.sheet(1).set("E7", "8:00");
     book.sheet(1).set("F7", "8:00");
-    xlsx::writeWorkbook(book, written->files[0], {QStringList(), true});
+    OutputFileOptions overwrite;
+    overwrite.replace = true;
+    xlsx::writeWorkbook(book, written->files[0], overwrite);
 
     // A timekeeper without "E" is refused before anything is asked.
     p.as("G3");

@@ -295,9 +295,10 @@ int runShow(CommandContext &ctx, QStringList args)
     }
     if (!noExtraArgs(ctx, args))
         return kUsage;
-    const auto id = employee ? positive(*employee) : std::nullopt;
+    // 0: no employee code given, or not a positive number.
+    const int id = employee ? positive(*employee).value_or(0) : 0;
     const auto mon = month ? parseMonth(*month) : std::nullopt;
-    if (!id || !mon) {
+    if (id == 0 || !mon) {
         ctx.err << "Укажите --employee КОД и --month ГГГГ-ММ\n";
         return kUsage;
     }
@@ -309,8 +310,8 @@ int runShow(CommandContext &ctx, QStringList args)
         s.params = core::readParameters(*s.timesheet);
         if (!actAsTimekeeper(s, nick, ctx.err))
             return kFailure;
-        const auto m = schedules::readStoredMonth(s, *id, *mon);
-        const QString name = schedules::ConstructionService(s, {}).employeeName(*id);
+        const auto m = schedules::readStoredMonth(s, id, *mon);
+        const QString name = schedules::ConstructionService(s, {}).employeeName(id);
         if (!m) {
             ctx.err << "Нет графика сотрудника " << name << " за " << schedules::monthLabel(*mon) << '\n';
             return kFailure;

@@ -1,16 +1,11 @@
 // tabulon-cli secondjob: second-job registrations of one employee entered and listed
 // from the command line, through the same service and rules as the windows.
-#include "apps/cli/common.h"
-#include "base/clock.h"
+#include "apps/cli/registercli.h"
 #include "base/errors.h"
 #include "core/session.h"
-#include "core/timekeepers.h"
-#include "deviations/browser.h"
 #include "deviations/leavepasscsv.h"
 #include "deviations/leavepassday.h"
 #include "deviations/secondjob.h"
-
-#include <QDir>
 
 namespace tabu::cli {
 namespace {
@@ -24,27 +19,6 @@ const char *const kUsageText =
     "в окне; --evening и --night: учитывать вечерние и ночные часы). list выводит работы с\n"
     "датой учета в периоде (по умолчанию интервал просмотра из файла настроек).\n"
     "Даты: ДД.ММ.ГГГГ или ГГГГ-ММ-ДД, со временем ЧЧ:ММ через пробел.\n";
-
-std::optional<core::Session> commandSession(CommandContext &ctx, Databases &dbs)
-{
-    core::Session s;
-    s.vorta = dbs.vorta.get();
-    s.timesheet = dbs.timesheet.get();
-    s.ini = &dbs.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    const auto keeper = core::findTimekeeper(s, 1);
-    if (!keeper) {
-        ctx.err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return std::nullopt;
-    }
-    s.keeper = *keeper;
-    const core::Actor actor = commandLineActor();
-    s.keeper.fullName = actor.fullName;
-    s.keeper.nick = actor.nick;
-    s.hostName = actor.host;
-    return s;
-}
 
 QString shown(const std::optional<Moment> &m, const QString &format)
 {
@@ -84,11 +58,11 @@ int runAdd(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        auto s = commandSession(ctx, *dbs);
-        if (!s)
+        core::Session s = commandSession(*dbs);
+        if (!actAsTimekeeper(s, std::nullopt, ctx.err))
             return kFailure;
-        j.userId = deviations::employeeByTabn(*s, *tabn).userId;
-        deviations::SecondJobService(*s).save(j);
+        j.userId = deviations::employeeByTabn(s, *tabn).userId;
+        deviations::SecondJobService(s).save(j);
         ctx.out << "Записано: " << shown(j.datBeg, deviations::kDateTimeFormat) << " - "
                 << shown(j.datEnd, deviations::kDateTimeFormat) << '\n';
     } catch (const std::exception &e) {
@@ -119,13 +93,12 @@ int runList(CommandContext &ctx, QStringList args)
     if (!dbs)
         return kFailure;
     try {
-        auto s = commandSession(ctx, *dbs);
-        if (!s)
+        core::Session s = commandSession(*dbs);
+        if (!actAsTimekeeper(s, std::nullopt, ctx.err))
             return kFailure;
-        const deviations::ViewInterval view = deviations::defaultViewInterval(dbs->ini, s->clock->today());
-        const int userId = deviations::employeeByTabn(*s, *tabn).userId;
-        const auto rows = deviations::SecondJobService(*s).list(userId, d1.value_or(view.begin()).startOfDay(),
-                                                                d2.value_or(view.end()).startOfDay());
+        const ListPeriod period = listPeriod(s, accountingDates, d1, d2);
+        const int userId = deviations::employeeByTabn(s, *tabn).userId;
+        const auto rows = deviations::SecondJobService(s).list(userId, period.from, period.to);
         const QString full = QStringLiteral("dd.MM.yyyy hh:mm");
         for (const deviations::SecondJob &j : rows)
             ctx.out << shown(j.dat, QStringLiteral("dd.MM.yyyy")) << ';' << shown(j.datBeg, full) << ';'
@@ -140,15 +113,7 @@ int runList(CommandContext &ctx, QStringList args)
 
 int runSecondJob(CommandContext &ctx)
 {
-    QStringList args = ctx.args;
-    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
-    if (sub == u"add")
-        return runAdd(ctx, args);
-    if (sub == u"list")
-        return runList(ctx, args);
-    const bool help = sub == u"--help";
-    (help ? ctx.out : ctx.err) << kUsageText;
-    return help ? kOk : kUsage;
+    return runSubcommand(ctx, {{"add", runAdd}, {"list", runList}}, QString::fromUtf8(kUsageText));
 }
 
 const Registrar reg(QStringLiteral("secondjob"),

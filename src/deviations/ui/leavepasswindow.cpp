@@ -25,17 +25,8 @@ namespace {
 constexpr int kHelpContext = 130;
 const QString kListFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 
-QTableWidget *passGrid(QWidget *parent)
-{
-    auto *t = new QTableWidget(0, 5, parent);
-    t->setHorizontalHeaderLabels({QStringLiteral("№ докум."), QStringLiteral("Тип"), QStringLiteral("С"),
-                                  QStringLiteral("По"), QStringLiteral("Причина")});
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    return t;
-}
+const QStringList kPassColumns = {QStringLiteral("№ докум."), QStringLiteral("Тип"), QStringLiteral("С"),
+                                  QStringLiteral("По"), QStringLiteral("Причина")};
 
 void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
 {
@@ -51,148 +42,49 @@ void fillRow(QTableWidget *t, int row, const LeavePass &p, bool editable)
     }
 }
 
-QPushButton *navButton(QWidget *parent, QLayout *l, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(text);
-    l->addWidget(b);
-    return b;
-}
-
 } // namespace
 
 // ---- the pass window
 
-TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFLeavePassEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Увольнительные записки сотрудника ") + deviations::employeeName(s_, userId));
-    resize(900, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    scheduleTitle_ = new QLabel(this);
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleTitle_);
-    v->addWidget(scheduleText_);
-    passesTitle_ = new QLabel(this);
-    v->addWidget(passesTitle_);
-    table_ = passGrid(this);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
-    editor->addWidget(new QLabel(QStringLiteral("№ докум."), this));
+DayWindowLayout passDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFLeavePassEmp");
+    l.helpContext = kHelpContext;
+    l.dayPrompt = QStringLiteral("Укажите дату:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на ");
+    l.registrationsTitle = QStringLiteral("Увольнительные записки сотрудника на ");
+    l.columns = kPassColumns;
+    l.datesRequired = true;
+    l.reasonLabel = QStringLiteral("Причина");
+    l.listing = QStringLiteral("выборке увольнительных записок");
+    l.deleting = QStringLiteral("удалении увольнительной записки");
+    return l;
+}
+
+} // namespace
+
+TFLeavePassEmp::TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, passDay(), deviations::LeavePassService(s).canEdit(), parent), svc_(s)
+{
+    setWindowTitle(QStringLiteral("Увольнительные записки сотрудника ") + deviations::employeeName(s_, userId));
+    editor_->addWidget(new QLabel(QStringLiteral("№ докум."), this));
     number_ = new QLineEdit(this);
     number_->setMaxLength(10);
-    editor->addWidget(number_);
+    editor_->addWidget(number_);
     type_ = new QComboBox(this);
     type_->addItems({deviations::passTypeText(QStringLiteral("0")), deviations::passTypeText(QStringLiteral("1"))});
-    editor->addWidget(type_);
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, false);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, false);
-    editor->addWidget(end_);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Причина"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    add_ = navButton(this, nav, QStringLiteral("Добавить"));
-    delete_ = navButton(this, nav, QStringLiteral("Удалить"));
-    save_ = navButton(this, nav, QStringLiteral("Сохранить"));
-    cancel_ = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{add_, delete_, save_, cancel_, number_, type_, begin_, end_, reason_})
-        w->setEnabled(edit);
-
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
-
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
-    connect(add_, &QPushButton::clicked, this, &TFLeavePassEmp::addPass);
-    connect(delete_, &QPushButton::clicked, this, &TFLeavePassEmp::deletePass);
-    connect(save_, &QPushButton::clicked, this, [this] { savePass(); });
-    connect(cancel_, &QPushButton::clicked, this, &TFLeavePassEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    day_->setDate(day.toQDate());
-    setDay(day.startOfDay());
+    editor_->addWidget(type_);
+    addPeriodFields();
+    enableForEditing({number_, type_});
+    open(day);
 }
 
-void TFLeavePassEmp::setDay(std::optional<Moment> day)
+void TFLeavePassEmp::showRow(int row)
 {
-    dayValue_ = day;
-    if (!day) {
-        scheduleTitle_->setText(QStringLiteral("График сотрудника на указанную дату:"));
-        passesTitle_->setText(QStringLiteral("Увольнительные записки сотрудника на указанную дату"));
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        return;
-    }
-    const QString shown = day->toShortDate();
-    scheduleTitle_->setText(QStringLiteral("График сотрудника на ") + shown + u':');
-    passesTitle_->setText(QStringLiteral("Увольнительные записки сотрудника на ") + shown);
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        const auto stored = deviations::storedDay(s_, userId_, *day);
-        scheduleText_->setText(storedDayText(stored));
-        reloadPasses(0);
-        events_->showDay(userId_, *day, stored);
-    });
-}
-
-void TFLeavePassEmp::reloadPasses(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
-                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fillRow(table_, i, rows_[size_t(i)], false);
-        if (rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFLeavePassEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    if (r >= 0 && r < int(rows_.size()))
-        toEditor(rows_[size_t(r)]);
-    else
-        toEditor(LeavePass{});
+    fillRow(passes(), row, rows_[size_t(row)], false);
 }
 
 void TFLeavePassEmp::toEditor(const LeavePass &p)
@@ -217,31 +109,18 @@ LeavePass TFLeavePassEmp::fromEditor() const
     return p;
 }
 
-qint64 TFLeavePassEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFLeavePassEmp::selectPass(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
-void TFLeavePassEmp::addPass()
+void TFLeavePassEmp::addRegistration()
 {
     if (!dayValue_)
         return;
     guarded(ui_, QStringLiteral("добавлении увольнительной записки"), [&] {
-        table_->setCurrentCell(-1, -1);
+        passes()->setCurrentCell(-1, -1);
         toEditor(svc_.newPass(userId_, *dayValue_));
         number_->setFocus();
     });
 }
 
-bool TFLeavePassEmp::savePass()
+bool TFLeavePassEmp::saveRegistration()
 {
     if (editing_.userId == 0)
         return false;
@@ -260,198 +139,104 @@ bool TFLeavePassEmp::savePass()
             ui_.inform(e.text());
         }
     });
-    if (saved) {
-        changed_ = true;
-        reloadPasses(p.code);
-    }
+    if (saved)
+        afterSave(p.code);
     return saved;
-}
-
-void TFLeavePassEmp::deletePass()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении увольнительной записки"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reloadPasses(0);
-        }
-    });
-}
-
-void TFLeavePassEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register
 
+namespace {
+
+RegisterLayout passRegister()
+{
+    RegisterLayout l;
+    l.objectName = QStringLiteral("TFLeavePass");
+    l.title = QStringLiteral("Увольнительные записки");
+    l.helpContext = kHelpContext;
+    l.intervalLabel = QStringLiteral("Выбирать увольнительные записки за период:   с");
+    l.columns = kPassColumns;
+    l.addButton = QStringLiteral("Добавить увольнительную");
+    l.editButton = QStringLiteral("Редактировать увольнительную");
+    l.deleteButton = QStringLiteral("Удалить увольнительную записку");
+    l.menu = QStringLiteral("Увольнительные");
+    l.addCommand = QStringLiteral("Добавить увольнительную записку");
+    l.editCommand = QStringLiteral("Редактировать увольнительную");
+    l.deleteCommand = QStringLiteral("Удалить увольнительную записку");
+    l.reportCommand = QStringLiteral("Создать отчет в формате MSExcel");
+    l.findCommand = QStringLiteral("Найти увольнительные сотрудника");
+    l.findTitle = QStringLiteral("Поиск увольнительных сотрудника");
+    l.listing = QStringLiteral("выборке увольнительных записок");
+    l.deleting = QStringLiteral("удалении увольнительной записки");
+    l.finding = QStringLiteral("поиске увольнительных записок");
+    return l;
+}
+
+} // namespace
+
 TFLeavePass::TFLeavePass(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                          QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+    : RegisterWindow(s, tree, ui, passRegister(), deviations::LeavePassService(s).canEdit(), parent), svc_(s)
 {
-    setObjectName(QStringLiteral("TFLeavePass"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Увольнительные записки"));
-    resize(1100, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *menuBar = new QMenuBar(this);
-    v->setMenuBar(menuBar);
-    browser_ = new DepEmployeeBrowser(s_, tree, ui_, this);
-    browser_->setObjectName(QStringLiteral("TFLeavePass"));
-    browser_->setIntervalLabel(QStringLiteral("Выбирать увольнительные записки за период:   с"));
-    v->addWidget(browser_, 1);
-
-    auto *details = new QWidget(this);
-    auto *dv = new QVBoxLayout(details);
-    dv->setContentsMargins(0, 0, 0, 0);
-    table_ = passGrid(details);
-    table_->setEditTriggers(edit ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                       | QAbstractItemView::SelectedClicked
-                                 : QAbstractItemView::NoEditTriggers);
-    dv->addWidget(table_, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *add = navButton(details, buttons, QStringLiteral("Добавить увольнительную"));
-    auto *change = navButton(details, buttons, QStringLiteral("Редактировать увольнительную"));
-    auto *remove = navButton(details, buttons, QStringLiteral("Удалить увольнительную записку"));
-    auto *report = navButton(details, buttons, QStringLiteral("Отчет "));
-    dv->addLayout(buttons);
-    browser_->setDetails(details);
-    for (QPushButton *b : {add, change, remove})
-        b->setEnabled(edit);
-
-    QMenu *passes = menuBar->addMenu(QStringLiteral("Увольнительные"));
-    QAction *aAdd = passes->addAction(QStringLiteral("Добавить увольнительную записку"), this, &TFLeavePass::addPass);
-    QAction *aEdit = passes->addAction(QStringLiteral("Редактировать увольнительную"), this, &TFLeavePass::editPass);
-    QAction *aDel = passes->addAction(QStringLiteral("Удалить увольнительную записку"), this, &TFLeavePass::deletePass);
-    passes->addAction(QStringLiteral("Создать отчет в формате MSExcel"), this, &TFLeavePass::printPass);
-    QAction *aFind = passes->addAction(QStringLiteral("Найти увольнительные сотрудника"), this,
-                                       &TFLeavePass::findPasses);
-    aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    for (QAction *a : {aAdd, aEdit, aDel})
-        a->setEnabled(edit);
-    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск"));
-    search->addActions(browser_->commands());
-    addActions(browser_->commands());
-    addAction(aFind);
-
-    connect(add, &QPushButton::clicked, this, &TFLeavePass::addPass);
-    connect(change, &QPushButton::clicked, this, &TFLeavePass::editPass);
-    connect(remove, &QPushButton::clicked, this, &TFLeavePass::deletePass);
+    auto *report = navButton(table_->parentWidget(), buttons_, QStringLiteral("Отчет "));
     connect(report, &QPushButton::clicked, this, &TFLeavePass::printPass);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, edit] {
-        if (edit)
-            editPass();
-    });
     connect(table_, &QTableWidget::cellChanged, this, &TFLeavePass::cellEdited);
-    connect(browser_, &DepEmployeeBrowser::employeeChanged, this, [this] { loadPasses(); });
-    connect(browser_, &DepEmployeeBrowser::intervalChanged, this, [this] { loadPasses(); });
-
-    runPassWindow_ = [this](int userId, Moment day, qint64 current) {
+    setPassWindowRunner([this](int userId, Moment day, qint64 current) {
         TFLeavePassEmp w(s_, ui_, userId, day, this);
         if (current)
             w.selectPass(current);
         w.exec();
         return std::make_pair(w.changed(), w.currentCode());
-    };
-    askMonth_ = [this] { return askEmployeeMonth(s_, QStringLiteral("Поиск увольнительных сотрудника"), ui_, this); };
-    loadPasses();
+    });
+    load();
 }
 
 TFLeavePass::~TFLeavePass() = default;
 
-void TFLeavePass::loadPasses(qint64 keep)
+void TFLeavePass::setPassWindowRunner(PassWindowRunner r)
 {
-    rows_.clear();
-    const auto employee = browser_->currentEmployee();
-    if (employee) {
-        const deviations::ViewInterval view = browser_->interval();
-        guarded(ui_, QStringLiteral("выборке увольнительных записок"),
-                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.endExclusive() - Duration::ms(1)); });
-    }
-    filling_ = true;
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : int(rows_.size()) - 1;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fillRow(table_, i, rows_[size_t(i)], svc_.canEdit());
-        if (keep && rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    filling_ = false;
-}
-
-std::optional<LeavePass> TFLeavePass::current() const
-{
-    const int r = table_->currentRow();
-    if (r < 0 || r >= int(rows_.size()))
-        return std::nullopt;
-    return rows_[size_t(r)];
-}
-
-void TFLeavePass::addPass()
-{
-    const auto employee = browser_->currentEmployee();
-    if (!employee)
-        return;
-    const auto [changed, code] = runPassWindow_(employee->userId, s_.clock->today(), 0);
-    if (changed)
-        loadPasses(code);
-}
-
-void TFLeavePass::editPass()
-{
-    const auto p = current();
-    if (!p)
-        return;
-    const auto [changed, code] = runPassWindow_(p->userId, p->datBeg.startOfDay(), p->code);
-    loadPasses(changed && code ? code : p->code);
-}
-
-void TFLeavePass::deletePass()
-{
-    const auto p = current();
-    if (!p)
-        return;
-    guarded(ui_, QStringLiteral("удалении увольнительной записки"), [&] {
-        if (svc_.remove(p->code, ui_))
-            loadPasses();
+    setDayWindowRunner([r = std::move(r)](int userId, std::optional<Moment> day, qint64 current) {
+        return r(userId, day.value_or(Moment()), current);
     });
+}
+
+void TFLeavePass::readRows(int userId, const deviations::ViewInterval &view)
+{
+    rows_ = svc_.list(userId, view.begin(), view.endExclusive() - Duration::ms(1));
+}
+
+RegisterWindow::RowKey TFLeavePass::rowKey(int row) const
+{
+    const LeavePass &p = rows_[size_t(row)];
+    return {p.code, p.userId, p.datBeg.startOfDay()};
+}
+
+void TFLeavePass::showRow(int row, bool editable)
+{
+    fillRow(table_, row, rows_[size_t(row)], editable);
+}
+
+std::optional<qint64> TFLeavePass::firstInMonth(int userId, Moment month)
+{
+    const auto first = svc_.firstInMonth(userId, month);
+    return first ? std::optional<qint64>(first->code) : std::nullopt;
 }
 
 void TFLeavePass::printPass()
 {
-    const auto p = current();
-    if (!p || browser_->currentDepartment() == 0)
+    const int r = currentRow();
+    if (r < 0 || browser_->currentDepartment() == 0)
         return;
+    const LeavePass p = rows_[size_t(r)];
     guarded(ui_, QStringLiteral("создании отчета"), [&] {
         QString path;
         {
             BusyCursor busy;
             CursorPause pause;
-            path = svc_.printPass(*p, browser_->currentDepartmentName(), ui_);
+            path = svc_.printPass(p, browser_->currentDepartmentName(), ui_);
         }
         if (!path.isEmpty())
             openWithDesktop(ui_, path);
-    });
-}
-
-void TFLeavePass::findPasses()
-{
-    const auto answer = askMonth_();
-    if (!answer)
-        return;
-    guarded(ui_, QStringLiteral("поиске увольнительных записок"), [&] {
-        const auto where = deviations::locateMonth(s_, answer->userId, answer->month, browser_->interval());
-        if (!browser_->selectDepartment(where.department) || !browser_->selectEmployee(answer->userId))
-            throw UserError(deviations::kEmployeeNotFound);
-        const auto first = svc_.firstInMonth(answer->userId, answer->month);
-        loadPasses(first ? first->code : 0);
     });
 }
 
@@ -487,9 +272,7 @@ void TFLeavePass::cellEdited(int row, int column)
         svc_.save(p);
     });
     // The list is refilled once the edited cell has let go of its item.
-    const qint64 keep = ok ? p.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(
-        this, [this, keep] { loadPasses(keep); }, Qt::QueuedConnection);
+    reloadLater(ok ? p.code : rows_[size_t(row)].code);
 }
 
 } // namespace tabu::ui

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "deviations/leavepass.h"
 #include "deviations/ui/leavepasswidgets.h"
+#include "deviations/ui/registerwindow.h"
 
 #include <QDialog>
 
@@ -23,105 +24,81 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-class DateField;
-class DepEmployeeBrowser;
-
 // "Увольнительная записка": the stored day, the passes and the door events of one
 // employee around a date, with the pass editor.
-class TFLeavePassEmp : public QDialog {
+class TFLeavePassEmp : public RegisterDayWindow {
     Q_OBJECT
 public:
     TFLeavePassEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent = nullptr);
 
-    // Whether anything was saved or deleted.
-    bool changed() const { return changed_; }
-    // The pass last saved or current, for the opener to return to.
-    qint64 currentCode() const;
-    void selectPass(qint64 code);
+    void selectPass(qint64 code) { selectRegistration(code); }
+    void addRegistration() override;
+    bool saveRegistration() override;
+    void addPass() { addRegistration(); }
+    bool savePass() { return saveRegistration(); }
+    void deletePass() { deleteRegistration(); }
 
-    // The date field was left: reloads the day.
-    void setDay(std::optional<Moment> day);
-    void addPass();
-    bool savePass();
-    void deletePass();
-    void cancelEdit();
-
-    DateField *dayField() const { return day_; }
-    QLabel *scheduleTitle() const { return scheduleTitle_; }
-    QLabel *scheduleText() const { return scheduleText_; }
-    QLabel *passesTitle() const { return passesTitle_; }
-    QTableWidget *passes() const { return table_; }
+    QLabel *passesTitle() const { return registrationsTitle(); }
+    QTableWidget *passes() const { return registrations(); }
     QLineEdit *numberEdit() const { return number_; }
     QComboBox *typeBox() const { return type_; }
-    DateTimeFields *beginFields() const { return begin_; }
-    DateTimeFields *endFields() const { return end_; }
-    QLineEdit *reasonEdit() const { return reason_; }
-    DoorEventsPanel *events() const { return events_; }
 
 private:
-    void reloadPasses(qint64 keep);
-    void showCurrent();
+    void clearRows() override { rows_.clear(); }
+    void readDay(int userId, Moment day) override { rows_ = svc_.forDay(userId, day); }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 codeAt(int row) const override { return rows_[size_t(row)].code; }
+    void showRow(int row) override;
+    void showInEditor(int row) override { toEditor(row >= 0 ? rows_[size_t(row)] : deviations::LeavePass{}); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
     deviations::LeavePass fromEditor() const;
     void toEditor(const deviations::LeavePass &p);
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::LeavePassService svc_;
-    int userId_;
-    std::optional<Moment> dayValue_;
     std::vector<deviations::LeavePass> rows_;
     deviations::LeavePass editing_;
-    bool changed_ = false;
-    DateField *day_;
-    QLabel *scheduleTitle_, *scheduleText_, *passesTitle_;
-    QTableWidget *table_;
-    QLineEdit *number_, *reason_;
+    QLineEdit *number_;
     QComboBox *type_;
-    DateTimeFields *begin_, *end_;
-    QPushButton *add_, *delete_, *save_, *cancel_;
-    DoorEventsPanel *events_;
 };
 
 // "Увольнительные записки": the register.
-class TFLeavePass : public QDialog {
+class TFLeavePass : public RegisterWindow {
     Q_OBJECT
 public:
     TFLeavePass(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                 QWidget *parent = nullptr);
     ~TFLeavePass() override;
 
-    DepEmployeeBrowser *browser() const { return browser_; }
     QTableWidget *passes() const { return table_; }
     const std::vector<deviations::LeavePass> &rows() const { return rows_; }
 
-    // How the pass window and the search dialog are opened; replaceable by tests.
+    // How the pass window is opened; replaceable by tests.
     using PassWindowRunner = std::function<std::pair<bool, qint64>(int userId, Moment day, qint64 current)>;
-    void setPassWindowRunner(PassWindowRunner r) { runPassWindow_ = std::move(r); }
-    using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
-    void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
+    void setPassWindowRunner(PassWindowRunner r);
 
-    void loadPasses(qint64 keep = 0);
-    void addPass();
-    void editPass();
-    void deletePass();
+    void loadPasses(qint64 keep = 0) { load(keep); }
+    void addPass() { addRegistration(); }
+    void editPass() { editRegistration(); }
+    void deletePass() { deleteRegistration(); }
     void printPass();
-    void findPasses();
+    void findPasses() { findRegistrations(); }
     // A cell of the list was edited in place: the row goes through the same checks and
     // protocol record as a pass saved in the pass window.
     void cellEdited(int row, int column);
 
 private:
-    std::optional<deviations::LeavePass> current() const;
+    void clearRows() override { rows_.clear(); }
+    void readRows(int userId, const deviations::ViewInterval &view) override;
+    int rowCount() const override { return int(rows_.size()); }
+    RowKey rowKey(int row) const override;
+    void showRow(int row, bool editable) override;
+    bool canEdit() const override { return svc_.canEdit(); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    std::optional<qint64> firstInMonth(int userId, Moment month) override;
+    void report() override { printPass(); }
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::LeavePassService svc_;
-    DepEmployeeBrowser *browser_;
-    QTableWidget *table_;
     std::vector<deviations::LeavePass> rows_;
-    bool filling_ = false;
-    PassWindowRunner runPassWindow_;
-    MonthAsker askMonth_;
 };
 
 } // namespace tabu::ui

@@ -3,6 +3,7 @@
 #include "core/ui/placement.h"
 #include "core/ui/timefields.h"
 #include "core/ui/widgetinteraction.h"
+#include "deviations/browser.h"
 #include "deviations/ui/browser.h"
 
 #include <QCheckBox>
@@ -30,25 +31,6 @@ const QString kListFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 QString shown(const std::optional<Moment> &m)
 {
     return m ? m->toString(kListFormat) : QString();
-}
-
-QPushButton *navButton(QWidget *parent, QLayout *l, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(text);
-    l->addWidget(b);
-    return b;
-}
-
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
-{
-    auto *t = new QTableWidget(0, int(titles.size()), parent);
-    t->setHorizontalHeaderLabels(titles);
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    return t;
 }
 
 QTableWidgetItem *item(const QString &text, bool editable)
@@ -83,134 +65,56 @@ QString kindOfText(const QString &text)
 
 // ---- the overtime window
 
-TFOvertimeEmp::TFOvertimeEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFOvertimeEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Оформление сверхурочных"));
-    resize(900, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(deviations::employeeName(s_, userId), this));
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату учета сверхурочных:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    v->addWidget(new QLabel(QStringLiteral("График сотрудника на указанную дату"), this));
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleText_);
-    v->addWidget(new QLabel(QStringLiteral("Сверхурочные сотрудника на указанную дату"), this));
-    table_ = grid(this, {QStringLiteral("Тип"), QStringLiteral("С"), QStringLiteral("По"), QStringLiteral("По приказу"),
-                         QStringLiteral("Комментарий")});
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
+DayWindowLayout overtimeDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFOvertimeEmp");
+    l.title = QStringLiteral("Оформление сверхурочных");
+    l.helpContext = kHelpContext;
+    l.employeeLine = true;
+    l.dayPrompt = QStringLiteral("Укажите дату учета сверхурочных:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на ");
+    l.registrationsTitle = QStringLiteral("Сверхурочные сотрудника на ");
+    l.titlesFollowDay = false;
+    l.columns = {QStringLiteral("Тип"), QStringLiteral("С"), QStringLiteral("По"), QStringLiteral("По приказу"),
+                 QStringLiteral("Комментарий")};
+    l.reasonLabel = QStringLiteral("Комментарий");
+    l.listing = QStringLiteral("выборке сверхурочных");
+    l.deleting = QStringLiteral("удалении сверхурочных");
+    return l;
+}
+
+} // namespace
+
+TFOvertimeEmp::TFOvertimeEmp(core::Session &s, Interaction &ui, int userId, Moment day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, overtimeDay(), deviations::OvertimeService(s).canEdit(), parent), svc_(s)
+{
     kind_ = new QComboBox(this);
     kind_->addItem(QString(), QString());
     for (const QString &k : {kind::kBefore, kind::kAfter, kind::kDayOff})
         kind_->addItem(deviations::overtimeKindText(k), k);
-    editor->addWidget(kind_);
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, true);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, true);
-    editor->addWidget(end_);
+    editor_->addWidget(kind_);
+    addPeriodFields();
     order_ = new QCheckBox(QStringLiteral("По приказу"), this);
-    editor->addWidget(order_);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
-    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
-    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
-    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w : std::initializer_list<QWidget *>{add, del, save, cancel, kind_, begin_, end_, order_, reason_})
-        w->setEnabled(edit);
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
+    editor_->addWidget(order_);
+    enableForEditing({kind_, order_});
 
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
     connect(kind_, &QComboBox::activated, this, [this] { kindChosen(); });
     connect(begin_, &DateTimeFields::left, this, [this] { startChanged(); });
-    connect(add, &QPushButton::clicked, this, &TFOvertimeEmp::addRegistration);
-    connect(del, &QPushButton::clicked, this, &TFOvertimeEmp::deleteRegistration);
-    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
-    connect(cancel, &QPushButton::clicked, this, &TFOvertimeEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    day_->setDate(day.toQDate());
-    setDay(day.startOfDay());
+    open(day);
 }
 
-void TFOvertimeEmp::setDay(std::optional<Moment> day)
+void TFOvertimeEmp::showRow(int i)
 {
-    dayValue_ = day;
-    stored_.reset();
-    if (!day) {
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        toEditor(Overtime{});
-        return;
-    }
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        stored_ = deviations::storedDay(s_, userId_, *day);
-        scheduleText_->setText(storedDayText(stored_));
-        reload(0);
-        events_->showDay(userId_, *day, stored_);
-    });
-}
-
-void TFOvertimeEmp::reload(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке сверхурочных"), [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const Overtime &o = rows_[size_t(i)];
-        table_->setItem(i, 0, item(deviations::overtimeKindText(o.typeOver), false));
-        table_->setItem(i, 1, item(shown(o.datBeg), false));
-        table_->setItem(i, 2, item(shown(o.datEnd), false));
-        table_->setItem(i, 3, orderItem(o.wOrder, false));
-        table_->setItem(i, 4, item(o.reason, false));
-        if (o.code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFOvertimeEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    toEditor(r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)] : Overtime{});
+    const Overtime &o = rows_[size_t(i)];
+    QTableWidget *t = registrations();
+    t->setItem(i, 0, item(deviations::overtimeKindText(o.typeOver), false));
+    t->setItem(i, 1, item(shown(o.datBeg), false));
+    t->setItem(i, 2, item(shown(o.datEnd), false));
+    t->setItem(i, 3, orderItem(o.wOrder, false));
+    t->setItem(i, 4, item(o.reason, false));
 }
 
 void TFOvertimeEmp::toEditor(const Overtime &o)
@@ -234,25 +138,12 @@ Overtime TFOvertimeEmp::fromEditor() const
     return o;
 }
 
-qint64 TFOvertimeEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFOvertimeEmp::selectRegistration(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
 void TFOvertimeEmp::addRegistration()
 {
     if (!dayValue_)
         return;
     guarded(ui_, QStringLiteral("добавлении сверхурочных"), [&] {
-        table_->setCurrentCell(-1, -1);
+        registrations()->setCurrentCell(-1, -1);
         toEditor(svc_.newOvertime(userId_, *dayValue_));
         kind_->setFocus();
     });
@@ -293,186 +184,90 @@ bool TFOvertimeEmp::saveRegistration()
                 ui_.error(e.text());
         }
     });
-    if (saved) {
-        changed_ = true;
-        reload(o.code);
-    }
+    if (saved)
+        afterSave(o.code);
     return saved;
-}
-
-void TFOvertimeEmp::deleteRegistration()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении сверхурочных"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reload(0);
-        }
-    });
-}
-
-void TFOvertimeEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register
 
+namespace {
+
+RegisterLayout overtimeRegister()
+{
+    RegisterLayout l;
+    l.objectName = QStringLiteral("TFOvertime");
+    l.title = QStringLiteral("Оформление сверхурочных");
+    l.helpContext = kHelpContext;
+    l.intervalLabel = QStringLiteral("Выбирать сверхурочные за период:   с");
+    l.columns = {QStringLiteral("Дата учета"), QStringLiteral("Тип"),        QStringLiteral("С"),
+                 QStringLiteral("По"),         QStringLiteral("По приказу"), QStringLiteral("Комментарий")};
+    l.addButton = QStringLiteral("Добавить сверхурочные");
+    l.editButton = QStringLiteral("Редактировать");
+    l.deleteButton = QStringLiteral("Удалить сверхурочные");
+    l.menu = QStringLiteral("Сверхурочные");
+    l.addCommand = QStringLiteral("Добавить сверхурочные");
+    l.deleteCommand = QStringLiteral("Удалить сверхурочные");
+    l.findCommand = QStringLiteral("Найти сверхурочные сотрудника");
+    l.findTitle = QStringLiteral("Поиск сверхурочных сотрудника");
+    l.listing = QStringLiteral("выборке сверхурочных");
+    l.deleting = QStringLiteral("удалении сверхурочных");
+    l.finding = QStringLiteral("поиске сверхурочных");
+    return l;
+}
+
+} // namespace
+
 TFOvertime::TFOvertime(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
                        QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+    : RegisterWindow(s, tree, ui, overtimeRegister(), deviations::OvertimeService(s).canEdit(), parent), svc_(s)
 {
-    setObjectName(QStringLiteral("TFOvertime"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Оформление сверхурочных"));
-    resize(1100, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *menuBar = new QMenuBar(this);
-    v->setMenuBar(menuBar);
-    browser_ = new DepEmployeeBrowser(s_, tree, ui_, this);
-    browser_->setObjectName(QStringLiteral("TFOvertime"));
-    browser_->setIntervalLabel(QStringLiteral("Выбирать сверхурочные за период:   с"));
-    v->addWidget(browser_, 1);
-
-    auto *details = new QWidget(this);
-    auto *dv = new QVBoxLayout(details);
-    dv->setContentsMargins(0, 0, 0, 0);
-    table_ = grid(details, {QStringLiteral("Дата учета"), QStringLiteral("Тип"), QStringLiteral("С"),
-                            QStringLiteral("По"), QStringLiteral("По приказу"), QStringLiteral("Комментарий")});
-    table_->setEditTriggers(edit ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                       | QAbstractItemView::SelectedClicked
-                                 : QAbstractItemView::NoEditTriggers);
-    dv->addWidget(table_, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *add = navButton(details, buttons, QStringLiteral("Добавить сверхурочные"));
-    auto *change = navButton(details, buttons, QStringLiteral("Редактировать"));
-    auto *remove = navButton(details, buttons, QStringLiteral("Удалить сверхурочные"));
-    dv->addLayout(buttons);
-    browser_->setDetails(details);
-    for (QPushButton *b : {add, change, remove})
-        b->setEnabled(edit);
-
-    QMenu *menu = menuBar->addMenu(QStringLiteral("Сверхурочные"));
-    QAction *aAdd = menu->addAction(QStringLiteral("Добавить сверхурочные"), this, &TFOvertime::addRegistration);
-    QAction *aDel = menu->addAction(QStringLiteral("Удалить сверхурочные"), this, &TFOvertime::deleteRegistration);
-    QAction *aFind = menu->addAction(QStringLiteral("Найти сверхурочные сотрудника"), this,
-                                     &TFOvertime::findRegistrations);
-    aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    aAdd->setEnabled(edit);
-    aDel->setEnabled(edit);
-    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск"));
-    search->addActions(browser_->commands());
-    addActions(browser_->commands());
-    addAction(aFind);
-
-    connect(add, &QPushButton::clicked, this, &TFOvertime::addRegistration);
-    connect(change, &QPushButton::clicked, this, &TFOvertime::editRegistration);
-    connect(remove, &QPushButton::clicked, this, &TFOvertime::deleteRegistration);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, edit] {
-        if (edit)
-            editRegistration();
-    });
     connect(table_, &QTableWidget::cellChanged, this, &TFOvertime::cellEdited);
-    connect(browser_, &DepEmployeeBrowser::employeeChanged, this, [this] { load(); });
-    connect(browser_, &DepEmployeeBrowser::intervalChanged, this, [this] { load(); });
-
-    runWindow_ = [this](int userId, Moment day, qint64 current) {
+    setWindowRunner([this](int userId, Moment day, qint64 current) {
         TFOvertimeEmp w(s_, ui_, userId, day, this);
         if (current)
             w.selectRegistration(current);
         w.exec();
         return std::make_pair(w.changed(), w.currentCode());
-    };
-    askMonth_ = [this] { return askEmployeeMonth(s_, QStringLiteral("Поиск сверхурочных сотрудника"), ui_, this); };
+    });
     load();
 }
 
 TFOvertime::~TFOvertime() = default;
 
-void TFOvertime::load(qint64 keep)
+void TFOvertime::setWindowRunner(WindowRunner r)
 {
-    rows_.clear();
-    const auto employee = browser_->currentEmployee();
-    if (employee) {
-        const deviations::ViewInterval view = browser_->interval();
-        guarded(ui_, QStringLiteral("выборке сверхурочных"),
-                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.end()); });
-    }
-    const bool edit = svc_.canEdit();
-    filling_ = true;
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : int(rows_.size()) - 1;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const Overtime &o = rows_[size_t(i)];
-        table_->setItem(i, 0, item(o.dat.toShortDate(), edit));
-        table_->setItem(i, 1, item(deviations::overtimeKindText(o.typeOver), edit));
-        table_->setItem(i, 2, item(shown(o.datBeg), edit));
-        table_->setItem(i, 3, item(shown(o.datEnd), edit));
-        table_->setItem(i, 4, orderItem(o.wOrder, edit));
-        table_->setItem(i, 5, item(o.reason, edit));
-        if (keep && o.code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    filling_ = false;
-}
-
-std::optional<Overtime> TFOvertime::current() const
-{
-    const int r = table_->currentRow();
-    if (r < 0 || r >= int(rows_.size()))
-        return std::nullopt;
-    return rows_[size_t(r)];
-}
-
-void TFOvertime::addRegistration()
-{
-    const auto employee = browser_->currentEmployee();
-    if (!employee)
-        return;
-    const auto [changed, code] = runWindow_(employee->userId, s_.clock->today(), 0);
-    if (changed)
-        load(code);
-}
-
-void TFOvertime::editRegistration()
-{
-    const auto o = current();
-    if (!o)
-        return;
-    const auto [changed, code] = runWindow_(o->userId, o->dat, o->code);
-    load(changed && code ? code : o->code);
-}
-
-void TFOvertime::deleteRegistration()
-{
-    const auto o = current();
-    if (!o)
-        return;
-    guarded(ui_, QStringLiteral("удалении сверхурочных"), [&] {
-        if (svc_.remove(o->code, ui_))
-            load();
+    setDayWindowRunner([r = std::move(r)](int userId, std::optional<Moment> day, qint64 current) {
+        return r(userId, day.value_or(Moment()), current);
     });
 }
 
-void TFOvertime::findRegistrations()
+void TFOvertime::readRows(int userId, const deviations::ViewInterval &view)
 {
-    const auto answer = askMonth_();
-    if (!answer)
-        return;
-    guarded(ui_, QStringLiteral("поиске сверхурочных"), [&] {
-        const auto where = deviations::locateMonth(s_, answer->userId, answer->month, browser_->interval());
-        if (!browser_->selectDepartment(where.department) || !browser_->selectEmployee(answer->userId))
-            throw UserError(deviations::kEmployeeNotFound);
-        const auto first = svc_.firstInMonth(answer->userId, answer->month);
-        load(first ? first->code : 0);
-    });
+    rows_ = svc_.list(userId, view.begin(), view.end());
+}
+
+RegisterWindow::RowKey TFOvertime::rowKey(int row) const
+{
+    const Overtime &o = rows_[size_t(row)];
+    return {o.code, o.userId, o.dat};
+}
+
+void TFOvertime::showRow(int i, bool edit)
+{
+    const Overtime &o = rows_[size_t(i)];
+    table_->setItem(i, 0, item(o.dat.toShortDate(), edit));
+    table_->setItem(i, 1, item(deviations::overtimeKindText(o.typeOver), edit));
+    table_->setItem(i, 2, item(shown(o.datBeg), edit));
+    table_->setItem(i, 3, item(shown(o.datEnd), edit));
+    table_->setItem(i, 4, orderItem(o.wOrder, edit));
+    table_->setItem(i, 5, item(o.reason, edit));
+}
+
+std::optional<qint64> TFOvertime::firstInMonth(int userId, Moment month)
+{
+    const auto first = svc_.firstInMonth(userId, month);
+    return first ? std::optional<qint64>(first->code) : std::nullopt;
 }
 
 void TFOvertime::cellEdited(int row, int column)
@@ -522,10 +317,7 @@ void TFOvertime::cellEdited(int row, int column)
         deviations::editedInRegister(o, dateChanged);
         svc_.save(o);
     });
-    // The list is refilled once the edited cell has let go of its item.
-    const qint64 keep = ok ? o.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(
-        this, [this, keep] { load(keep); }, Qt::QueuedConnection);
+    reloadLater(ok ? o.code : rows_[size_t(row)].code);
 }
 
 } // namespace tabu::ui

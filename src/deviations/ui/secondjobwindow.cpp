@@ -42,25 +42,6 @@ QString shown(const std::optional<Moment> &m, const QString &format = kListForma
     return m ? m->toString(format) : QString();
 }
 
-QPushButton *navButton(QWidget *parent, QLayout *l, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(text);
-    l->addWidget(b);
-    return b;
-}
-
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
-{
-    auto *t = new QTableWidget(0, int(titles.size()), parent);
-    t->setHorizontalHeaderLabels(titles);
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    return t;
-}
-
 QTableWidgetItem *item(const QString &text, bool editable = false)
 {
     auto *it = new QTableWidgetItem(text);
@@ -98,74 +79,41 @@ void fill(QTableWidget *t, int row, const SecondJob &j, bool commentEditable)
 
 // ---- the second-job window
 
-TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s), userId_(userId)
-{
-    setObjectName(QStringLiteral("TFPluralEmp"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Работа по совместительству сотрудника ") + deviations::employeeName(s_, userId));
-    resize(900, 680);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Укажите дату:"), this));
-    day_ = new DateField(this, true);
-    top->addWidget(day_);
-    top->addStretch(1);
-    v->addLayout(top);
-    scheduleTitle_ = new QLabel(this);
-    v->addWidget(scheduleTitle_);
-    scheduleText_ = new QLabel(this);
-    v->addWidget(scheduleText_);
-    registrationsTitle_ = new QLabel(this);
-    v->addWidget(registrationsTitle_);
-    table_ = grid(this, kTitles);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(table_, 1);
+namespace {
 
-    auto *editor = new QHBoxLayout;
-    editor->addWidget(new QLabel(QStringLiteral("С"), this));
-    begin_ = new DateTimeFields(this, true);
-    editor->addWidget(begin_);
-    editor->addWidget(new QLabel(QStringLiteral("По"), this));
-    end_ = new DateTimeFields(this, true);
-    editor->addWidget(end_);
+DayWindowLayout secondJobDay()
+{
+    DayWindowLayout l;
+    l.objectName = QStringLiteral("TFPluralEmp");
+    l.helpContext = kHelpContext;
+    l.height = 680;
+    l.dayPrompt = QStringLiteral("Укажите дату:");
+    l.scheduleTitle = QStringLiteral("График сотрудника на основном месте работы на ");
+    l.registrationsTitle = QStringLiteral("Работа по совместительству сотрудника на ");
+    l.columns = kTitles;
+    l.reasonLabel = QStringLiteral("Комментарий");
+    // The whole day's passes, whatever the main job's hours.
+    l.eventsAroundPlannedDay = false;
+    l.listing = QStringLiteral("выборке работы по совместительству");
+    l.deleting = QStringLiteral("удалении работы по совместительству");
+    return l;
+}
+
+} // namespace
+
+TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent)
+    : RegisterDayWindow(s, ui, userId, secondJobDay(), deviations::SecondJobService(s).canEdit(), parent), svc_(s)
+{
+    setWindowTitle(QStringLiteral("Работа по совместительству сотрудника ") + deviations::employeeName(s_, userId));
+    addPeriodFields();
     even_ = new QCheckBox(QStringLiteral("вечерние"), this);
     night_ = new QCheckBox(QStringLiteral("ночные"), this);
-    editor->addWidget(new QLabel(QStringLiteral("Учитывать"), this));
-    editor->addWidget(even_);
-    editor->addWidget(night_);
-    editor->addStretch(1);
-    v->addLayout(editor);
-    auto *reasonRow = new QHBoxLayout;
-    reasonRow->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
-    reason_ = new QLineEdit(this);
-    reason_->setMaxLength(255);
-    reasonRow->addWidget(reason_, 1);
-    v->addLayout(reasonRow);
-    auto *nav = new QHBoxLayout;
-    auto *add = navButton(this, nav, QStringLiteral("Добавить"));
-    auto *del = navButton(this, nav, QStringLiteral("Удалить"));
-    auto *save = navButton(this, nav, QStringLiteral("Сохранить"));
-    auto *cancel = navButton(this, nav, QStringLiteral("Отменить"));
-    nav->addStretch(1);
-    v->addLayout(nav);
-    for (QWidget *w : std::initializer_list<QWidget *>{add, del, save, cancel, begin_, end_, even_, night_, reason_})
-        w->setEnabled(edit);
-    events_ = new DoorEventsPanel(s_, ui_, this);
-    v->addWidget(events_, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *exit = navButton(this, bottom, QStringLiteral("Выход"));
-    v->addLayout(bottom);
+    editor_->addWidget(new QLabel(QStringLiteral("Учитывать"), this));
+    editor_->addWidget(even_);
+    editor_->addWidget(night_);
+    editor_->addStretch(1);
+    enableForEditing({even_, night_});
 
-    connect(day_, &MaskedField::left, this, [this] {
-        const auto d = day_->date();
-        setDay(d ? Moment::fromQDate(*d) : std::nullopt);
-    });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
     connect(begin_, &DateTimeFields::left, this, [this] {
         if (editing_.userId == 0)
             return;
@@ -173,64 +121,12 @@ TFPluralEmp::TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::opt
         deviations::secondJobEdited(j, false);
         toEditor(j);
     });
-    connect(add, &QPushButton::clicked, this, &TFPluralEmp::addRegistration);
-    connect(del, &QPushButton::clicked, this, &TFPluralEmp::deleteRegistration);
-    connect(save, &QPushButton::clicked, this, [this] { saveRegistration(); });
-    connect(cancel, &QPushButton::clicked, this, &TFPluralEmp::cancelEdit);
-    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-
-    if (day)
-        day_->setDate(day->toQDate());
-    setDay(day ? std::optional<Moment>(day->startOfDay()) : std::nullopt);
+    open(day);
 }
 
-void TFPluralEmp::setDay(std::optional<Moment> day)
+void TFPluralEmp::showRow(int row)
 {
-    dayValue_ = day;
-    if (!day) {
-        scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на указанную дату:"));
-        registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на указанную дату"));
-        scheduleText_->clear();
-        rows_.clear();
-        table_->setRowCount(0);
-        toEditor(SecondJob{});
-        return;
-    }
-    const QString d = day->toShortDate();
-    scheduleTitle_->setText(QStringLiteral("График сотрудника на основном месте работы на ") + d + u':');
-    registrationsTitle_->setText(QStringLiteral("Работа по совместительству сотрудника на ") + d);
-    guarded(ui_, QStringLiteral("выборке графика сотрудника"), [&] {
-        BusyCursor busy;
-        scheduleText_->setText(storedDayText(deviations::storedDay(s_, userId_, *day)));
-        reload(0);
-        // The whole day's passes, whatever the main job's hours.
-        events_->showDay(userId_, *day, std::nullopt);
-    });
-}
-
-void TFPluralEmp::reload(qint64 keep)
-{
-    rows_.clear();
-    if (dayValue_)
-        guarded(ui_, QStringLiteral("выборке работы по совместительству"),
-                [&] { rows_ = svc_.forDay(userId_, *dayValue_); });
-    const QSignalBlocker block(table_);
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : 0;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fill(table_, i, rows_[size_t(i)], false);
-        if (rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    showCurrent();
-}
-
-void TFPluralEmp::showCurrent()
-{
-    const int r = table_->currentRow();
-    toEditor(r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)] : SecondJob{});
+    fill(registrations(), row, rows_[size_t(row)], false);
 }
 
 void TFPluralEmp::toEditor(const SecondJob &j)
@@ -254,24 +150,11 @@ SecondJob TFPluralEmp::fromEditor() const
     return j;
 }
 
-qint64 TFPluralEmp::currentCode() const
-{
-    const int r = table_->currentRow();
-    return r >= 0 && r < int(rows_.size()) ? rows_[size_t(r)].code : 0;
-}
-
-void TFPluralEmp::selectRegistration(qint64 code)
-{
-    for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].code == code)
-            table_->setCurrentCell(i, 0);
-}
-
 void TFPluralEmp::addRegistration()
 {
     if (!dayValue_)
         return;
-    table_->setCurrentCell(-1, -1);
+    registrations()->setCurrentCell(-1, -1);
     SecondJob j = deviations::SecondJobService::newSecondJob(userId_, *dayValue_);
     deviations::secondJobEdited(j, true);
     toEditor(j);
@@ -284,186 +167,86 @@ bool TFPluralEmp::saveRegistration()
         return false;
     SecondJob j = fromEditor();
     const bool saved = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
-    if (saved) {
-        changed_ = true;
-        reload(j.code);
-    }
+    if (saved)
+        afterSave(j.code);
     return saved;
-}
-
-void TFPluralEmp::deleteRegistration()
-{
-    const qint64 code = currentCode();
-    if (code == 0)
-        return;
-    guarded(ui_, QStringLiteral("удалении работы по совместительству"), [&] {
-        if (svc_.remove(code, ui_)) {
-            changed_ = true;
-            reload(0);
-        }
-    });
-}
-
-void TFPluralEmp::cancelEdit()
-{
-    showCurrent();
 }
 
 // ---- the register
 
-TFPlural::TFPlural(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
-    : QDialog(parent), s_(s), ui_(ui), svc_(s)
+namespace {
+
+RegisterLayout secondJobRegister()
 {
-    setObjectName(QStringLiteral("TFPlural"));
-    setProperty("helpContext", kHelpContext);
-    setWindowTitle(QStringLiteral("Работа по совместительству"));
-    resize(1100, 640);
-    if (s_.ini)
-        rememberPlacement(this, *s_.ini);
-    const bool edit = svc_.canEdit();
-    auto *v = new QVBoxLayout(this);
-    auto *menuBar = new QMenuBar(this);
-    v->setMenuBar(menuBar);
-    browser_ = new DepEmployeeBrowser(s_, tree, ui_, this);
-    browser_->setObjectName(QStringLiteral("TFPlural"));
-    browser_->setIntervalLabel(QStringLiteral("Выбирать данные за период:   с"));
-    v->addWidget(browser_, 1);
+    RegisterLayout l;
+    l.objectName = QStringLiteral("TFPlural");
+    l.title = QStringLiteral("Работа по совместительству");
+    l.helpContext = kHelpContext;
+    l.intervalLabel = QStringLiteral("Выбирать данные за период:   с");
+    l.columns = kTitles;
+    l.addButton = QStringLiteral("Добавить запись");
+    l.editButton = QStringLiteral("Редактировать");
+    l.deleteButton = QStringLiteral("Удалить запись");
+    l.menu = QStringLiteral("Совместительство");
+    l.addCommand = QStringLiteral("Добавить запись");
+    l.deleteCommand = QStringLiteral("Удалить запись");
+    l.findCommand = QStringLiteral("Найти данные сотрудника");
+    l.findTitle = QStringLiteral("Поиск");
+    l.listing = QStringLiteral("выборке работы по совместительству");
+    l.deleting = QStringLiteral("удалении работы по совместительству");
+    l.finding = QStringLiteral("поиске работы по совместительству");
+    l.openOnlyToEdit = true;
+    return l;
+}
 
-    auto *details = new QWidget(this);
-    auto *dv = new QVBoxLayout(details);
-    dv->setContentsMargins(0, 0, 0, 0);
-    table_ = grid(details, kTitles);
-    table_->setEditTriggers(edit ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                       | QAbstractItemView::SelectedClicked
-                                 : QAbstractItemView::NoEditTriggers);
-    dv->addWidget(table_, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *add = navButton(details, buttons, QStringLiteral("Добавить запись"));
-    auto *change = navButton(details, buttons, QStringLiteral("Редактировать"));
-    auto *remove = navButton(details, buttons, QStringLiteral("Удалить запись"));
-    buttons->addStretch(1);
-    report_ = navButton(details, buttons, QStringLiteral(" Отчет "));
-    auto *exit = navButton(details, buttons, QStringLiteral(" Выход "));
-    dv->addLayout(buttons);
-    browser_->setDetails(details);
-    for (QPushButton *b : {add, change, remove})
-        b->setEnabled(edit);
+} // namespace
+
+TFPlural::TFPlural(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui, QWidget *parent)
+    : RegisterWindow(s, tree, ui, secondJobRegister(), deviations::SecondJobService(s).canEdit(), parent), svc_(s)
+{
+    QWidget *details = table_->parentWidget();
+    buttons_->addStretch(1);
+    report_ = navButton(details, buttons_, QStringLiteral(" Отчет "));
+    auto *exit = navButton(details, buttons_, QStringLiteral(" Выход "));
     report_->setVisible(s_.keeper.hasRight(u'R'));
-
-    QMenu *menu = menuBar->addMenu(QStringLiteral("Совместительство"));
-    QAction *aAdd = menu->addAction(QStringLiteral("Добавить запись"), this, &TFPlural::addRegistration);
-    QAction *aDel = menu->addAction(QStringLiteral("Удалить запись"), this, &TFPlural::deleteRegistration);
-    QAction *aFind = menu->addAction(QStringLiteral("Найти данные сотрудника"), this, &TFPlural::findRegistrations);
-    aFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    aAdd->setEnabled(edit);
-    aDel->setEnabled(edit);
-    QMenu *search = menuBar->addMenu(QStringLiteral("Поиск"));
-    search->addActions(browser_->commands());
-    addActions(browser_->commands());
-    addAction(aFind);
-
-    connect(add, &QPushButton::clicked, this, &TFPlural::addRegistration);
-    connect(change, &QPushButton::clicked, this, &TFPlural::editRegistration);
-    connect(remove, &QPushButton::clicked, this, &TFPlural::deleteRegistration);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     connect(report_, &QPushButton::clicked, this, [this] {
         TFPluralRep w(s_, {}, ui_, this, browser_->currentDepartment());
         w.exec();
     });
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this, edit] {
-        if (edit)
-            editRegistration();
-    });
     connect(table_, &QTableWidget::cellChanged, this, &TFPlural::commentEdited);
-    connect(browser_, &DepEmployeeBrowser::employeeChanged, this, [this] { load(); });
-    connect(browser_, &DepEmployeeBrowser::intervalChanged, this, [this] { load(); });
-
-    runWindow_ = [this](int userId, std::optional<Moment> day, qint64 current) {
+    setWindowRunner([this](int userId, std::optional<Moment> day, qint64 current) {
         TFPluralEmp w(s_, ui_, userId, day, this);
         if (current)
             w.selectRegistration(current);
         w.exec();
         return std::make_pair(w.changed(), w.currentCode());
-    };
-    askMonth_ = [this] { return askEmployeeMonth(s_, QStringLiteral("Поиск"), ui_, this); };
+    });
     load();
 }
 
 TFPlural::~TFPlural() = default;
 
-void TFPlural::load(qint64 keep)
+void TFPlural::readRows(int userId, const deviations::ViewInterval &view)
 {
-    rows_.clear();
-    const auto employee = browser_->currentEmployee();
-    if (employee) {
-        const deviations::ViewInterval view = browser_->interval();
-        guarded(ui_, QStringLiteral("выборке работы по совместительству"),
-                [&] { rows_ = svc_.list(employee->userId, view.begin(), view.end()); });
-    }
-    const bool edit = svc_.canEdit();
-    filling_ = true;
-    table_->setRowCount(int(rows_.size()));
-    int current = rows_.empty() ? -1 : int(rows_.size()) - 1;
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        fill(table_, i, rows_[size_t(i)], edit);
-        if (keep && rows_[size_t(i)].code == keep)
-            current = i;
-    }
-    if (current >= 0)
-        table_->setCurrentCell(current, 0);
-    filling_ = false;
+    rows_ = svc_.list(userId, view.begin(), view.end());
 }
 
-std::optional<SecondJob> TFPlural::current() const
+RegisterWindow::RowKey TFPlural::rowKey(int row) const
 {
-    const int r = table_->currentRow();
-    if (r < 0 || r >= int(rows_.size()))
-        return std::nullopt;
-    return rows_[size_t(r)];
+    const SecondJob &j = rows_[size_t(row)];
+    return {j.code, j.userId, j.dat};
 }
 
-void TFPlural::addRegistration()
+void TFPlural::showRow(int row, bool editable)
 {
-    const auto employee = browser_->currentEmployee();
-    if (!employee || !svc_.canEdit())
-        return;
-    const auto [changed, code] = runWindow_(employee->userId, s_.clock->today(), 0);
-    if (changed)
-        load(code);
+    fill(table_, row, rows_[size_t(row)], editable);
 }
 
-void TFPlural::editRegistration()
+std::optional<qint64> TFPlural::firstInMonth(int userId, Moment month)
 {
-    const auto j = current();
-    if (!j || !svc_.canEdit())
-        return;
-    const auto [changed, code] = runWindow_(j->userId, j->dat, j->code);
-    load(changed && code ? code : j->code);
-}
-
-void TFPlural::deleteRegistration()
-{
-    const auto j = current();
-    if (!j)
-        return;
-    guarded(ui_, QStringLiteral("удалении работы по совместительству"), [&] {
-        if (svc_.remove(j->code, ui_))
-            load();
-    });
-}
-
-void TFPlural::findRegistrations()
-{
-    const auto answer = askMonth_();
-    if (!answer)
-        return;
-    guarded(ui_, QStringLiteral("поиске работы по совместительству"), [&] {
-        const auto where = deviations::locateMonth(s_, answer->userId, answer->month, browser_->interval());
-        if (!browser_->selectDepartment(where.department) || !browser_->selectEmployee(answer->userId))
-            throw UserError(deviations::kEmployeeNotFound);
-        const auto first = svc_.firstInMonth(answer->userId, answer->month);
-        load(first ? first->code : 0);
-    });
+    const auto first = svc_.firstInMonth(userId, month);
+    return first ? std::optional<qint64>(first->code) : std::nullopt;
 }
 
 void TFPlural::commentEdited(int row, int column)
@@ -474,9 +257,7 @@ void TFPlural::commentEdited(int row, int column)
     const QTableWidgetItem *it = table_->item(row, column);
     j.reason = it ? it->text() : QString();
     const bool ok = guarded(ui_, QStringLiteral("сохранении работы по совместительству"), [&] { svc_.save(j); });
-    const qint64 keep = ok ? j.code : rows_[size_t(row)].code;
-    QMetaObject::invokeMethod(
-        this, [this, keep] { load(keep); }, Qt::QueuedConnection);
+    reloadLater(ok ? j.code : rows_[size_t(row)].code);
 }
 
 // ---- the timesheet window

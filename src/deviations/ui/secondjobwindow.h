@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "deviations/secondjob.h"
 #include "deviations/ui/leavepasswidgets.h"
+#include "deviations/ui/registerwindow.h"
 
 #include <QDialog>
 
@@ -28,101 +29,69 @@ class QTableWidget;
 
 namespace tabu::ui {
 
-class DateField;
-class DepEmployeeBrowser;
-
 // "Работа по совместительству сотрудника ...": the main job's stored day, the
 // registrations of the accounting date with their editor, and the day's door events.
-class TFPluralEmp : public QDialog {
+class TFPluralEmp : public RegisterDayWindow {
     Q_OBJECT
 public:
     TFPluralEmp(core::Session &s, Interaction &ui, int userId, std::optional<Moment> day, QWidget *parent = nullptr);
 
-    bool changed() const { return changed_; }
-    qint64 currentCode() const;
-    void selectRegistration(qint64 code);
+    void addRegistration() override;
+    bool saveRegistration() override;
 
-    void setDay(std::optional<Moment> day);
-    void addRegistration();
-    bool saveRegistration();
-    void deleteRegistration();
-    void cancelEdit();
-
-    DateField *dayField() const { return day_; }
-    QLabel *scheduleTitle() const { return scheduleTitle_; }
-    QLabel *scheduleText() const { return scheduleText_; }
-    QLabel *registrationsTitle() const { return registrationsTitle_; }
-    QTableWidget *registrations() const { return table_; }
-    DateTimeFields *beginFields() const { return begin_; }
-    DateTimeFields *endFields() const { return end_; }
     QCheckBox *eveningBox() const { return even_; }
     QCheckBox *nightBox() const { return night_; }
-    QLineEdit *reasonEdit() const { return reason_; }
-    DoorEventsPanel *events() const { return events_; }
 
 private:
-    void reload(qint64 keep);
-    void showCurrent();
+    void clearRows() override { rows_.clear(); }
+    void readDay(int userId, Moment day) override { rows_ = svc_.forDay(userId, day); }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 codeAt(int row) const override { return rows_[size_t(row)].code; }
+    void showRow(int row) override;
+    void showInEditor(int row) override { toEditor(row >= 0 ? rows_[size_t(row)] : deviations::SecondJob{}); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    void dayCleared() override { toEditor(deviations::SecondJob{}); }
     deviations::SecondJob fromEditor() const;
     void toEditor(const deviations::SecondJob &j);
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::SecondJobService svc_;
-    int userId_;
-    std::optional<Moment> dayValue_;
     std::vector<deviations::SecondJob> rows_;
     deviations::SecondJob editing_;
-    bool changed_ = false;
-    DateField *day_;
-    QLabel *scheduleTitle_, *scheduleText_, *registrationsTitle_;
-    QTableWidget *table_;
-    DateTimeFields *begin_, *end_;
     QCheckBox *even_, *night_;
-    QLineEdit *reason_;
-    DoorEventsPanel *events_;
 };
 
 // "Работа по совместительству": the register.
-class TFPlural : public QDialog {
+class TFPlural : public RegisterWindow {
     Q_OBJECT
 public:
     TFPlural(core::Session &s, const std::vector<core::DepartmentNode> &tree, Interaction &ui,
              QWidget *parent = nullptr);
     ~TFPlural() override;
 
-    DepEmployeeBrowser *browser() const { return browser_; }
     QTableWidget *registrations() const { return table_; }
     const std::vector<deviations::SecondJob> &rows() const { return rows_; }
     QPushButton *reportButton() const { return report_; }
 
-    using WindowRunner = std::function<std::pair<bool, qint64>(int userId, std::optional<Moment> day, qint64 current)>;
-    void setWindowRunner(WindowRunner r) { runWindow_ = std::move(r); }
-    using MonthAsker = std::function<std::optional<EmployeeMonth>()>;
-    void setMonthAsker(MonthAsker a) { askMonth_ = std::move(a); }
+    using WindowRunner = DayWindowRunner;
+    void setWindowRunner(WindowRunner r) { setDayWindowRunner(std::move(r)); }
 
-    void load(qint64 keep = 0);
-    void addRegistration();
-    void editRegistration();
-    void deleteRegistration();
-    void findRegistrations();
     // Only the comment is changed in the list; it goes through the same save rules and
     // protocol record as a registration saved in the second-job window.
     void commentEdited(int row, int column);
 
 private:
-    std::optional<deviations::SecondJob> current() const;
+    void clearRows() override { rows_.clear(); }
+    void readRows(int userId, const deviations::ViewInterval &view) override;
+    int rowCount() const override { return int(rows_.size()); }
+    RowKey rowKey(int row) const override;
+    void showRow(int row, bool editable) override;
+    bool canEdit() const override { return svc_.canEdit(); }
+    bool removeRegistration(qint64 code) override { return svc_.remove(code, ui_); }
+    std::optional<qint64> firstInMonth(int userId, Moment month) override;
 
-    core::Session &s_;
-    Interaction &ui_;
     deviations::SecondJobService svc_;
-    DepEmployeeBrowser *browser_;
-    QTableWidget *table_;
     QPushButton *report_;
     std::vector<deviations::SecondJob> rows_;
-    bool filling_ = false;
-    WindowRunner runWindow_;
-    MonthAsker askMonth_;
 };
 
 // "Табель на совместительство": the month, a department or an employee, the contour.
