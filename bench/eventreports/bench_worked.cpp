@@ -9,13 +9,15 @@
 // Every employee has a planned day 08:00-17:00 and 4 to 12 door events on each day.
 // Runs on SQLite, and on PostgreSQL when TABULON_TEST_PG names a server. Prints the
 // median of several runs and the ratio to the baseline.
-//   build-dir/bench/eventreports/bench_worked [--employees N] [--runs R]
+//   build-dir/bench/eventreports/bench_worked [--employees N] [--runs R] [--out FOLDER]
 
 #include "eventreports/worked.h"
 #include "monthworld.h"
 #include "xlsx/writer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ using namespace tabu::bench;
 
 namespace {
 
-void runEngine(db::Engine e, int employees, int runs)
+void runEngine(db::Engine e, int employees, int runs, const QString &out)
 {
     MonthWorld world(e, employees);
     core::Session &s = world.session;
@@ -54,6 +56,11 @@ void runEngine(db::Engine e, int employees, int runs)
             rep.push_back(w);
         }
     }
+    if (!out.isEmpty()) {
+        const QString kept = QDir(out).filePath(QStringLiteral("worked-%1.xlsx").arg(test::engineName(e)));
+        QFile::remove(kept);
+        QFile::copy(world.filePath("worked.xlsx"), kept);
+    }
     const double mb = median(base);
     std::printf("  baseline (daily calculation of the month): %.0f ms\n", mb);
     std::printf("  worked-time report:                        %.0f ms, ratio %.2f\n", median(rep), median(rep) / mb);
@@ -64,8 +71,8 @@ void runEngine(db::Engine e, int employees, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const BenchOptions o = benchOptions(app.arguments(), {3000, 3});
+    const BenchOptions o = benchOptions(app.arguments(), {3000, 3, {}});
     for (db::Engine e : test::testEngines())
-        runEngine(e, o.employees, o.runs);
+        runEngine(e, o.employees, o.runs, o.out);
     return 0;
 }
