@@ -80,7 +80,7 @@ void runEngine(db::Engine e, int employees, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const BenchOptions o = benchOptions(app.arguments(), {1000, 3});
+    const BenchOptions o = benchOptions(app.arguments(), {1000, 3, {}});
     for (db::Engine e : test::testEngines())
         runEngine(e, o.employees, o.runs);
     return 0;

@@ -113,6 +113,8 @@ BenchOptions benchOptions(const QStringList &a, BenchOptions o)
             o.employees = a[i + 1].toInt();
         else if (a[i] == u"--runs")
             o.runs = std::max(1, a[i + 1].toInt());
+        else if (a[i] == u"--out")
+            o.out = a[i + 1];
     }
     return o;
 }

@@ -44,10 +44,12 @@ private:
 
 double median(std::vector<double> v);
 
-// --employees N and --runs R of the command line, with the given defaults.
+// --employees N, --runs R and --out FOLDER of the command line, with the given defaults.
+// --out FOLDER keeps a copy of each engine's last workbook there (to compare builds).
 struct BenchOptions {
     int employees = 1000;
     int runs = 3;
+    QString out;
 };
 BenchOptions benchOptions(const QStringList &args, BenchOptions defaults);
 

@@ -157,15 +157,53 @@ std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment 
     return out;
 }
 
+namespace {
+
+// Appends n in decimal, at least `width` digits with leading zeros (n >= 0).
+char *putNumber(char *p, int64_t n, int width)
+{
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k < width)
+        digits[k++] = '0';
+    while (k > 0)
+        *p++ = digits[--k];
+    return p;
+}
+
+// "h:nn" (hourWidth 1) or "hh:nn" (hourWidth 2) of a count of minutes that is not negative.
+// Reports format tens of thousands of these; a plain digit loop spares QString::arg.
+QString clockText(int64_t minutes, int hourWidth)
+{
+    char buf[32];
+    char *p = putNumber(buf, minutes / 60, hourWidth);
+    *p++ = ':';
+    p = putNumber(p, minutes % 60, 2);
+    return QString::fromLatin1(buf, p - buf);
+}
+
+} // namespace
+
 QString hmm(Moment t)
 {
-    return QStringLiteral("%1:%2").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return clockText(int64_t(t.hour()) * 60 + t.minute(), 1);
 }
 
 QString hhmm(Duration d)
 {
     const int64_t m = d.wholeMinutes();
-    return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+    if (m < 0) // as QString::arg writes negative parts
+        return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+    return clockText(m, 2);
+}
+
+QString hoursMinutes(int64_t minutes)
+{
+    return clockText(std::max<int64_t>(0, minutes), 1);
 }
 
 } // namespace tabu::eventreports

@@ -77,5 +77,6 @@ std::vector<PersonItem> peopleOf(core::Session &s, int dep, Moment from, Moment 
 // Times as the reports show them.
 QString hmm(Moment t);      // "h:nn"
 QString hhmm(Duration d);   // "hh:nn"
+QString hoursMinutes(int64_t minutes); // "h:nn" of a count of minutes, 0:00 below zero
 
 } // namespace tabu::eventreports

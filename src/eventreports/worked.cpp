@@ -38,11 +38,32 @@ double hours(Duration d)
     return double(d.wholeMinutes()) / 60.0;
 }
 
-QString hm(Duration d)
-{
-    const int64_t m = std::max<int64_t>(0, d.wholeMinutes());
-    return QStringLiteral("%1:%2").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
-}
+// "h:nn" texts of the detail lines. A month of a large department repeats a few hundred
+// values in tens of thousands of lines; each value is made once and the lines share it.
+class ClockTexts {
+public:
+    const QString &minutes(int64_t m)
+    {
+        m = std::max<int64_t>(0, m);
+        if (m >= kCached) {
+            spare_ = hoursMinutes(m);
+            return spare_;
+        }
+        if (texts_.empty())
+            texts_.resize(kCached);
+        QString &t = texts_[size_t(m)];
+        if (t.isNull())
+            t = hoursMinutes(m);
+        return t;
+    }
+    const QString &duration(Duration d) { return minutes(d.wholeMinutes()); }
+    const QString &timeOfDay(Moment t) { return minutes(int64_t(t.hour()) * 60 + t.minute()); }
+
+private:
+    static constexpr int64_t kCached = 48 * 60;
+    std::vector<QString> texts_;
+    QString spare_;
+};
 
 QString dateText(Moment d)
 {
@@ -135,24 +156,34 @@ DayClass classify(const timesheet::DayContext &ctx, const EmployeeDayInput &in, 
     return c;
 }
 
-QStringList detailLine(Lang lang, const QString &depName, const EmployeeDayView &v, const DayClass &c)
+// What the detail lines of a report share: the language's words and the texts of times.
+struct DetailTexts {
+    explicit DetailTexts(Lang lang) : notFound(text(lang, kNotFound)), yes(text(lang, kYes)) {}
+    QString notFound, yes;
+    ClockTexts clock;
+};
+
+QStringList detailLine(DetailTexts &t, const QString &depName, const QString &date, const QString &shortFio,
+                       const EmployeeDayView &v, const DayClass &c)
 {
     const EmployeeDayOutcome &out = v.out;
     const timesheet::DayResult *res = out.analysis ? &out.analysis->result : nullptr;
     const Moment firstIn = res ? res->FIn : Moment();
     const Moment lastOut = res ? res->LOut : Moment();
     const Duration delta = out.fact.dur - out.plan.dur;
+    ClockTexts &k = t.clock;
     QStringList l;
     l.reserve(19);
-    l << depName << dateText(v.day.ctx.DR) << v.in.tabn << shortName(v.in.fio) << hmm(out.plan.in)
-      << (firstIn.isZero() ? QString() : hmm(firstIn)) << (c.late > Duration() ? hm(c.late) : QString())
-      << hmm(out.plan.out) << (lastOut.isZero() ? (c.exitMissing ? text(lang, kNotFound) : QString()) : hmm(lastOut))
-      << (c.away > Duration() ? hm(c.away) : QString()) << hm(out.plan.br)
-      << (c.missed ? QString() : hm(out.fact.br)) << (c.dinner > Duration() ? hm(c.dinner) : QString())
-      << (c.missed ? text(lang, kYes) : QString()) << hm(out.plan.dur) << hm(out.fact.dur)
-      << (delta < Duration() ? u'-' + hm(Duration() - delta) : hm(delta))
-      << (out.fact.ov > Duration() ? hm(out.fact.ov) : QString())
-      << (out.fact.ov2 > Duration() ? hm(out.fact.ov2) : QString());
+    l << depName << date << v.in.tabn << shortFio << k.timeOfDay(out.plan.in)
+      << (firstIn.isZero() ? QString() : k.timeOfDay(firstIn)) << (c.late > Duration() ? k.duration(c.late) : QString())
+      << k.timeOfDay(out.plan.out)
+      << (lastOut.isZero() ? (c.exitMissing ? t.notFound : QString()) : k.timeOfDay(lastOut))
+      << (c.away > Duration() ? k.duration(c.away) : QString()) << k.duration(out.plan.br)
+      << (c.missed ? QString() : k.duration(out.fact.br)) << (c.dinner > Duration() ? k.duration(c.dinner) : QString())
+      << (c.missed ? t.yes : QString()) << k.duration(out.plan.dur) << k.duration(out.fact.dur)
+      << (delta < Duration() ? u'-' + k.duration(Duration() - delta) : k.duration(delta))
+      << (out.fact.ov > Duration() ? k.duration(out.fact.ov) : QString())
+      << (out.fact.ov2 > Duration() ? k.duration(out.fact.ov2) : QString());
     return l;
 }
 
@@ -270,6 +301,7 @@ WorkedReport WorkedService::build(const WorkedRequest &r)
         }
     };
 
+    DetailTexts detailTexts(rep.lang);
     for (int dep : deps) {
         int level = 0;
         for (int a : tree.ancestors(dep))
@@ -288,9 +320,15 @@ WorkedReport WorkedService::build(const WorkedRequest &r)
             rep.rows.push_back(std::move(h));
         }
 
-        std::map<int, WorkedRow> people;
+        struct Person {
+            WorkedRow row;
+            QString fio, shortFio; // the name the short form was made from
+        };
+        std::map<int, Person> people;
         std::vector<int> order;
         QSet<QString> seenErrors;
+        Moment date;
+        QString dateShown;
         forEachEmployeeDay(
             s_, dep, r.from.startOfDay(), r.to.startOfDay(), std::nullopt,
             [&](const EmployeeDayView &v) {
@@ -304,7 +342,7 @@ WorkedReport WorkedService::build(const WorkedRequest &r)
                 if (v.out.leftOut)
                     return;
                 auto [it, fresh] = people.try_emplace(v.in.userId);
-                WorkedRow &row = it->second;
+                WorkedRow &row = it->second.row;
                 if (fresh) {
                     order.push_back(v.in.userId);
                     row.kind = WorkedRow::Employee;
@@ -318,12 +356,22 @@ WorkedReport WorkedService::build(const WorkedRequest &r)
                 if (!c.counted)
                     return;
                 addTo(row.values, c.v);
-                if (c.deviation && r.detail)
-                    rep.details.push_back(detailLine(rep.lang, depName, v, c));
+                if (c.deviation && r.detail) {
+                    Person &p = it->second;
+                    if (p.shortFio.isNull() || p.fio != v.in.fio) {
+                        p.fio = v.in.fio;
+                        p.shortFio = shortName(v.in.fio);
+                    }
+                    if (dateShown.isNull() || date != v.day.ctx.DR) {
+                        date = v.day.ctx.DR;
+                        dateShown = dateText(date);
+                    }
+                    rep.details.push_back(detailLine(detailTexts, depName, dateShown, p.shortFio, v, c));
+                }
             },
             adjust);
         for (int id : order) {
-            WorkedRow &row = people[id];
+            WorkedRow &row = people[id].row;
             const double delta = row.values[WFact] - row.values[WPlan];
             row.values[WDelta] = std::abs(delta) > 0.001 ? delta : 0;
             WorkedValues sum = row.values;

@@ -32,6 +32,9 @@ constexpr double kMsPerDay = 86'400'000.0;
 // from being read back as an escaped character.
 QByteArray cellText(const QString &text)
 {
+    // Nearly every text is short and free of "_x": it goes to UTF-8 as it stands.
+    if (text.size() <= kMaxTextLength && !text.contains(u"_x"))
+        return text.toUtf8();
     auto escape = [](const QString &t) {
         if (!t.contains(u"_x"))
             return t;

@@ -34,6 +34,26 @@ TEST(ShortName, InitialsOnlyForPartsThatExist)
         EXPECT_EQ(shortName(fio), expected) << fio.toStdString();
 }
 
+TEST(ClockTexts, HoursAndMinutesAsTheReportsWriteThem)
+{
+    const Moment day = Moment::date(2024, 3, 12);
+    const std::tuple<Moment, QString> moments[] = {
+        {day, "0:00"}, {day + Duration::minutes(9 * 60 + 5), "9:05"}, {day + Duration::minutes(23 * 60 + 59), "23:59"},
+    };
+    for (const auto &[m, expected] : moments)
+        EXPECT_EQ(hmm(m), expected) << expected.toStdString();
+    const std::tuple<int64_t, QString, QString> durations[] = {
+        {0, "00:00", "0:00"},         {7, "00:07", "0:07"},        {60, "01:00", "1:00"},
+        {605, "10:05", "10:05"},      {2879, "47:59", "47:59"},    {2880, "48:00", "48:00"},
+        {100 * 60 + 1, "100:01", "100:01"},
+    };
+    for (const auto &[minutes, twoDigits, short_] : durations) {
+        EXPECT_EQ(hhmm(Duration::minutes(minutes)), twoDigits) << minutes;
+        EXPECT_EQ(hoursMinutes(minutes), short_) << minutes;
+    }
+    EXPECT_EQ(hoursMinutes(-65), "0:00");
+}
+
 TEST(LevelTotals, ClosesDeepestFirstAndCarriesIntoAncestors)
 {
     // A(0) > B(1) > C(2) > E(3), then D(1): E, C, B close before D; D and A at the end.
