@@ -131,6 +131,16 @@ private:
     int64_t ms_ = 0;
 };
 
+// A duration kept in a date-time column of a stored day. The calculation keeps it on the day
+// it belongs to (the day plus the duration); rows written by hand or by older versions keep it
+// on the zero date. Both read as the same duration; an empty column is no time.
+inline Duration storedDuration(const std::optional<Moment> &stored, Moment day)
+{
+    if (!stored)
+        return Duration();
+    return *stored >= day ? *stored - day : Duration::ms(stored->msecs());
+}
+
 // Calendar helpers on plain numbers.
 bool isLeapYear(int y);
 int daysInMonth(int y, int m); // 0 for an invalid month

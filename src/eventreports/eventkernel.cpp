@@ -29,7 +29,7 @@ bool canMakeReports(const core::Session &s)
 void requireReportRight(const core::Session &s)
 {
     if (!canMakeReports(s))
-        throw UserError(QStringLiteral("Нет прав на формирование отчетов!"));
+        throw UserError(QStringLiteral("Нет права на формирование отчетов!"));
 }
 
 void requireDepartment(const core::Session &s, int dep)

@@ -28,9 +28,9 @@ constexpr Text kBalance{"баланс", "баланс"};
 // The heading of the messages is the same whatever the report language.
 constexpr Text kErrors{"Список ошибок при построении отчета", nullptr};
 
-double hoursOf(const std::optional<Moment> &m)
+double hoursOf(const std::optional<Moment> &m, Moment day)
 {
-    return m ? double(Duration::ms(m->msecs()).wholeMinutes()) / 60.0 : 0.0;
+    return double(storedDuration(m, day).wholeMinutes()) / 60.0;
 }
 
 QString monthYear(Lang lang, int month, int year)
@@ -126,8 +126,8 @@ OvertimeReport OvertimeService::build(const OvertimeRequest &r)
         const int month = day.month();
         OvertimeLine &line = byUser[user];
         OvertimeDay d;
-        d.plan = hoursOf(q.moment(2));
-        d.fact = hoursOf(q.moment(3));
+        d.plan = hoursOf(q.moment(2), day);
+        d.fact = hoursOf(q.moment(3), day);
         d.absence = int(q.integer(4));
         const auto n = norms.find(month);
         d.norm = n == norms.end() ? 0.0 : n->second[day.day() - 1];

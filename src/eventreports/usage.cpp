@@ -88,10 +88,7 @@ constexpr int kDayTotalRows[] = {11, 12, 14, 16, 17, 18, 19, 20, 21, 22};
 // the duration.
 double hoursOf(const std::optional<Moment> &m, Moment day)
 {
-    if (!m)
-        return 0.0;
-    const Duration d = *m >= day ? *m - day : Duration::ms(m->msecs());
-    return double(d.wholeMinutes()) / 60.0;
+    return double(storedDuration(m, day).wholeMinutes()) / 60.0;
 }
 
 bool covers(const HistoryRow &h, Moment day)

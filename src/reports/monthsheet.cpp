@@ -20,11 +20,6 @@ const QStringList kTypeColumns = {QStringLiteral("CODE"),  QStringLiteral("NAIM_
                                   QStringLiteral("WTIME"), QStringLiteral("WDAY"),   QStringLiteral("PDAY"),
                                   QStringLiteral("INREP")};
 
-Duration since(const std::optional<Moment> &m, Moment day)
-{
-    return m ? *m - day : Duration();
-}
-
 bool flag(const QVariant &v)
 {
     return v.toString().trimmed() == u"1";
@@ -211,22 +206,22 @@ void readDays(core::Session &s, int timesheet, const MonthSheetRequest &r, std::
         d.date = q.moment(2).value_or(Moment()).startOfDay();
         d.day = d.date.day();
         const Moment D = d.date;
-        d.planWork = since(q.moment(3), D);
+        d.planWork = storedDuration(q.moment(3), D);
         d.planArrive = q.moment(4).value_or(D);
         d.planLeave = q.moment(5).value_or(D);
-        d.planBreak = since(q.moment(6), D);
-        d.planNight = since(q.moment(7), D);
-        d.planEvening = since(q.moment(8), D);
-        d.planHoliday = since(q.moment(9), D);
-        d.factWork = since(q.moment(10), D);
+        d.planBreak = storedDuration(q.moment(6), D);
+        d.planNight = storedDuration(q.moment(7), D);
+        d.planEvening = storedDuration(q.moment(8), D);
+        d.planHoliday = storedDuration(q.moment(9), D);
+        d.factWork = storedDuration(q.moment(10), D);
         d.factArrive = q.moment(11).value_or(D);
         d.factLeave = q.moment(12).value_or(D);
-        d.factBreak = since(q.moment(13), D);
-        d.factNight = since(q.moment(14), D);
-        d.factEvening = since(q.moment(15), D);
-        d.factOver = since(q.moment(16), D);
-        d.factOrder = since(q.moment(17), D);
-        d.factHoliday = since(q.moment(18), D);
+        d.factBreak = storedDuration(q.moment(13), D);
+        d.factNight = storedDuration(q.moment(14), D);
+        d.factEvening = storedDuration(q.moment(15), D);
+        d.factOver = storedDuration(q.moment(16), D);
+        d.factOrder = storedDuration(q.moment(17), D);
+        d.factHoliday = storedDuration(q.moment(18), D);
         d.absence = int(q.integer(19));
         out.back().days.push_back(d);
         ++pending;

@@ -241,7 +241,7 @@ TEST_P(EventReports, ViolatorRefusals)
     EXPECT_EQ(refusal([&] { svc.summary(w->day, w->day.addDays(-1), dep); }), "Некорректно определён период!");
     w->session.keeper.rights = "S";
     EXPECT_FALSE(svc.canMake());
-    EXPECT_EQ(refusal([&] { svc.summary(w->day, w->day, dep); }), "Нет прав на формирование отчетов!");
+    EXPECT_EQ(refusal([&] { svc.summary(w->day, w->day, dep); }), "Нет права на формирование отчетов!");
 }
 
 TEST_P(EventReports, SummaryCountsPerDepartmentWithTotals)

@@ -43,14 +43,18 @@ protected:
         // 11th an hour over; 12th sick (left out); 13th on an absence counted as work;
         // 14th his own day off on a sick-leave type that does not apply on days off: the
         // norm of 8 counts against him.
-        for (const Day d : {Day{11, 8, 9, 0}, Day{12, 8, 0, 3}, Day{13, 8, 0, 5}, Day{14, 0, 0, 3}})
+        // The 11th is stored as the calculation stores it (on its day), the others on the
+        // zero date; both must read as the same hours.
+        for (const Day d : {Day{11, 8, 9, 0}, Day{12, 8, 0, 3}, Day{13, 8, 0, 5}, Day{14, 0, 0, 3}}) {
+            const Moment base = d.day == 11 ? Moment::date(2024, 3, d.day) : Moment::onZeroDate(Duration());
             db::Query(t, "insert into TABU_TSHEETDAYS (COD_TS, USER_ID, DAT, PlanWorkTime, FactWorkTime, COD_ABS) "
                          "values (1, 31, :d, :p, :f, :a)")
                 .bind(":d", Moment::date(2024, 3, d.day))
-                .bind(":p", Moment::onZeroDate(Duration::hours(d.plan)))
-                .bind(":f", Moment::onZeroDate(Duration::hours(d.fact)))
+                .bind(":p", base + Duration::hours(d.plan))
+                .bind(":f", base + Duration::hours(d.fact))
                 .bind(":a", d.abs)
                 .exec();
+        }
     }
     std::unique_ptr<DayWorld> w;
 };
