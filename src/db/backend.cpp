@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <list>
 
 namespace tabu::db::detail {
 
@@ -39,15 +43,90 @@ QByteArray textOf(const QVariant &v)
 
 // ---------------------------------------------------------------- SQLite
 
+// Prepared SQLite statements that are not in use, kept by their text for the next
+// statement with the same text: a department day runs the same few dozen statements
+// every time, and compiling them is a good part of the cost of a short one. Only one
+// idle copy of a text is kept, and only the most recently used kInSqliteCache texts.
+class SqlitePool {
+public:
+    explicit SqlitePool(sqlite3 *db) : db_(db) {}
+    ~SqlitePool() { clear(); }
+
+    sqlite3 *db() const { return db_; }
+
+    sqlite3_stmt *take(const QByteArray &sql)
+    {
+        const auto it = index_.find(sql);
+        if (it == index_.end())
+            return nullptr;
+        sqlite3_stmt *stmt = it.value()->second;
+        order_.erase(it.value());
+        index_.erase(it);
+        return stmt;
+    }
+
+    // Gives a statement back (reset, no values bound); finalizes it when the pool is
+    // closed or already holds that text.
+    void give(const QByteArray &sql, sqlite3_stmt *stmt)
+    {
+        if (!db_ || index_.contains(sql)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        order_.emplace_front(sql, stmt);
+        index_.insert(sql, order_.begin());
+        if (order_.size() > kInSqliteCache) {
+            sqlite3_finalize(order_.back().second);
+            index_.remove(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+    // Before the connection closes: every idle statement is finalized and statements
+    // still in use finalize themselves.
+    void close()
+    {
+        clear();
+        db_ = nullptr;
+    }
+
+private:
+    static constexpr size_t kInSqliteCache = 128;
+
+    void clear()
+    {
+        for (auto &[sql, stmt] : order_)
+            sqlite3_finalize(stmt);
+        order_.clear();
+        index_.clear();
+    }
+
+    sqlite3 *db_;
+    std::list<std::pair<QByteArray, sqlite3_stmt *>> order_; // most recently given first
+    QHash<QByteArray, std::list<std::pair<QByteArray, sqlite3_stmt *>>::iterator> index_;
+};
+
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(sqlite3 *db, const QString &sql) : db_(db), sql_(sql)
+    SqliteStatement(const std::shared_ptr<SqlitePool> &pool, const QString &sql)
+        : pool_(pool), db_(pool->db()), sql_(sql), text_(sql.toUtf8())
     {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK)
+        stmt_ = pool->take(text_);
+        if (!stmt_ && sqlite3_prepare_v2(db_, text_.constData(), int(text_.size()), &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+        }
     }
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+    ~SqliteStatement() override
+    {
+        if (!stmt_)
+            return;
+        if (stepped_)
+            sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        pool_->give(text_, stmt_);
+    }
 
     void bind(int position, const QVariant &v) override
     {
@@ -165,8 +244,10 @@ private:
         }
     }
 
+    std::shared_ptr<SqlitePool> pool_;
     sqlite3 *db_;
     QString sql_;
+    QByteArray text_;
     sqlite3_stmt *stmt_ = nullptr;
     bool stepped_ = false, pendingRow_ = false, onRow_ = false, done_ = false;
     long long changes_ = 0;
@@ -174,10 +255,11 @@ private:
 
 class SqliteBackend final : public Backend {
 public:
-    explicit SqliteBackend(sqlite3 *db) : db_(db) {}
+    explicit SqliteBackend(sqlite3 *db) : db_(db), pool_(std::make_shared<SqlitePool>(db)) {}
+    ~SqliteBackend() override { pool_->close(); }
     std::unique_ptr<Statement> prepare(const QString &sql, int) override
     {
-        return std::make_unique<SqliteStatement>(db_, sql);
+        return std::make_unique<SqliteStatement>(pool_, sql);
     }
     void exec(const QString &sql) override
     {
@@ -192,6 +274,7 @@ public:
 
 private:
     sqlite3 *db_;
+    std::shared_ptr<SqlitePool> pool_;
 };
 
 // ---------------------------------------------------------------- PostgreSQL
@@ -217,37 +300,124 @@ PgKind kindOf(Oid oid)
     }
 }
 
-class PgStatement final : public Statement {
+// Whether a statement may change the columns of a table or view: PostgreSQL refuses a
+// prepared select whose result columns changed since it was prepared.
+bool changesSchema(const QByteArray &sql)
+{
+    const QByteArray head = sql.trimmed().left(8).toLower();
+    return head.startsWith("create") || head.startsWith("alter") || head.startsWith("drop");
+}
+
+// The named prepared statements of one PostgreSQL connection, by text. A text is run
+// the first time as an unnamed statement (parsed, planned and run in one round trip);
+// a text run again is prepared under a name and then only bound and run, by any
+// statement object with that text, for as long as the connection lives: the same few
+// dozen statements of every department day are parsed once per connection. Only the
+// most recently used kPrepared texts keep their names.
+class PgRegistry {
 public:
-    PgStatement(PGconn *conn, const QString &sql, int params, int id)
-        : conn_(conn), sql_(sql), name_("tabu_s" + QByteArray::number(id)), values_(size_t(params)),
-          nulls_(size_t(params), true)
+    explicit PgRegistry(PGconn *conn) : conn_(conn) {}
+
+    PGconn *conn() const { return conn_; }
+    void close() { conn_ = nullptr; }
+
+    // The name of the prepared text, or empty when the text is new: it is remembered
+    // and run unnamed this time.
+    QByteArray nameFor(const QByteArray &sql, int params, const QString &text)
     {
-        PGresult *r = PQprepare(conn_, name_.constData(), sql.toUtf8().constData(), params, nullptr);
+        releasePending();
+        if (changesSchema(sql)) {
+            forgetAll();
+            return {};
+        }
+        if (auto it = prepared_.find(sql); it != prepared_.end()) {
+            it->lastUse = ++tick_;
+            return it->name;
+        }
+        if (!seen_.contains(sql)) {
+            if (seen_.size() >= kSeen)
+                seen_.clear();
+            seen_.insert(sql);
+            return {};
+        }
+        const QByteArray name = "tabu_s" + QByteArray::number(++counter_);
+        PGresult *r = PQprepare(conn_, name.constData(), sql.constData(), params, nullptr);
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         const QString msg = ok ? QString() : pgError(conn_, r);
         PQclear(r);
         if (!ok)
-            throw DbError(msg, sql_);
-    }
-    ~PgStatement() override
-    {
-        clear();
-        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR) {
-            PGresult *r = PQexec(conn_, ("deallocate " + name_).constData());
-            PQclear(r);
-        } else {
-            pendingDeallocate().append(name_);
-        }
+            throw DbError(msg, text);
+        seen_.remove(sql);
+        if (prepared_.size() >= kPrepared)
+            evictOldest();
+        prepared_.insert(sql, {name, ++tick_});
+        return name;
     }
 
-    // Statements that could not be released while a transaction was failing are
-    // released later by the next successful exec on the connection.
-    static QList<QByteArray> &pendingDeallocate()
+    // Statements run outside a statement object (schema changes among them).
+    void ranDirectly(const QByteArray &sql)
     {
-        static thread_local QList<QByteArray> names;
-        return names;
+        if (changesSchema(sql))
+            forgetAll();
+        releasePending();
     }
+
+private:
+    static constexpr qsizetype kPrepared = 256, kSeen = 4096;
+    struct Prepared {
+        QByteArray name;
+        quint64 lastUse = 0;
+    };
+
+    void evictOldest()
+    {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        pending_.append(oldest->name);
+        prepared_.erase(oldest);
+        releasePending();
+    }
+
+    void forgetAll()
+    {
+        for (const Prepared &p : std::as_const(prepared_))
+            pending_.append(p.name);
+        prepared_.clear();
+        seen_.clear();
+        releasePending();
+    }
+
+    // Names are released when the connection is not inside a failed transaction,
+    // where the server refuses every command but a rollback.
+    void releasePending()
+    {
+        if (pending_.isEmpty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+            return;
+        QByteArray sql;
+        for (const QByteArray &n : std::as_const(pending_))
+            sql += "deallocate " + n + ";";
+        pending_.clear();
+        PQclear(PQexec(conn_, sql.constData()));
+    }
+
+    PGconn *conn_;
+    int counter_ = 0;
+    quint64 tick_ = 0;
+    QHash<QByteArray, Prepared> prepared_;
+    QSet<QByteArray> seen_;
+    QList<QByteArray> pending_;
+};
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(const std::shared_ptr<PgRegistry> &registry, const QString &sql, int params)
+        : registry_(registry), sql_(sql), text_(sql.toUtf8()), params_(params), values_(size_t(params)),
+          nulls_(size_t(params), true)
+    {
+    }
+    ~PgStatement() override { clear(); }
 
     void bind(int position, const QVariant &v) override
     {
@@ -269,13 +439,19 @@ public:
     void exec() override
     {
         clear();
+        PGconn *conn = registry_->conn();
+        if (!conn)
+            throw DbError(QStringLiteral("Нет соединения с базой данных"), sql_);
         std::vector<const char *> ptrs(values_.size());
         for (size_t i = 0; i < values_.size(); ++i)
             ptrs[i] = nulls_[i] ? nullptr : values_[i].constData();
-        res_ = PQexecPrepared(conn_, name_.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
+        const QByteArray name = registry_->nameFor(text_, params_, sql_);
+        res_ = name.isEmpty()
+                   ? PQexecParams(conn, text_.constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0)
+                   : PQexecPrepared(conn, name.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
         const auto st = PQresultStatus(res_);
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            const QString msg = pgError(conn_, res_);
+            const QString msg = pgError(conn, res_);
             clear();
             throw DbError(msg, sql_);
         }
@@ -338,9 +514,10 @@ private:
         row_ = -1;
     }
 
-    PGconn *conn_;
+    std::shared_ptr<PgRegistry> registry_;
     QString sql_;
-    QByteArray name_;
+    QByteArray text_;
+    int params_;
     std::vector<QByteArray> values_;
     std::vector<bool> nulls_;
     PGresult *res_ = nullptr;
@@ -351,43 +528,37 @@ private:
 
 class PgBackend final : public Backend {
 public:
-    explicit PgBackend(PGconn *conn) : conn_(conn)
+    explicit PgBackend(PGconn *conn) : conn_(conn), registry_(std::make_shared<PgRegistry>(conn))
     {
         // Server notices ("... does not exist, skipping") are not for the user's terminal.
         PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+        // Statements stay prepared across uses; each run is still planned for its own
+        // values, as a statement prepared for one run is: a plan made once for any
+        // department could not use what it knows of one department's lists and days.
+        PQclear(PQexec(conn_, "set plan_cache_mode to force_custom_plan"));
     }
+    ~PgBackend() override { registry_->close(); }
     std::unique_ptr<Statement> prepare(const QString &sql, int params) override
     {
-        releasePending();
-        return std::make_unique<PgStatement>(conn_, sql, params, ++counter_);
+        return std::make_unique<PgStatement>(registry_, sql, params);
     }
     void exec(const QString &sql) override
     {
-        PGresult *r = PQexec(conn_, sql.toUtf8().constData());
+        const QByteArray text = sql.toUtf8();
+        PGresult *r = PQexec(conn_, text.constData());
         const auto st = PQresultStatus(r);
         const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
         const QString msg = ok ? QString() : pgError(conn_, r);
         PQclear(r);
         if (!ok)
             throw DbError(msg, sql);
-        releasePending();
+        registry_->ranDirectly(text);
     }
     QString placeholder(int position) const override { return u'$' + QString::number(position); }
 
 private:
-    void releasePending()
-    {
-        auto &pending = PgStatement::pendingDeallocate();
-        if (pending.isEmpty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
-            return;
-        const QList<QByteArray> names = pending;
-        pending.clear();
-        for (const QByteArray &n : names)
-            PQclear(PQexec(conn_, ("deallocate " + n).constData()));
-    }
-
     PGconn *conn_;
-    int counter_ = 0;
+    std::shared_ptr<PgRegistry> registry_;
 };
 
 } // namespace
