@@ -7,7 +7,8 @@ set -eu
 build=${1:?build directory}
 engine=${2:-SQLite}
 employees=${3:-10000}
-# KEEP=DIR keeps the profile there for callgrind_annotate.
+# KEEP=DIR keeps the profile there for callgrind_annotate; BENCH=PATH runs another build
+# of the benchmark (an older one, for a figure before a change).
 if [ -n "${KEEP:-}" ]; then
     out=$KEEP
     mkdir -p "$out"
@@ -16,7 +17,7 @@ else
     trap 'rm -rf "$out"' EXIT
 fi
 valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" \
-    "$build/bench/timesheet/bench_dayservice" --engine "$engine" --employees "$employees" --runs 1 --no-display \
+    "${BENCH:-$build/bench/timesheet/bench_dayservice}" --engine "$engine" --employees "$employees" --runs 1 --no-display \
     >"$out/bench.txt" 2>"$out/valgrind.txt"
 callgrind_annotate --inclusive=yes "$out/cg.out" >"$out/annotate.txt"
 # Both are called twice (one warming run and one counted run).
