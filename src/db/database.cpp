@@ -463,6 +463,22 @@ void Database::exec(const QString &sql)
 
 bool Database::tableExists(const QString &table) const
 {
+    // The same tables as the driver's list of tables (below), asked for by name: one
+    // short statement instead of reading every table's name. A department day asks
+    // for the registers each time.
+    if (engine() == Engine::SQLite || engine() == Engine::PostgreSQL) {
+        const QString sql =
+            engine() == Engine::SQLite
+                ? QStringLiteral("select count(*) from (select name from sqlite_master where type='table' union all "
+                                 "select name from sqlite_temp_master where type='table') "
+                                 "where name not like 'sqlite_%' and lower(name)=lower(:pName)")
+                : QStringLiteral("select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+                                 "on n.oid=c.relnamespace where c.relkind='r' and n.nspname='public' "
+                                 "and c.relname !~ '^Inv' and c.relname !~ '^pg_' and lower(c.relname)=lower(:pName)");
+        Query q(const_cast<Database &>(*this), sql);
+        q.bind(QStringLiteral(":pName"), table);
+        return q.scalar().toLongLong() > 0;
+    }
     const QStringList tables = qtConnection(connectionName_).tables(QSql::Tables);
     for (const QString &t : tables)
         if (t.compare(table, Qt::CaseInsensitive) == 0)
