@@ -1,6 +1,7 @@
 #include "db/backend.h"
 
 #include "base/errors.h"
+#include "db/database.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -15,7 +16,49 @@
 
 namespace tabu::db::detail {
 
+std::optional<Moment> Statement::moment(int column) const
+{
+    // Declared in database.h; the generic reading of any value.
+    return Database::fromStorage(value(column));
+}
+
+std::optional<std::optional<Moment>> momentFromAscii(const char *text, int length)
+{
+    // Stored date-times are at most "YYYY-MM-DD HH:MM:SS.zzzzzz" and some blanks.
+    constexpr int kLongest = 48;
+    if (length <= 0 || length > kLongest)
+        return std::nullopt;
+    char16_t wide[kLongest];
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return std::nullopt;
+        wide[i] = char16_t(c);
+    }
+    return Moment::parse(QStringView(wide, length));
+}
+
 namespace {
+
+// Binds a text to an SQLite statement: plain ASCII (date-times, numbers, codes) is
+// copied as it is, anything else converted to UTF-8 first.
+int bindSqliteText(sqlite3_stmt *stmt, int position, QStringView t)
+{
+    constexpr qsizetype kShort = 64;
+    if (t.size() <= kShort) {
+        char buf[kShort];
+        bool ascii = true;
+        for (qsizetype i = 0; i < t.size() && ascii; ++i) {
+            const char16_t c = t[i].unicode();
+            ascii = c < 0x80;
+            buf[i] = char(c);
+        }
+        if (ascii)
+            return sqlite3_bind_text64(stmt, position, buf, sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    const QByteArray u = t.toUtf8();
+    return sqlite3_bind_text64(stmt, position, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
 
 bool isNameChar(QChar c)
 {
@@ -160,6 +203,9 @@ public:
                 rc = sqlite3_bind_blob64(stmt_, position, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case QMetaType::QString:
+                rc = bindSqliteText(stmt_, position, *static_cast<const QString *>(v.constData()));
+                break;
             default: {
                 const QByteArray t = textOf(v);
                 rc = sqlite3_bind_text64(stmt_, position, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
@@ -227,6 +273,21 @@ public:
             return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, c)));
         }
         }
+    }
+
+    std::optional<Moment> moment(int c) const override
+    {
+        if (onRow_ && c >= 0 && c < columnCount()) {
+            const int type = sqlite3_column_type(stmt_, c);
+            if (type == SQLITE_NULL)
+                return std::nullopt;
+            if (type == SQLITE_TEXT) {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c));
+                if (const auto m = momentFromAscii(p, sqlite3_column_bytes(stmt_, c)))
+                    return *m;
+            }
+        }
+        return Statement::moment(c);
     }
 
     bool isNull(int c) const override { return !onRow_ || sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
@@ -354,6 +415,16 @@ public:
         return name;
     }
 
+    // Drops the name of a text whose kept statement the server no longer accepts.
+    void forget(const QByteArray &sql)
+    {
+        if (auto it = prepared_.find(sql); it != prepared_.end()) {
+            pending_.append(it->name);
+            prepared_.erase(it);
+        }
+        releasePending();
+    }
+
     // Statements run outside a statement object (schema changes among them).
     void ranDirectly(const QByteArray &sql)
     {
@@ -446,10 +517,25 @@ public:
         for (size_t i = 0; i < values_.size(); ++i)
             ptrs[i] = nulls_[i] ? nullptr : values_[i].constData();
         const QByteArray name = registry_->nameFor(text_, params_, sql_);
+        const bool outsideTransaction = PQtransactionStatus(conn) == PQTRANS_IDLE;
         res_ = name.isEmpty()
                    ? PQexecParams(conn, text_.constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0)
                    : PQexecPrepared(conn, name.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
-        const auto st = PQresultStatus(res_);
+        auto st = PQresultStatus(res_);
+        if (st == PGRES_FATAL_ERROR && !name.isEmpty()) {
+            // The table changed under a kept statement (another connection altered it):
+            // the name is dropped, and outside a transaction the text runs afresh.
+            const char *state = PQresultErrorField(res_, PG_DIAG_SQLSTATE);
+            if (state && qstrcmp(state, "0A000") == 0) {
+                registry_->forget(text_);
+                if (outsideTransaction) {
+                    clear();
+                    res_ = PQexecParams(conn, text_.constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr,
+                                        nullptr, 0);
+                    st = PQresultStatus(res_);
+                }
+            }
+        }
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
             const QString msg = pgError(conn, res_);
             clear();
@@ -496,6 +582,17 @@ public:
             break;
         }
         return QVariant(QString::fromUtf8(v, len));
+    }
+
+    std::optional<Moment> moment(int c) const override
+    {
+        if (res_ && row_ >= 0 && c >= 0 && c < PQnfields(res_) && kindOf(PQftype(res_, c)) == PgKind::Text) {
+            if (PQgetisnull(res_, row_, c))
+                return std::nullopt;
+            if (const auto m = momentFromAscii(PQgetvalue(res_, row_, c), PQgetlength(res_, row_, c)))
+                return *m;
+        }
+        return Statement::moment(c);
     }
 
     bool isNull(int c) const override { return !res_ || row_ < 0 || PQgetisnull(res_, row_, c); }
@@ -577,6 +674,9 @@ QString toPositional(const QString &sql, const Backend &backend, QStringList &na
 {
     QString out;
     out.reserve(sql.size() + 16);
+    QHash<QString, qsizetype> positions;
+    for (qsizetype k = 0; k < names.size(); ++k)
+        positions.insert(names[k], k);
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
@@ -609,11 +709,13 @@ QString toPositional(const QString &sql, const Backend &backend, QStringList &na
             while (j < n && isNameChar(sql[j]))
                 ++j;
             const QString name = sql.mid(i + 1, j - i - 1).toLower();
-            qsizetype pos = names.indexOf(name);
-            if (pos < 0) {
+            // A multi-row insert has thousands of names: look them up by hash.
+            auto known = positions.constFind(name);
+            if (known == positions.cend()) {
                 names.append(name);
-                pos = names.size() - 1;
+                known = positions.insert(name, names.size() - 1);
             }
+            const qsizetype pos = *known;
             out += backend.placeholder(int(pos) + 1);
             i = j;
         } else {

@@ -645,12 +645,15 @@ void Query::finish()
 
 std::optional<Moment> Query::moment(int i) const
 {
-    return Database::fromStorage(value(i));
+    return stmt_->moment(i);
 }
 
 std::optional<Moment> Query::moment(const QString &column) const
 {
-    return Database::fromStorage(value(column));
+    const int i = columnIndex(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("Нет поля ") + column, sql_);
+    return stmt_->moment(i);
 }
 
 // ---- Transaction ----
@@ -734,6 +737,18 @@ void BulkInsert::endRow()
     if (row_.size() != size_t(columns_.size()))
         throw DbError(QStringLiteral("Строка для ") + table_ + QStringLiteral(" содержит %1 значений вместо %2")
                           .arg(row_.size()).arg(columns_.size()));
+    if (batch_ == 1) {
+        // One row per statement (SQLite): the row is bound as it stands.
+        if (!full_)
+            full_ = std::make_unique<Query>(db_, statementFor(1));
+        for (size_t i = 0; i < row_.size(); ++i)
+            full_->bindAt(int(i) + 1, row_[i]);
+        row_.clear();
+        full_->exec();
+        full_->finish();
+        ++written_;
+        return;
+    }
     pending_.insert(pending_.end(), row_.begin(), row_.end());
     row_.clear();
     if (++pendingRows_ == batch_)
