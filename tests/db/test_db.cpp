@@ -316,6 +316,11 @@ TEST_P(Storage, MomentsReadAsTheyAreStoredWhateverTheColumnHolds)
     ins.bind(":pID", 2).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QStringLiteral("05.03.2024")).exec();
     ins.bind(":pID", 3).bind(":pV", std::optional<Moment>()).bind(":pS", QStringLiteral("")).exec();
     ins.bind(":pID", 4).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QStringLiteral("2024-03-05 07:08 дня")).exec();
+    // Texts of the stored form and near it: a shorter fraction, none, invalid fields.
+    const char *texts[] = {"2024-03-05 07:08:09.5", "2024-03-05 07:08:09", "2024-02-30 07:08:09.000",
+                           "2024-03-05 24:00:00.000", "2024-03-05 07:08:09.12", "2024-03-05 07:08:0x.000"};
+    for (int i = 0; i < 6; ++i)
+        ins.bind(":pID", 5 + i).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QString::fromUtf8(texts[i])).exec();
     Query q(db(), "select V, S from T order by ID");
     q.exec();
     struct Want {
@@ -325,6 +330,12 @@ TEST_P(Storage, MomentsReadAsTheyAreStoredWhateverTheColumnHolds)
         {Moment::dateTime(2024, 3, 5, 7, 8, 9, 10), Moment::dateTime(2024, 3, 5, 7, 8)},
         {Moment::date(2024, 3, 5), std::nullopt},
         {std::nullopt, std::nullopt},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9, 500)},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9)},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9, 120)},
         {Moment::date(2024, 3, 5), std::nullopt},
     };
     for (const Want &w : want) {
