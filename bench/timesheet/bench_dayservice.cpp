@@ -10,7 +10,11 @@
 // Every employee has 4 to 12 door events a day over five days around the calculated
 // one. Runs on SQLite, and on PostgreSQL when TABULON_TEST_PG names a server.
 // Prints the median of several runs and the ratio service / baseline.
-//   build-dir/bench/timesheet/bench_dayservice [--employees N] [--runs R]
+//   build-dir/bench/timesheet/bench_dayservice [--employees N] [--runs R] [--engine SQLite|PostgreSQL]
+//                                              [--no-display]
+// For a count of instructions that the machine's load does not change, run it under
+// callgrind with --toggle-collect=*baselineMs* and then *recalculateDay* (--no-display)
+// and divide each total by its number of calls (runs + 1).
 
 #include "base/clock.h"
 #include "core/setup.h"
@@ -97,7 +101,7 @@ void populate(db::Database &v, db::Database &t, int employees)
     tt.commit();
 }
 
-double baselineMs(db::Database &v, db::Database &t, int dep, int rows)
+[[gnu::noinline]] double baselineMs(db::Database &v, db::Database &t, int dep, int rows)
 {
     QElapsedTimer timer;
     timer.start();
@@ -157,7 +161,7 @@ long maxRssKb()
     return u.ru_maxrss;
 }
 
-void runEngine(db::Engine e, int employees, int runs)
+void runEngine(db::Engine e, int employees, int runs, bool display)
 {
     test::ScratchDatabase vorta(e), tab(e);
     FixedClock clock(Moment::dateTime(2024, 3, 14, 9, 0));
@@ -196,6 +200,7 @@ void runEngine(db::Engine e, int employees, int runs)
     const double mb = base[base.size() / 2], ms = service[service.size() / 2];
     std::printf("  department day of %d employees: baseline %.1f ms, service %.1f ms, ratio %.2f\n", rows, mb, ms,
                 ms / mb);
+    if (display) {
     svc.setFillDisplay(true);
     std::vector<double> shown;
     for (int i = 0; i < runs; ++i) {
@@ -207,6 +212,7 @@ void runEngine(db::Engine e, int employees, int runs)
     std::sort(shown.begin(), shown.end());
     std::printf("  with the display rows: service %.1f ms, ratio %.2f\n", shown[shown.size() / 2],
                 shown[shown.size() / 2] / mb);
+    }
     std::printf("  peak memory grew by %ld KB over the runs\n", maxRssKb() - rssBefore);
 }
 
@@ -216,14 +222,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int employees = 10000, runs = 5;
+    bool display = true;
+    QString engine;
     const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (a[i] == u"--employees")
-            employees = a[i + 1].toInt();
+    for (int i = 1; i < a.size(); ++i) {
+        if (a[i] == u"--no-display")
+            display = false;
+        else if (i + 1 >= a.size())
+            break;
+        else if (a[i] == u"--employees")
+            employees = a[++i].toInt();
         else if (a[i] == u"--runs")
-            runs = std::max(1, a[i + 1].toInt());
+            runs = std::max(1, a[++i].toInt());
+        else if (a[i] == u"--engine")
+            engine = a[++i];
     }
     for (db::Engine e : test::testEngines())
-        runEngine(e, employees, runs);
+        if (engine.isEmpty() || engine.compare(QString::fromUtf8(test::engineName(e)), Qt::CaseInsensitive) == 0)
+            runEngine(e, employees, runs, display);
     return 0;
 }

@@ -60,6 +60,15 @@ QString pad(int64_t v, int width)
     return QString::number(v).rightJustified(width, u'0');
 }
 
+// Writes 0 <= v < 10^width as exactly width digits.
+void putDigits(char16_t *p, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    }
+}
+
 // Parses "HH:MM[:SS[.zzz]]" starting at pos; the rest of the text must be consumed.
 bool parseClock(QStringView t, qsizetype pos, int &h, int &mi, int &s, int &msec)
 {
@@ -324,24 +333,29 @@ Moment Moment::startOfMonth() const
 
 QString Moment::toStorage() const
 {
+    // Written straight into the text: this runs for every date-time value stored, and a
+    // department day stores tens of thousands of them.
     int y, m, d;
     civilFromDays(dayNumber(), y, m, d);
     const int64_t t = timeOfDay().msecs();
-    QString s;
-    s.reserve(23);
-    s += pad(y, 4);
-    s += u'-';
-    s += pad(m, 2);
-    s += u'-';
-    s += pad(d, 2);
-    s += u' ';
-    s += pad(t / 3'600'000, 2);
-    s += u':';
-    s += pad(t / 60'000 % 60, 2);
-    s += u':';
-    s += pad(t / 1000 % 60, 2);
-    s += u'.';
-    s += pad(t % 1000, 3);
+    if (y < 0 || y > 9999)
+        return pad(y, 4) + u'-' + pad(m, 2) + u'-' + pad(d, 2) + u' ' + pad(t / 3'600'000, 2) + u':'
+               + pad(t / 60'000 % 60, 2) + u':' + pad(t / 1000 % 60, 2) + u'.' + pad(t % 1000, 3);
+    QString s(23, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(s.data());
+    putDigits(p, y, 4);
+    p[4] = u'-';
+    putDigits(p + 5, m, 2);
+    p[7] = u'-';
+    putDigits(p + 8, d, 2);
+    p[10] = u' ';
+    putDigits(p + 11, int(t / 3'600'000), 2);
+    p[13] = u':';
+    putDigits(p + 14, int(t / 60'000 % 60), 2);
+    p[16] = u':';
+    putDigits(p + 17, int(t / 1000 % 60), 2);
+    p[19] = u'.';
+    putDigits(p + 20, int(t % 1000), 3);
     return s;
 }
 

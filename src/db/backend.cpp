@@ -1,6 +1,7 @@
 #include "db/backend.h"
 
 #include "base/errors.h"
+#include "db/database.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -8,10 +9,56 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <list>
 
 namespace tabu::db::detail {
 
+std::optional<Moment> Statement::moment(int column) const
+{
+    // Declared in database.h; the generic reading of any value.
+    return Database::fromStorage(value(column));
+}
+
+std::optional<std::optional<Moment>> momentFromAscii(const char *text, int length)
+{
+    // Stored date-times are at most "YYYY-MM-DD HH:MM:SS.zzzzzz" and some blanks.
+    constexpr int kLongest = 48;
+    if (length <= 0 || length > kLongest)
+        return std::nullopt;
+    char16_t wide[kLongest];
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return std::nullopt;
+        wide[i] = char16_t(c);
+    }
+    return Moment::parse(QStringView(wide, length));
+}
+
 namespace {
+
+// Binds a text to an SQLite statement: plain ASCII (date-times, numbers, codes) is
+// copied as it is, anything else converted to UTF-8 first.
+int bindSqliteText(sqlite3_stmt *stmt, int position, QStringView t)
+{
+    constexpr qsizetype kShort = 64;
+    if (t.size() <= kShort) {
+        char buf[kShort];
+        bool ascii = true;
+        for (qsizetype i = 0; i < t.size() && ascii; ++i) {
+            const char16_t c = t[i].unicode();
+            ascii = c < 0x80;
+            buf[i] = char(c);
+        }
+        if (ascii)
+            return sqlite3_bind_text64(stmt, position, buf, sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    const QByteArray u = t.toUtf8();
+    return sqlite3_bind_text64(stmt, position, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
 
 bool isNameChar(QChar c)
 {
@@ -39,15 +86,90 @@ QByteArray textOf(const QVariant &v)
 
 // ---------------------------------------------------------------- SQLite
 
+// Prepared SQLite statements that are not in use, kept by their text for the next
+// statement with the same text: a department day runs the same few dozen statements
+// every time, and compiling them is a good part of the cost of a short one. Only one
+// idle copy of a text is kept, and only the most recently used kInSqliteCache texts.
+class SqlitePool {
+public:
+    explicit SqlitePool(sqlite3 *db) : db_(db) {}
+    ~SqlitePool() { clear(); }
+
+    sqlite3 *db() const { return db_; }
+
+    sqlite3_stmt *take(const QByteArray &sql)
+    {
+        const auto it = index_.find(sql);
+        if (it == index_.end())
+            return nullptr;
+        sqlite3_stmt *stmt = it.value()->second;
+        order_.erase(it.value());
+        index_.erase(it);
+        return stmt;
+    }
+
+    // Gives a statement back (reset, no values bound); finalizes it when the pool is
+    // closed or already holds that text.
+    void give(const QByteArray &sql, sqlite3_stmt *stmt)
+    {
+        if (!db_ || index_.contains(sql)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        order_.emplace_front(sql, stmt);
+        index_.insert(sql, order_.begin());
+        if (order_.size() > kInSqliteCache) {
+            sqlite3_finalize(order_.back().second);
+            index_.remove(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+    // Before the connection closes: every idle statement is finalized and statements
+    // still in use finalize themselves.
+    void close()
+    {
+        clear();
+        db_ = nullptr;
+    }
+
+private:
+    static constexpr size_t kInSqliteCache = 128;
+
+    void clear()
+    {
+        for (auto &[sql, stmt] : order_)
+            sqlite3_finalize(stmt);
+        order_.clear();
+        index_.clear();
+    }
+
+    sqlite3 *db_;
+    std::list<std::pair<QByteArray, sqlite3_stmt *>> order_; // most recently given first
+    QHash<QByteArray, std::list<std::pair<QByteArray, sqlite3_stmt *>>::iterator> index_;
+};
+
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(sqlite3 *db, const QString &sql) : db_(db), sql_(sql)
+    SqliteStatement(const std::shared_ptr<SqlitePool> &pool, const QString &sql)
+        : pool_(pool), db_(pool->db()), sql_(sql), text_(sql.toUtf8())
     {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK)
+        stmt_ = pool->take(text_);
+        if (!stmt_ && sqlite3_prepare_v2(db_, text_.constData(), int(text_.size()), &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+        }
     }
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+    ~SqliteStatement() override
+    {
+        if (!stmt_)
+            return;
+        if (stepped_)
+            sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        pool_->give(text_, stmt_);
+    }
 
     void bind(int position, const QVariant &v) override
     {
@@ -81,6 +203,9 @@ public:
                 rc = sqlite3_bind_blob64(stmt_, position, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case QMetaType::QString:
+                rc = bindSqliteText(stmt_, position, *static_cast<const QString *>(v.constData()));
+                break;
             default: {
                 const QByteArray t = textOf(v);
                 rc = sqlite3_bind_text64(stmt_, position, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
@@ -150,6 +275,21 @@ public:
         }
     }
 
+    std::optional<Moment> moment(int c) const override
+    {
+        if (onRow_ && c >= 0 && c < columnCount()) {
+            const int type = sqlite3_column_type(stmt_, c);
+            if (type == SQLITE_NULL)
+                return std::nullopt;
+            if (type == SQLITE_TEXT) {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c));
+                if (const auto m = momentFromAscii(p, sqlite3_column_bytes(stmt_, c)))
+                    return *m;
+            }
+        }
+        return Statement::moment(c);
+    }
+
     bool isNull(int c) const override { return !onRow_ || sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
     int columnCount() const override { return sqlite3_column_count(stmt_); }
     QString columnName(int c) const override { return QString::fromUtf8(sqlite3_column_name(stmt_, c)); }
@@ -165,8 +305,10 @@ private:
         }
     }
 
+    std::shared_ptr<SqlitePool> pool_;
     sqlite3 *db_;
     QString sql_;
+    QByteArray text_;
     sqlite3_stmt *stmt_ = nullptr;
     bool stepped_ = false, pendingRow_ = false, onRow_ = false, done_ = false;
     long long changes_ = 0;
@@ -174,10 +316,11 @@ private:
 
 class SqliteBackend final : public Backend {
 public:
-    explicit SqliteBackend(sqlite3 *db) : db_(db) {}
+    explicit SqliteBackend(sqlite3 *db) : db_(db), pool_(std::make_shared<SqlitePool>(db)) {}
+    ~SqliteBackend() override { pool_->close(); }
     std::unique_ptr<Statement> prepare(const QString &sql, int) override
     {
-        return std::make_unique<SqliteStatement>(db_, sql);
+        return std::make_unique<SqliteStatement>(pool_, sql);
     }
     void exec(const QString &sql) override
     {
@@ -192,6 +335,7 @@ public:
 
 private:
     sqlite3 *db_;
+    std::shared_ptr<SqlitePool> pool_;
 };
 
 // ---------------------------------------------------------------- PostgreSQL
@@ -217,37 +361,134 @@ PgKind kindOf(Oid oid)
     }
 }
 
-class PgStatement final : public Statement {
+// Whether a statement may change the columns of a table or view: PostgreSQL refuses a
+// prepared select whose result columns changed since it was prepared.
+bool changesSchema(const QByteArray &sql)
+{
+    const QByteArray head = sql.trimmed().left(8).toLower();
+    return head.startsWith("create") || head.startsWith("alter") || head.startsWith("drop");
+}
+
+// The named prepared statements of one PostgreSQL connection, by text. A text is run
+// the first time as an unnamed statement (parsed, planned and run in one round trip);
+// a text run again is prepared under a name and then only bound and run, by any
+// statement object with that text, for as long as the connection lives: the same few
+// dozen statements of every department day are parsed once per connection. Only the
+// most recently used kPrepared texts keep their names.
+class PgRegistry {
 public:
-    PgStatement(PGconn *conn, const QString &sql, int params, int id)
-        : conn_(conn), sql_(sql), name_("tabu_s" + QByteArray::number(id)), values_(size_t(params)),
-          nulls_(size_t(params), true)
+    explicit PgRegistry(PGconn *conn) : conn_(conn) {}
+
+    PGconn *conn() const { return conn_; }
+    void close() { conn_ = nullptr; }
+
+    // The name of the prepared text, or empty when the text is new: it is remembered
+    // and run unnamed this time.
+    QByteArray nameFor(const QByteArray &sql, int params, const QString &text)
     {
-        PGresult *r = PQprepare(conn_, name_.constData(), sql.toUtf8().constData(), params, nullptr);
+        releasePending();
+        if (changesSchema(sql)) {
+            forgetAll();
+            return {};
+        }
+        if (auto it = prepared_.find(sql); it != prepared_.end()) {
+            it->lastUse = ++tick_;
+            return it->name;
+        }
+        if (!seen_.contains(sql)) {
+            if (seen_.size() >= kSeen)
+                seen_.clear();
+            seen_.insert(sql);
+            return {};
+        }
+        const QByteArray name = "tabu_s" + QByteArray::number(++counter_);
+        PGresult *r = PQprepare(conn_, name.constData(), sql.constData(), params, nullptr);
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         const QString msg = ok ? QString() : pgError(conn_, r);
         PQclear(r);
         if (!ok)
-            throw DbError(msg, sql_);
-    }
-    ~PgStatement() override
-    {
-        clear();
-        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR) {
-            PGresult *r = PQexec(conn_, ("deallocate " + name_).constData());
-            PQclear(r);
-        } else {
-            pendingDeallocate().append(name_);
-        }
+            throw DbError(msg, text);
+        seen_.remove(sql);
+        if (prepared_.size() >= kPrepared)
+            evictOldest();
+        prepared_.insert(sql, {name, ++tick_});
+        return name;
     }
 
-    // Statements that could not be released while a transaction was failing are
-    // released later by the next successful exec on the connection.
-    static QList<QByteArray> &pendingDeallocate()
+    // Drops the name of a text whose kept statement the server no longer accepts.
+    void forget(const QByteArray &sql)
     {
-        static thread_local QList<QByteArray> names;
-        return names;
+        if (auto it = prepared_.find(sql); it != prepared_.end()) {
+            pending_.append(it->name);
+            prepared_.erase(it);
+        }
+        releasePending();
     }
+
+    // Statements run outside a statement object (schema changes among them).
+    void ranDirectly(const QByteArray &sql)
+    {
+        if (changesSchema(sql))
+            forgetAll();
+        releasePending();
+    }
+
+private:
+    static constexpr qsizetype kPrepared = 256, kSeen = 4096;
+    struct Prepared {
+        QByteArray name;
+        quint64 lastUse = 0;
+    };
+
+    void evictOldest()
+    {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        pending_.append(oldest->name);
+        prepared_.erase(oldest);
+        releasePending();
+    }
+
+    void forgetAll()
+    {
+        for (const Prepared &p : std::as_const(prepared_))
+            pending_.append(p.name);
+        prepared_.clear();
+        seen_.clear();
+        releasePending();
+    }
+
+    // Names are released when the connection is not inside a failed transaction,
+    // where the server refuses every command but a rollback.
+    void releasePending()
+    {
+        if (pending_.isEmpty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+            return;
+        QByteArray sql;
+        for (const QByteArray &n : std::as_const(pending_))
+            sql += "deallocate " + n + ";";
+        pending_.clear();
+        PQclear(PQexec(conn_, sql.constData()));
+    }
+
+    PGconn *conn_;
+    int counter_ = 0;
+    quint64 tick_ = 0;
+    QHash<QByteArray, Prepared> prepared_;
+    QSet<QByteArray> seen_;
+    QList<QByteArray> pending_;
+};
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(const std::shared_ptr<PgRegistry> &registry, const QString &sql, int params)
+        : registry_(registry), sql_(sql), text_(sql.toUtf8()), params_(params), values_(size_t(params)),
+          nulls_(size_t(params), true)
+    {
+    }
+    ~PgStatement() override { clear(); }
 
     void bind(int position, const QVariant &v) override
     {
@@ -269,13 +510,34 @@ public:
     void exec() override
     {
         clear();
+        PGconn *conn = registry_->conn();
+        if (!conn)
+            throw DbError(QStringLiteral("Нет соединения с базой данных"), sql_);
         std::vector<const char *> ptrs(values_.size());
         for (size_t i = 0; i < values_.size(); ++i)
             ptrs[i] = nulls_[i] ? nullptr : values_[i].constData();
-        res_ = PQexecPrepared(conn_, name_.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
-        const auto st = PQresultStatus(res_);
+        const QByteArray name = registry_->nameFor(text_, params_, sql_);
+        const bool outsideTransaction = PQtransactionStatus(conn) == PQTRANS_IDLE;
+        res_ = name.isEmpty()
+                   ? PQexecParams(conn, text_.constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0)
+                   : PQexecPrepared(conn, name.constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
+        auto st = PQresultStatus(res_);
+        if (st == PGRES_FATAL_ERROR && !name.isEmpty()) {
+            // The table changed under a kept statement (another connection altered it):
+            // the name is dropped, and outside a transaction the text runs afresh.
+            const char *state = PQresultErrorField(res_, PG_DIAG_SQLSTATE);
+            if (state && qstrcmp(state, "0A000") == 0) {
+                registry_->forget(text_);
+                if (outsideTransaction) {
+                    clear();
+                    res_ = PQexecParams(conn, text_.constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr,
+                                        nullptr, 0);
+                    st = PQresultStatus(res_);
+                }
+            }
+        }
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            const QString msg = pgError(conn_, res_);
+            const QString msg = pgError(conn, res_);
             clear();
             throw DbError(msg, sql_);
         }
@@ -322,6 +584,17 @@ public:
         return QVariant(QString::fromUtf8(v, len));
     }
 
+    std::optional<Moment> moment(int c) const override
+    {
+        if (res_ && row_ >= 0 && c >= 0 && c < PQnfields(res_) && kindOf(PQftype(res_, c)) == PgKind::Text) {
+            if (PQgetisnull(res_, row_, c))
+                return std::nullopt;
+            if (const auto m = momentFromAscii(PQgetvalue(res_, row_, c), PQgetlength(res_, row_, c)))
+                return *m;
+        }
+        return Statement::moment(c);
+    }
+
     bool isNull(int c) const override { return !res_ || row_ < 0 || PQgetisnull(res_, row_, c); }
     int columnCount() const override { return res_ ? PQnfields(res_) : 0; }
     QString columnName(int c) const override { return res_ ? QString::fromUtf8(PQfname(res_, c)) : QString(); }
@@ -338,9 +611,10 @@ private:
         row_ = -1;
     }
 
-    PGconn *conn_;
+    std::shared_ptr<PgRegistry> registry_;
     QString sql_;
-    QByteArray name_;
+    QByteArray text_;
+    int params_;
     std::vector<QByteArray> values_;
     std::vector<bool> nulls_;
     PGresult *res_ = nullptr;
@@ -351,43 +625,37 @@ private:
 
 class PgBackend final : public Backend {
 public:
-    explicit PgBackend(PGconn *conn) : conn_(conn)
+    explicit PgBackend(PGconn *conn) : conn_(conn), registry_(std::make_shared<PgRegistry>(conn))
     {
         // Server notices ("... does not exist, skipping") are not for the user's terminal.
         PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+        // Statements stay prepared across uses; each run is still planned for its own
+        // values, as a statement prepared for one run is: a plan made once for any
+        // department could not use what it knows of one department's lists and days.
+        PQclear(PQexec(conn_, "set plan_cache_mode to force_custom_plan"));
     }
+    ~PgBackend() override { registry_->close(); }
     std::unique_ptr<Statement> prepare(const QString &sql, int params) override
     {
-        releasePending();
-        return std::make_unique<PgStatement>(conn_, sql, params, ++counter_);
+        return std::make_unique<PgStatement>(registry_, sql, params);
     }
     void exec(const QString &sql) override
     {
-        PGresult *r = PQexec(conn_, sql.toUtf8().constData());
+        const QByteArray text = sql.toUtf8();
+        PGresult *r = PQexec(conn_, text.constData());
         const auto st = PQresultStatus(r);
         const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
         const QString msg = ok ? QString() : pgError(conn_, r);
         PQclear(r);
         if (!ok)
             throw DbError(msg, sql);
-        releasePending();
+        registry_->ranDirectly(text);
     }
     QString placeholder(int position) const override { return u'$' + QString::number(position); }
 
 private:
-    void releasePending()
-    {
-        auto &pending = PgStatement::pendingDeallocate();
-        if (pending.isEmpty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
-            return;
-        const QList<QByteArray> names = pending;
-        pending.clear();
-        for (const QByteArray &n : names)
-            PQclear(PQexec(conn_, ("deallocate " + n).constData()));
-    }
-
     PGconn *conn_;
-    int counter_ = 0;
+    std::shared_ptr<PgRegistry> registry_;
 };
 
 } // namespace
@@ -406,6 +674,9 @@ QString toPositional(const QString &sql, const Backend &backend, QStringList &na
 {
     QString out;
     out.reserve(sql.size() + 16);
+    QHash<QString, qsizetype> positions;
+    for (qsizetype k = 0; k < names.size(); ++k)
+        positions.insert(names[k], k);
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
@@ -438,11 +709,13 @@ QString toPositional(const QString &sql, const Backend &backend, QStringList &na
             while (j < n && isNameChar(sql[j]))
                 ++j;
             const QString name = sql.mid(i + 1, j - i - 1).toLower();
-            qsizetype pos = names.indexOf(name);
-            if (pos < 0) {
+            // A multi-row insert has thousands of names: look them up by hash.
+            auto known = positions.constFind(name);
+            if (known == positions.cend()) {
                 names.append(name);
-                pos = names.size() - 1;
+                known = positions.insert(name, names.size() - 1);
             }
+            const qsizetype pos = *known;
             out += backend.placeholder(int(pos) + 1);
             i = j;
         } else {

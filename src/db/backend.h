@@ -6,9 +6,13 @@
 // reads timestamps as local time, which moves or loses wall times in a daylight-saving
 // gap), integers stay 64-bit, and nothing is re-parsed into literals.
 
+#include "base/moment.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 #include <memory>
 #include <vector>
@@ -24,6 +28,9 @@ public:
     virtual void exec() = 0;
     virtual bool next() = 0;
     virtual QVariant value(int column) const = 0;
+    // The column as a Moment, as Database::fromStorage reads value(column); engines
+    // read their own text form without the detour through a QVariant.
+    virtual std::optional<Moment> moment(int column) const;
     virtual bool isNull(int column) const = 0;
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
@@ -39,6 +46,10 @@ public:
     virtual void exec(const QString &sql) = 0;
     virtual QString placeholder(int position) const = 0;
 };
+
+// A Moment from the bytes of a stored date-time text, parsed as Moment::parse parses
+// the same text; nothing when the bytes are not plain ASCII of a sensible length.
+std::optional<std::optional<Moment>> momentFromAscii(const char *text, int length);
 
 std::unique_ptr<Backend> makeSqliteBackend(void *sqliteHandle);
 std::unique_ptr<Backend> makePostgresBackend(void *pgconnHandle);

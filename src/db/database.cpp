@@ -463,6 +463,22 @@ void Database::exec(const QString &sql)
 
 bool Database::tableExists(const QString &table) const
 {
+    // The same tables as the driver's list of tables (below), asked for by name: one
+    // short statement instead of reading every table's name. A department day asks
+    // for the registers each time.
+    if (engine() == Engine::SQLite || engine() == Engine::PostgreSQL) {
+        const QString sql =
+            engine() == Engine::SQLite
+                ? QStringLiteral("select count(*) from (select name from sqlite_master where type='table' union all "
+                                 "select name from sqlite_temp_master where type='table') "
+                                 "where name not like 'sqlite_%' and lower(name)=lower(:pName)")
+                : QStringLiteral("select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+                                 "on n.oid=c.relnamespace where c.relkind='r' and n.nspname='public' "
+                                 "and c.relname !~ '^Inv' and c.relname !~ '^pg_' and lower(c.relname)=lower(:pName)");
+        Query q(const_cast<Database &>(*this), sql);
+        q.bind(QStringLiteral(":pName"), table);
+        return q.scalar().toLongLong() > 0;
+    }
     const QStringList tables = qtConnection(connectionName_).tables(QSql::Tables);
     for (const QString &t : tables)
         if (t.compare(table, Qt::CaseInsensitive) == 0)
@@ -629,12 +645,15 @@ void Query::finish()
 
 std::optional<Moment> Query::moment(int i) const
 {
-    return Database::fromStorage(value(i));
+    return stmt_->moment(i);
 }
 
 std::optional<Moment> Query::moment(const QString &column) const
 {
-    return Database::fromStorage(value(column));
+    const int i = columnIndex(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("Нет поля ") + column, sql_);
+    return stmt_->moment(i);
 }
 
 // ---- Transaction ----
@@ -718,6 +737,18 @@ void BulkInsert::endRow()
     if (row_.size() != size_t(columns_.size()))
         throw DbError(QStringLiteral("Строка для ") + table_ + QStringLiteral(" содержит %1 значений вместо %2")
                           .arg(row_.size()).arg(columns_.size()));
+    if (batch_ == 1) {
+        // One row per statement (SQLite): the row is bound as it stands.
+        if (!full_)
+            full_ = std::make_unique<Query>(db_, statementFor(1));
+        for (size_t i = 0; i < row_.size(); ++i)
+            full_->bindAt(int(i) + 1, row_[i]);
+        row_.clear();
+        full_->exec();
+        full_->finish();
+        ++written_;
+        return;
+    }
     pending_.insert(pending_.end(), row_.begin(), row_.end());
     row_.clear();
     if (++pendingRows_ == batch_)

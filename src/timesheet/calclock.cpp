@@ -66,6 +66,9 @@ void CalcLock::take(const QString &nick, const QString &departmentName)
     if (code_ != 0)
         return;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Removing a stale row, drawing the number and inserting are one transaction:
+        // one commit (one write to the server's log) instead of three.
+        db::Transaction tx(db_);
         const Moment now = serverNow(db_);
         removeStale(now);
         const int code = db::GetGenValue(db_, QStringLiteral("TABU_GEN_TSInWork"));
@@ -80,15 +83,33 @@ void CalcLock::take(const QString &nick, const QString &departmentName)
             .bindText(QStringLiteral(":pOper"), nick, kNickLength)
             .exec();
         if (ins.rowsAffected() == 1) {
+            tx.commit();
             code_ = code;
             return;
         }
         // Someone holds the day; the holder may have released it in between, then the
         // second attempt takes it.
-        if (auto msg = lockedMessage(departmentName, now))
+        std::optional<QString> msg = lockedMessage(departmentName, now);
+        tx.commit();
+        if (msg)
             throw DayRefusal(DayRefusal::Locked, *msg);
     }
     throw DayRefusal(DayRefusal::Locked, lockedDayMessage(departmentName, QString(), serverNow(db_), serverNow(db_)));
+}
+
+void CalcLock::releaseWith(db::Transaction &)
+{
+    if (code_ == 0)
+        return;
+    db::Query(db_, QStringLiteral("delete from TABU_TSHEETINWORK where CODE=:pcod")).bind(QStringLiteral(":pcod"), code_).exec();
+    releasing_ = true;
+}
+
+void CalcLock::committed() noexcept
+{
+    if (releasing_)
+        code_ = 0;
+    releasing_ = false;
 }
 
 void CalcLock::release() noexcept

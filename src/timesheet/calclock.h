@@ -55,6 +55,12 @@ public:
     void take(const QString &nick, const QString &departmentName);
     // Removes the row this object took; never throws (the row ages out otherwise).
     void release() noexcept;
+    // Removes the row inside tx, the transaction that stores the day's work, so that
+    // the work and the release become durable in one commit; call committed() once tx
+    // is committed. When tx rolls back instead, the row is still there and release()
+    // (or the destructor) removes it on its own.
+    void releaseWith(db::Transaction &tx);
+    void committed() noexcept;
     bool held() const { return code_ != 0; }
     int code() const { return code_; }
 
@@ -66,6 +72,7 @@ private:
     int dep_;
     Moment day_;
     int code_ = 0;
+    bool releasing_ = false;
 };
 
 } // namespace tabu::timesheet

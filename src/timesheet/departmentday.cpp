@@ -117,7 +117,7 @@ DayStatus DepartmentDayService::openDay(int dep, Moment day, const DayProgress &
     if (!canCalculate())
         throw DayRefusal(DayRefusal::NoRight,
                          QStringLiteral("Табель за этот день не рассчитан и у вас нет прав на его расчет!"));
-    return calculateLocked(dep, day, name, tab, false, progress);
+    return calculateLocked(dep, day, name, tab, false, progress, lock);
 }
 
 DayStatus DepartmentDayService::recalculateDay(int dep, Moment day, bool keepProcessed, const DayProgress &progress)
@@ -141,7 +141,7 @@ DayStatus DepartmentDayService::recalculateDay(int dep, Moment day, bool keepPro
         st.alreadyDone = true;
         return st;
     }
-    return calculateLocked(dep, day, name, tab, keepProcessed, progress);
+    return calculateLocked(dep, day, name, tab, keepProcessed, progress, lock);
 }
 
 QString DepartmentDayService::periodComment(int dep) const
@@ -167,7 +167,7 @@ bool DepartmentDayService::calculatedSince(int dep, Moment day, const QString &n
 }
 
 DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QString &name, const DepTab &tab,
-                                                bool keepProcessed, const DayProgress &progress)
+                                                bool keepProcessed, const DayProgress &progress, CalcLock &lock)
 {
     db::Database &t = *s_.timesheet;
     DayStatus st;
@@ -238,7 +238,9 @@ DayStatus DepartmentDayService::calculateLocked(int dep, Moment day, const QStri
                s_.actor(), periodRun_ ? periodComment(dep) : QString());
     if (progress && !progress(total, total))
         throw UserError(kCancelled);
+    lock.releaseWith(tx);
     tx.commit();
+    lock.committed();
     st.employees = int(rows.size());
     st.errors = int(errors.size());
     st.lastCalc = tab.lastCalc && *tab.lastCalc > day ? tab.lastCalc : std::optional<Moment>(day);

@@ -112,7 +112,7 @@ public:
 
 private:
     DayStatus calculateLocked(int dep, Moment day, const QString &name, const DepTab &tab, bool keepProcessed,
-                              const DayProgress &progress);
+                              const DayProgress &progress, CalcLock &lock);
     DayStatus loadStored(int dep, Moment day, const DepTab &tab, const std::vector<EmployeeRows> &stored);
     void requireOpen(const DepTab &tab) const;
     void requireDepartment(int dep) const;

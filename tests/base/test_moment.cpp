@@ -42,6 +42,23 @@ TEST(Moment, StorageFormIsFixedWidthAndSortsAsText)
     EXPECT_LT(Moment::dateTime(2024, 3, 5, 23, 59).toStorage(), Moment::date(2024, 3, 6).toStorage());
 }
 
+TEST(Moment, StorageFormMatchesQtFormattingOverTheWholeRange)
+{
+    // Every field at its edges and in between: years 1..9999, each time-of-day digit.
+    const Moment first = Moment::dateTime(1, 1, 1, 0, 0, 0, 0);
+    const Moment last = Moment::dateTime(9999, 12, 31, 23, 59, 59, 999);
+    const int64_t span = last.msecs() - first.msecs();
+    std::vector<Moment> values{first, last, Moment::zero(), Moment::dateTime(1899, 12, 29, 23, 59, 59, 999),
+                               Moment::dateTime(2000, 2, 29, 12, 0, 0, 1), Moment::dateTime(999, 9, 9, 9, 9, 9, 9)};
+    for (int64_t i = 1; i < 2000; ++i)
+        values.push_back(Moment::fromMsecs(first.msecs() + span / 2000 * i + i * 7919));
+    for (const Moment m : values) {
+        const QString want = m.toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        ASSERT_EQ(m.toStorage(), want) << m.msecs();
+        ASSERT_EQ(Moment::parse(want), m) << want.toStdString();
+    }
+}
+
 TEST(Moment, ParsesTheTextFormsAndRejectsTheRest)
 {
     EXPECT_EQ(Moment::parse(u"2024-01-31"), Moment::date(2024, 1, 31));

@@ -248,6 +248,105 @@ TEST_P(Storage, BulkInsertWritesFullAndPartialBatches)
     EXPECT_THROW(bad.endRow(), DbError);
 }
 
+TEST_P(Storage, StatementsReusedByTextKeepTheirResultsAndValuesApart)
+{
+    db().exec("create table T (A integer, B varchar(20))");
+    const QString ins = QStringLiteral("insert into T (A, B) values (:pA, :pB)");
+    // Enough runs of one text for it to be kept prepared; B bound only the first time
+    // of each statement object, so a value left from an earlier object would show.
+    for (int i = 0; i < 6; ++i) {
+        Query q(db(), ins);
+        q.bind(":pA", i);
+        if (i == 0)
+            q.bind(":pB", QStringLiteral("первый"));
+        q.exec();
+    }
+    EXPECT_EQ(Query(db(), "select count(*) from T where B is null").scalar().toInt(), 5);
+    // Two live statements of one text read side by side.
+    const QString sel = QStringLiteral("select A from T where A >= :pFrom order by A");
+    for (int round = 0; round < 3; ++round) {
+        Query a(db(), sel), b(db(), sel);
+        a.bind(":pFrom", 0).exec();
+        b.bind(":pFrom", 3).exec();
+        for (int want = 0; want < 6; ++want) {
+            ASSERT_TRUE(a.next());
+            EXPECT_EQ(a.integer(0), want);
+            if (want + 3 < 6) {
+                ASSERT_TRUE(b.next());
+                EXPECT_EQ(b.integer(0), want + 3);
+            }
+        }
+        EXPECT_FALSE(a.next());
+        EXPECT_FALSE(b.next());
+    }
+    // A statement kept from before a schema change gives the table as it is now.
+    const QString star = QStringLiteral("select * from T where A = :pA");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Query(db(), star).bind(":pA", 1).exec().columnCount(), 2);
+    db().exec("alter table T add column C integer");
+    {
+        Query after(db(), star);
+        after.bind(":pA", 1).exec();
+        EXPECT_EQ(after.columnCount(), 3);
+        ASSERT_TRUE(after.next());
+        EXPECT_TRUE(after.isNull(2));
+    }
+    // ... and so does one whose table another connection changed.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Query(db(), star).bind(":pA", 1).exec().columnCount(), 3);
+    Database::open(db().sameDatabase())->exec("alter table T add column D integer");
+    EXPECT_EQ(Query(db(), star).bind(":pA", 1).exec().columnCount(), 4);
+    EXPECT_EQ(Query(db(), star).bind(":pA", 1).exec().columnCount(), 4);
+    // A failed transaction leaves the kept statements usable after its rollback.
+    {
+        Transaction t(db());
+        Query(db(), ins).bind(":pA", 7).bind(":pB", QStringLiteral("x")).exec();
+        EXPECT_THROW(Query(db(), "insert into T (A, B) values (:pA, :pB, 1)").bind(":pA", 1).exec(), DbError);
+    }
+    EXPECT_EQ(Query(db(), sel).bind(":pFrom", 5).scalar().toInt(), 5);
+    Query(db(), ins).bind(":pA", 8).exec();
+    EXPECT_EQ(Query(db(), "select count(*) from T").scalar().toInt(), 7);
+}
+
+TEST_P(Storage, MomentsReadAsTheyAreStoredWhateverTheColumnHolds)
+{
+    db().exec(db().dialect().expandDdl("create table T (ID integer, V {datetime}, S {varchar:40})"));
+    Query ins(db(), "insert into T (ID, V, S) values (:pID, :pV, :pS)");
+    ins.bind(":pID", 1).bind(":pV", Moment::dateTime(2024, 3, 5, 7, 8, 9, 10)).bind(":pS", QStringLiteral(" 2024-03-05 07:08 ")).exec();
+    ins.bind(":pID", 2).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QStringLiteral("05.03.2024")).exec();
+    ins.bind(":pID", 3).bind(":pV", std::optional<Moment>()).bind(":pS", QStringLiteral("")).exec();
+    ins.bind(":pID", 4).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QStringLiteral("2024-03-05 07:08 дня")).exec();
+    // Texts of the stored form and near it: a shorter fraction, none, invalid fields.
+    const char *texts[] = {"2024-03-05 07:08:09.5", "2024-03-05 07:08:09", "2024-02-30 07:08:09.000",
+                           "2024-03-05 24:00:00.000", "2024-03-05 07:08:09.12", "2024-03-05 07:08:0x.000"};
+    for (int i = 0; i < 6; ++i)
+        ins.bind(":pID", 5 + i).bind(":pV", Moment::date(2024, 3, 5)).bind(":pS", QString::fromUtf8(texts[i])).exec();
+    Query q(db(), "select V, S from T order by ID");
+    q.exec();
+    struct Want {
+        std::optional<Moment> v, s;
+    };
+    const Want want[] = {
+        {Moment::dateTime(2024, 3, 5, 7, 8, 9, 10), Moment::dateTime(2024, 3, 5, 7, 8)},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9, 500)},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9)},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), std::nullopt},
+        {Moment::date(2024, 3, 5), Moment::dateTime(2024, 3, 5, 7, 8, 9, 120)},
+        {Moment::date(2024, 3, 5), std::nullopt},
+    };
+    for (const Want &w : want) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.moment(0), w.v);
+        EXPECT_EQ(q.moment("S"), w.s);
+        // The same as the generic reading of the value.
+        EXPECT_EQ(q.moment(1), Database::fromStorage(q.value(1)));
+    }
+}
+
 TEST_P(Storage, ConcurrentProcessesNeverDrawTheSameNumber)
 {
     const ConnectionParams p = scratch_->params();
