@@ -1,0 +1,54 @@
+#include "clirun.h"
+
+#include "base/clock.h"
+#include "base/settings.h"
+#include "core/setup.h"
+
+namespace tabu::test {
+
+void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const QStringList &args,
+              const std::map<QString, QString> &envChanges)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    for (const auto &[name, value] : envChanges) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TABULON_CLI_PATH), QStringList{"--ini", ini} + args);
+}
+
+CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)
+{
+    p.write(stdinData);
+    p.closeWriteChannel();
+    p.waitForFinished(timeoutMs);
+    const QByteArray out = p.readAllStandardOutput();
+    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
+}
+
+CliRun runCli(const QString &ini, const QTemporaryDir &dir, const QStringList &args, const QByteArray &stdinData,
+              int timeoutMs)
+{
+    QProcess p;
+    startCli(p, ini, dir, args);
+    return finishCli(p, stdinData, timeoutMs);
+}
+
+void CliWorld::setUpWorld()
+{
+    vorta_ = std::make_unique<ScratchDatabase>(GetParam());
+    tab_ = std::make_unique<ScratchDatabase>(GetParam());
+    core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
+    ini_ = dir_.filePath("Tabulon.INI");
+    IniFile ini(ini_);
+    writeConnection(ini, ini::kLoginK, vorta_->params());
+    writeConnection(ini, ini::kLoginU, tab_->params());
+}
+
+} // namespace tabu::test
