@@ -25,6 +25,7 @@ void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const Q
 
 CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)
 {
+    p.waitForStarted();
     p.write(stdinData);
     p.closeWriteChannel();
     p.waitForFinished(timeoutMs);
