@@ -26,7 +26,8 @@ void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const Q
 CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)
 {
     p.waitForStarted();
-    p.write(stdinData);
+    if (!stdinData.isEmpty())
+        p.write(stdinData);
     p.closeWriteChannel();
     p.waitForFinished(timeoutMs);
     const QByteArray out = p.readAllStandardOutput();
