@@ -20,7 +20,7 @@ void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const Q
     }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(TABULON_CLI_PATH), QStringList{"--ini", ini} + args);
+    p.start(QStringLiteral(TABULON_CLI_PATH), ini.isEmpty() ? args : QStringList{"--ini", ini} + args);
 }
 
 CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)
@@ -29,16 +29,16 @@ CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)
     if (!stdinData.isEmpty())
         p.write(stdinData);
     p.closeWriteChannel();
-    p.waitForFinished(timeoutMs);
+    const bool finished = p.waitForFinished(timeoutMs);
     const QByteArray out = p.readAllStandardOutput();
-    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
+    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out, finished};
 }
 
 CliRun runCli(const QString &ini, const QTemporaryDir &dir, const QStringList &args, const QByteArray &stdinData,
-              int timeoutMs)
+              int timeoutMs, const std::map<QString, QString> &envChanges)
 {
     QProcess p;
-    startCli(p, ini, dir, args);
+    startCli(p, ini, dir, args, envChanges);
     return finishCli(p, stdinData, timeoutMs);
 }
 

@@ -24,6 +24,7 @@ struct CliRun {
     QString out;
     QString err;
     QByteArray rawOut; // standard output as written, for binary output
+    bool finished = true; // false when the program was still running at the timeout
 };
 
 // Default wait for one run; commands that calculate a whole department wait longer.
@@ -31,8 +32,8 @@ inline constexpr int kCliTimeoutMs = 120000;
 inline constexpr int kCliLongTimeoutMs = 300000;
 
 // Prepares `p` to run tabulon-cli inside `dir` (environment, working directory) and
-// starts it with "--ini ini" before `args`; envChanges set (or, when empty, remove)
-// further environment variables.
+// starts it with "--ini ini" before `args` (no "--ini" when ini is empty); envChanges set
+// (or, when the value is empty, remove) further environment variables.
 void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const QStringList &args,
               const std::map<QString, QString> &envChanges = {});
 
@@ -40,7 +41,8 @@ void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const Q
 CliRun finishCli(QProcess &p, const QByteArray &stdinData = {}, int timeoutMs = kCliTimeoutMs);
 
 CliRun runCli(const QString &ini, const QTemporaryDir &dir, const QStringList &args,
-              const QByteArray &stdinData = {}, int timeoutMs = kCliTimeoutMs);
+              const QByteArray &stdinData = {}, int timeoutMs = kCliTimeoutMs,
+              const std::map<QString, QString> &envChanges = {});
 
 // A test on two scratch databases (personnel and timesheet) of the parameter's engine,
 // set up with the administrator password "secret12" and an INI file connecting to both.
