@@ -4,23 +4,42 @@
 #include "base/settings.h"
 #include "core/setup.h"
 
+#include <sys/resource.h>
+
 namespace tabu::test {
 
-void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const QStringList &args,
-              const std::map<QString, QString> &envChanges)
+void startProgram(QProcess &p, const QTemporaryDir &dir, const QStringList &args, const CliStart &how)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    for (const auto &[name, value] : envChanges) {
+    for (const auto &[name, value] : how.env) {
         if (value.isEmpty())
             env.remove(name);
         else
             env.insert(name, value);
     }
     p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(TABULON_CLI_PATH), ini.isEmpty() ? args : QStringList{"--ini", ini} + args);
+    if (how.inTestFolder)
+        p.setWorkingDirectory(dir.path());
+    if (how.limitMemory) {
+        // A program reading without bounds fails instead of eating the machine's memory.
+        p.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
+    if (!how.outFile.isEmpty())
+        p.setStandardOutputFile(how.outFile);
+    p.start(how.program, args);
+}
+
+void startCli(QProcess &p, const QString &ini, const QTemporaryDir &dir, const QStringList &args,
+              const std::map<QString, QString> &envChanges)
+{
+    CliStart how;
+    how.env = envChanges;
+    startProgram(p, dir, ini.isEmpty() ? args : QStringList{"--ini", ini} + args, how);
 }
 
 CliRun finishCli(QProcess &p, const QByteArray &stdinData, int timeoutMs)

@@ -31,6 +31,18 @@ struct CliRun {
 inline constexpr int kCliTimeoutMs = 120000;
 inline constexpr int kCliLongTimeoutMs = 300000;
 
+// How a program is started, where a test needs more than the usual run.
+struct CliStart {
+    QString program = QStringLiteral(TABULON_CLI_PATH);
+    std::map<QString, QString> env; // set, or removed when the value is empty
+    bool inTestFolder = true;       // the test folder as the working directory
+    bool limitMemory = false;       // address space limited to 1 GB
+    QString outFile;                // standard output goes to this file when given
+};
+
+// Starts `how.program` with `args` as it is, its data and configuration folders inside `dir`.
+void startProgram(QProcess &p, const QTemporaryDir &dir, const QStringList &args, const CliStart &how);
+
 // Prepares `p` to run tabulon-cli inside `dir` (environment, working directory) and
 // starts it with "--ini ini" before `args` (no "--ini" when ini is empty); envChanges set
 // (or, when the value is empty, remove) further environment variables.
