@@ -4,6 +4,8 @@
 #include "base/settings.h"
 #include "core/setup.h"
 
+#include <QFile>
+
 #include <sys/resource.h>
 
 namespace tabu::test {
@@ -70,6 +72,23 @@ void CliWorld::setUpWorld()
     IniFile ini(ini_);
     writeConnection(ini, ini::kLoginK, vorta_->params());
     writeConnection(ini, ini::kLoginU, tab_->params());
+}
+
+void CliWorld::setUpDemoWorld(int employees)
+{
+    timeoutMs_ = kCliLongTimeoutMs;
+    setUpWorld();
+    const CliRun demo = run({"demo", "--employees", QString::number(employees), "--seed", "5", "--today", "2024-03-14"});
+    ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+}
+
+QString CliWorld::file(const QString &name, const QByteArray &data) const
+{
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+    return path;
 }
 
 } // namespace tabu::test

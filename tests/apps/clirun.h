@@ -61,6 +61,12 @@ CliRun runCli(const QString &ini, const QTemporaryDir &dir, const QStringList &a
 class CliWorld : public ::testing::TestWithParam<db::Engine> {
 protected:
     void setUpWorld();
+    // The world filled by the demo command (seed 5, today 14.03.2024) with `employees`
+    // employees; commands on it wait longer. Call it under ASSERT_NO_FATAL_FAILURE.
+    void setUpDemoWorld(int employees);
+
+    // Writes `data` into the file `name` of the test folder and gives its path.
+    QString file(const QString &name, const QByteArray &data) const;
 
     CliRun run(const QStringList &args, const QByteArray &stdinData = {}) const
     {

@@ -48,15 +48,6 @@ protected:
             .exec();
     }
 
-    QString file(const QString &name, const QByteArray &data)
-    {
-        const QString path = dir_.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return path;
-    }
-
     long long stored(const char *table)
     {
         return db::Query(tab_->db(), QStringLiteral("select count(*) from ") + table).scalar().toLongLong();

@@ -31,10 +31,7 @@ class CliCalc : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        timeoutMs_ = tabu::test::kCliLongTimeoutMs;
-        setUpWorld();
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
         // The department with most employees on the day, and a planned day for each of
         // them where the demo has none.
         db::Query q(vorta_->db(),

@@ -30,10 +30,7 @@ class CliCalcJobs : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        timeoutMs_ = tabu::test::kCliLongTimeoutMs;
-        setUpWorld();
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
         // Without the days the demo calculated.
         for (const char *sql : {"delete from TABU_TSHEETDAYS", "delete from TABU_ERRDIARY",
                                 "delete from TABU_TIMESHEET", "delete from TABU_TKEEPING where COD_EVENT=14"})

@@ -34,15 +34,6 @@ protected:
     {
         setUpWorld();
     }
-
-    QString file(const QString &name, const QByteArray &data)
-    {
-        const QString path = dir_.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return path;
-    }
 };
 
 TEST_P(CliCalendar, ImportExportRoundTrip)

@@ -25,10 +25,7 @@ class CliEventReports : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        timeoutMs_ = tabu::test::kCliLongTimeoutMs;
-        setUpWorld();
-        const CliRun demo = run({"demo", "--employees", "30", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(30));
         // An employee with door events in the first days of March, and his department then.
         db::Query q(vorta_->db(),
                     "select c.USER_ID, h.DEPARTMENT_ID, count(*) from LOGTAB l join HIST_PCARD c on c.CLI_N=l.CLI_N "

@@ -38,14 +38,6 @@ protected:
             .exec();
     }
 
-    QString file(const char *name, const QByteArray &data)
-    {
-        QFile f(dir_.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return f.fileName();
-    }
-
     long long count(const char *table)
     {
         return db::Query(tab_->db(), QStringLiteral("select count(*) from ") + QString::fromLatin1(table))

@@ -23,10 +23,7 @@ class CliReportT13 : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        timeoutMs_ = tabu::test::kCliLongTimeoutMs;
-        setUpWorld();
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
     }
 };
 
