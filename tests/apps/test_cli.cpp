@@ -3,6 +3,7 @@
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "base/version.h"
+#include "clirun.h"
 #include "core/passwords.h"
 #include "db/database.h"
 #include "db/migrations.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +24,7 @@ using namespace tabu;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
+using tabu::test::CliRun;
 
 class Cli : public ::testing::Test {
 protected:
@@ -56,34 +52,30 @@ protected:
                    const QString &outFile = {})
     {
         QProcess p;
-        if (!outFile.isEmpty())
-            p.setStandardOutputFile(outFile);
-        startWith(p, args, envChanges, program);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
+        startWith(p, args, envChanges, program, outFile);
+        const CliRun r = tabu::test::finishCli(p, input);
+        if (!r.finished) {
             p.kill();
             p.waitForFinished();
             return {-1, {}, QStringLiteral("did not finish")};
         }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return r;
     }
 
+    // Without TABULON_INI from the test's own environment, in the working directory the
+    // test itself runs in.
     void startWith(QProcess &p, const QStringList &args, const std::map<QString, QString> &envChanges = {},
-                   const QString &program = QStringLiteral(TABULON_CLI_PATH))
+                   const QString &program = QStringLiteral(TABULON_CLI_PATH), const QString &outFile = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        env.remove("TABULON_INI");
+        tabu::test::CliStart how;
+        how.program = program;
+        how.env = {{"TABULON_INI", {}}};
         for (const auto &[k, v] : envChanges)
-            env.insert(k, v);
-        p.setProcessEnvironment(env);
-        p.setChildProcessModifier([] {
-            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-            ::setrlimit(RLIMIT_AS, &limit);
-        });
-        p.start(program, args);
+            how.env.insert_or_assign(k, v);
+        how.inTestFolder = false;
+        how.limitMemory = true;
+        how.outFile = outFile;
+        tabu::test::startProgram(p, dir_, args, how);
     }
 
     void writeIni(const QByteArray &text)

@@ -2,6 +2,7 @@
 // whole and comes back out in the same form, a file with a bad row is refused by its line
 // number with nothing stored, a single absence goes in from options, and a timekeeper
 // without the right is refused.
+#include "clirun.h"
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "core/setup.h"
@@ -15,27 +16,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliAbsence : public ::testing::TestWithParam<db::Engine> {
+class CliAbsence : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
         for (int id : {1, 2})
             db::Query(vorta_->db(),
                       "insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, INDICATION)"
@@ -58,32 +48,6 @@ protected:
             .exec();
     }
 
-    CliRun run(QStringList args, const QByteArray &input = {})
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QString file(const QString &name, const QByteArray &data)
-    {
-        const QString path = dir_.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return path;
-    }
-
     long long stored(const char *table)
     {
         return db::Query(tab_->db(), QStringLiteral("select count(*) from ") + table).scalar().toLongLong();
@@ -92,10 +56,6 @@ protected:
     {
         return db::Query(tab_->db(), "select count(*) from TABU_TKEEPING where COD_EVENT = 15").scalar().toLongLong();
     }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliAbsence, AFileGoesInWholeAndComesBackInTheSameForm)

@@ -1,6 +1,7 @@
 // tabulon-cli blanks as an administrator runs it: a department's blank written into a
 // folder, kept unless replacing is allowed, filled and loaded back; a timekeeper without
 // the editing right refused, and wrong options refused as usage.
+#include "clirun.h"
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "core/passwords.h"
@@ -17,27 +18,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliBlanks : public ::testing::TestWithParam<db::Engine> {
+class CliBlanks : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
 
         db::Database &v = vorta_->db();
         db::Query(v, "insert into DEPARTMENT (CODE, NAME) values (12, 'Цех')").exec();
@@ -58,25 +48,7 @@ protected:
         QDir(dir_.path()).mkpath("out");
     }
 
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
     int count(const char *sql) { return db::Query(tab_->db(), QString::fromUtf8(sql)).scalar().toInt(); }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliBlanks, WritesFillsAndLoadsADepartmentsBlank)

@@ -2,6 +2,7 @@
 // the same employee-days: the stored days agree with the analysis of the files that
 // --dump writes, and the exit codes tell a locked day, a closed timesheet, a missing
 // right and a mistyped command apart.
+#include "clirun.h"
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "core/passwords.h"
@@ -19,31 +20,18 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
 const Moment kDay = Moment::date(2024, 3, 12);
 
-class CliCalc : public ::testing::TestWithParam<db::Engine> {
+class CliCalc : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
         // The department with most employees on the day, and a planned day for each of
         // them where the demo has none.
         db::Query q(vorta_->db(),
@@ -87,27 +75,8 @@ protected:
         ASSERT_GE(employees_.size(), 3u);
     }
 
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        p.waitForFinished(300000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
     QStringList calcDay() { return {"calc-day", "--department", QString::number(dep_), "--date", "2024-03-12"}; }
 
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
     int dep_ = 0;
     std::vector<int> employees_;
 };

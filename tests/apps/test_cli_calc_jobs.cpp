@@ -2,6 +2,7 @@
 // calculation lock calculate every department day once, a stale lock is taken over, a
 // fresh one skips its day, a failing day is reported while the others are stored, and
 // more workers than the server has connections for are refused.
+#include "clirun.h"
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "core/setup.h"
@@ -18,31 +19,18 @@
 #include <map>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
 const Moment kDay = Moment::date(2024, 3, 12);
 
-class CliCalcJobs : public ::testing::TestWithParam<db::Engine> {
+class CliCalcJobs : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
         // Without the days the demo calculated.
         for (const char *sql : {"delete from TABU_TSHEETDAYS", "delete from TABU_ERRDIARY",
                                 "delete from TABU_TIMESHEET", "delete from TABU_TKEEPING where COD_EVENT=14"})
@@ -62,29 +50,13 @@ protected:
                 .toInt();
     }
 
-    CliRun run(QStringList args)
+    // Started and collected apart, so that two programs can run at once.
+    void start(QProcess &p, const QStringList &args) const
     {
-        QProcess p;
-        start(p, args);
-        p.waitForFinished(300000);
-        return finished(p);
-    }
-    void start(QProcess &p, QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
+        tabu::test::startCli(p, ini_, dir_, args);
         p.closeWriteChannel();
     }
-    static CliRun finished(QProcess &p)
-    {
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    static CliRun finished(QProcess &p) { return tabu::test::finishCli(p); }
 
     // Protocol records of period calculations, by object (day and department name) and
     // comment (department code).
@@ -130,9 +102,6 @@ protected:
             .toInt();
     }
 
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
     std::vector<int> staffed_;
     int departments_ = 0;
 };

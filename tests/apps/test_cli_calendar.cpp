@@ -1,6 +1,7 @@
 // tabulon-cli calendar import | export as an administrator runs them: a year loaded from
 // a file comes back out as the same file, a second load changes nothing, a bad line is
 // named and changes nothing, and an existing output file is replaced only when asked.
+#include "clirun.h"
 #include "base/settings.h"
 #include "core/setup.h"
 #include "db/database.h"
@@ -13,16 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-    QByteArray rawOut;
-};
 
 const QByteArray kYear = QByteArray(
     "# Производственный календарь на 2025 год\n"
@@ -33,48 +28,12 @@ const QByteArray kYear = QByteArray(
     "2025-05-02 выходной из 2025-01-04\n"
     "2025-11-01 рабочий\n");
 
-class CliCalendar : public ::testing::TestWithParam<db::Engine> {
+class CliCalendar : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
     }
-
-    CliRun run(QStringList args, const QByteArray &input = {})
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        const QByteArray out = p.readAllStandardOutput();
-        return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
-    }
-
-    QString file(const QString &name, const QByteArray &data)
-    {
-        const QString path = dir_.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        return path;
-    }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliCalendar, ImportExportRoundTrip)

@@ -1,6 +1,7 @@
 // tabulon-cli report inout | violators | violsummary | entries | worked | presence | absence |
 // overtime on the demo enterprise: workbooks land where --out says and read back; a listing
 // that cannot be written fails the command with the reason; bad options are usage errors.
+#include "clirun.h"
 #include "base/settings.h"
 #include "core/setup.h"
 #include "db/database.h"
@@ -15,29 +16,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliEventReports : public ::testing::TestWithParam<db::Engine> {
+class CliEventReports : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
-        const CliRun demo = run({"demo", "--employees", "30", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(30));
         // An employee with door events in the first days of March, and his department then.
         db::Query q(vorta_->db(),
                     "select c.USER_ID, h.DEPARTMENT_ID, count(*) from LOGTAB l join HIST_PCARD c on c.CLI_N=l.CLI_N "
@@ -52,25 +40,7 @@ protected:
         out_ = dir_.filePath("out");
     }
 
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        p.waitForFinished(300000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QTemporaryDir dir_;
-    QString ini_, out_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+    QString out_;
     int dep_ = 0, user_ = 0;
 };
 

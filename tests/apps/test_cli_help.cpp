@@ -1,7 +1,8 @@
 // tabulon-cli's help as a user and the build read it: `COMMAND --help` for every command
 // listed by --help, without an INI file or databases; the sub-command usage of the
 // commands made of sub-commands; the manual page generated from the same registry.
-#include <QProcess>
+#include "clirun.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -9,29 +10,17 @@
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
+using tabu::test::CliRun;
 
 class CliHelp : public ::testing::Test {
 protected:
     // No INI file exists: any command that tried to open the databases would fail.
     CliRun run(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TABULON_INI", dir_.filePath("absent.ini"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        const CliRun r =
+            tabu::test::runCli({}, dir_, args, {}, 60000, {{"TABULON_INI", dir_.filePath("absent.ini")}});
+        EXPECT_TRUE(r.finished);
+        return r;
     }
 
     // The command names of the list --help prints.

@@ -1,5 +1,6 @@
 // tabulon-cli pass and overtime, as an import from another personnel system runs them:
 // a file is stored whole or not at all, and the list gives back what was stored.
+#include "clirun.h"
 #include "base/settings.h"
 #include "core/setup.h"
 #include "db/database.h"
@@ -12,27 +13,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliRegisters : public ::testing::TestWithParam<db::Engine> {
+class CliRegisters : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
         db::Database &v = vorta_->db();
         v.exec("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN_REAL, INDICATION)"
                " values (1, 'Иванов', 'Иван', 'Иванович', '501', '1'), (2, 'Петров', 'Пётр', '', '502', '1')");
@@ -48,41 +38,12 @@ protected:
             .exec();
     }
 
-    CliRun run(QStringList args, const QByteArray &input = {})
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.waitForStarted();
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QString file(const char *name, const QByteArray &data)
-    {
-        QFile f(dir_.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return f.fileName();
-    }
-
     long long count(const char *table)
     {
         return db::Query(tab_->db(), QStringLiteral("select count(*) from ") + QString::fromLatin1(table))
             .scalar()
             .toLongLong();
     }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliRegisters, PassesAreImportedWholeOrNotAtAll)

@@ -1,6 +1,7 @@
 // tabulon-cli personnel list, as administrators' scripts run it: the directory's filters,
 // CSV and workbook output, and the output-file rules; and personnel staff-defaults, the
 // runs that fill staff positions; on every database engine.
+#include "clirun.h"
 #include "access/doormask.h"
 #include "base/settings.h"
 #include "core/setup.h"
@@ -14,27 +15,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliPersonnel : public ::testing::TestWithParam<db::Engine> {
+class CliPersonnel : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
         db::Database &v = vorta_->db();
         v.exec("insert into DEPARTMENT (CODE, NAME) values (1, 'Завод'), (2, 'Цех, литейный'), (3, 'Склад')");
         v.exec("insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (1, 0, 1), (2, 1, 1), (3, 0, 2)");
@@ -46,25 +36,10 @@ protected:
                 .bind(":id", e.id).bind(":t", QString::number(e.id)).bind(":k", e.type).bind(":f", QString::fromUtf8(e.f)).bind(":d", e.dep).exec();
     }
 
-    CliRun run(QStringList args) { return runCli(QStringList{"personnel", "list"} + args); }
+    CliRun run(const QStringList &args) const { return runCli(QStringList{"personnel", "list"} + args); }
 
-    CliRun runCli(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
+    // Any command, not only the listing.
+    CliRun runCli(const QStringList &args) const { return CliWorld::run(args); }
 };
 
 QStringList names(const QString &csv)

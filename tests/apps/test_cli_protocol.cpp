@@ -1,6 +1,7 @@
 // tabulon-cli protocol export | clean, as administrators' scripts run them: the same
 // rules, texts and records as the protocol windows, on every database engine.
 #include "../core/corefixture.h"
+#include "clirun.h"
 
 #include "base/moment.h"
 #include "base/settings.h"
@@ -20,16 +21,10 @@
 #include <unistd.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::CoreProgram;
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-    QByteArray rawOut;
-};
 
 class CliProtocol : public ::testing::TestWithParam<db::Engine> {
 protected:
@@ -43,20 +38,7 @@ protected:
         p_->addKeeper(6, "Мар'яна", "О'Коннор", "1P", "ALL", "Пароль-1");
     }
 
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", iniPath()} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir().filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir().filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir().path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.waitForFinished(120000);
-        const QByteArray out = p.readAllStandardOutput();
-        return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
-    }
+    CliRun run(const QStringList &args) const { return tabu::test::runCli(iniPath(), dir(), args); }
 
     void add(Moment when, int code, const QString &obj, const QString &oper, const QString &nick)
     {
@@ -257,15 +239,9 @@ TEST(CliProtocolArgs, BadArgumentsAreRefusedBeforeAnythingIsOpened)
         {{"protocol", "clean", "--before", "2024-01-01", "extra"}, "Лишние аргументы: extra"},
     };
     for (const Case &c : cases) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), QStringList{"--ini", ini} + c.args);
-        p.waitForFinished(60000);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 2) << c.args.join(' ').toStdString();
+        const CliRun r = tabu::test::runCli(ini, dir, c.args, {}, 60000);
+        const QString &err = r.err;
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << c.args.join(' ').toStdString() << ": " << err.toStdString();
     }
     // Nothing was created: no database, no workbook.

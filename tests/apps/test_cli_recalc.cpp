@@ -3,21 +3,17 @@
 // --yes, and the exit codes of refusals (2 input, 3 locked, 4 closed).
 #include "../timesheet/dayworld.h"
 #include "base/settings.h"
+#include "clirun.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::DayWorld;
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
 
 class CliRecalc : public ::testing::TestWithParam<db::Engine> {
 protected:
@@ -37,20 +33,9 @@ protected:
         ASSERT_EQ(c.code, 0) << c.err.toStdString();
     }
 
-    CliRun run(QStringList args)
+    CliRun run(const QStringList &args) const
     {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", w->dir.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", w->dir.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(w->dir.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        p.waitForFinished(300000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return tabu::test::runCli(ini_, w->dir, args, {}, tabu::test::kCliLongTimeoutMs);
     }
 
     QStringList diary(int userId, int day)

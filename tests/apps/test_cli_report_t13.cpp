@@ -1,5 +1,6 @@
 // tabulon-cli report t13 on the demo enterprise: the form of the department with most
 // stored days, its codes read back from the file, and the usage errors.
+#include "clirun.h"
 #include "base/settings.h"
 #include "core/setup.h"
 #include "db/database.h"
@@ -13,49 +14,17 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliReportT13 : public ::testing::TestWithParam<db::Engine> {
+class CliReportT13 : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
-        const CliRun demo = run({"demo", "--employees", "40", "--seed", "5", "--today", "2024-03-14"});
-        ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(setUpDemoWorld(40));
     }
-
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.closeWriteChannel();
-        p.waitForFinished(300000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliReportT13, DemoDepartmentFormReadsBack)

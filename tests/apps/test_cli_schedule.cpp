@@ -2,6 +2,7 @@
 // employee read back month by month, a year for a department, usage mistakes, and two
 // programs saving the same employee's months at the same time, which leaves one header
 // per month with all its days.
+#include "clirun.h"
 #include "base/scramble.h"
 #include "base/settings.h"
 #include "core/passwords.h"
@@ -15,32 +16,21 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
 
 Moment tod(int h, int m = 0, int day = 0)
 {
     return Moment::onZeroDate(Duration::hm(h, m) + Duration::days(day));
 }
 
-class CliSchedule : public ::testing::TestWithParam<db::Engine> {
+class CliSchedule : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
 
         db::Database &v = vorta_->db();
         db::Query(v, "insert into DEPARTMENT (CODE, NAME, FULL_NAME) values (30, 'Цех', 'Цех')").exec();
@@ -78,28 +68,20 @@ protected:
             .bind(":b2", b2).bind(":z", Moment::zero()).exec();
     }
 
-    QProcess *start(QStringList args)
+    // Started and finished apart, so that two programs can run at once.
+    QProcess *start(const QStringList &args)
     {
-        args = QStringList{"--ini", ini_} + args;
         auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(dir_.path());
-        p->start(QStringLiteral(TABULON_CLI_PATH), args);
+        tabu::test::startCli(*p, ini_, dir_, args);
         return p;
     }
 
     static CliRun finish(QProcess *p)
     {
-        p->waitForFinished(120000);
-        CliRun r{p->exitCode(), QString::fromUtf8(p->readAllStandardOutput()), QString::fromUtf8(p->readAllStandardError())};
+        CliRun r = tabu::test::finishCli(*p);
         delete p;
         return r;
     }
-
-    CliRun run(const QStringList &args) { return finish(start(args)); }
 
     int count(const QString &sql) { return db::Query(tab_->db(), sql).scalar().toInt(); }
 
@@ -114,10 +96,6 @@ protected:
             out[q.moment(0)->toString(u"yyyy-MM")] = int(q.integer(1));
         return out;
     }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliSchedule, RotationForOneEmployeeIsStoredAndShown)

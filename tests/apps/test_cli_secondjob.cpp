@@ -1,5 +1,6 @@
 // tabulon-cli secondjob and report secondjobs: registrations checked like in the window,
 // and the month's timesheet written into a folder under a name made safe from data.
+#include "clirun.h"
 #include "base/settings.h"
 #include "core/setup.h"
 #include "db/database.h"
@@ -13,27 +14,16 @@
 #include <gtest/gtest.h>
 
 using namespace tabu;
+using tabu::test::CliRun;
 using tabu::test::ScratchDatabase;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-class CliSecondJobs : public ::testing::TestWithParam<db::Engine> {
+class CliSecondJobs : public tabu::test::CliWorld {
 protected:
     void SetUp() override
     {
-        vorta_ = std::make_unique<ScratchDatabase>(GetParam());
-        tab_ = std::make_unique<ScratchDatabase>(GetParam());
-        core::setUpDatabases(vorta_->db(), tab_->db(), "secret12", SystemClock::instance());
-        ini_ = dir_.filePath("Tabulon.INI");
-        IniFile ini(ini_);
-        writeConnection(ini, ini::kLoginK, vorta_->params());
-        writeConnection(ini, ini::kLoginU, tab_->params());
+        setUpWorld();
         db::Database &v = vorta_->db();
         v.exec("insert into DEPARTMENT (CODE, NAME) values (12, 'Цех/№1')");
         v.exec("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, TABN_REAL, INDICATION)"
@@ -60,25 +50,6 @@ protected:
             .bind(":a", Moment::onZeroDate(Duration::hours(9)))
             .exec();
     }
-
-    CliRun run(QStringList args)
-    {
-        args = QStringList{"--ini", ini_} + args;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral(TABULON_CLI_PATH), args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QTemporaryDir dir_;
-    QString ini_;
-    std::unique_ptr<ScratchDatabase> vorta_, tab_;
 };
 
 TEST_P(CliSecondJobs, RegistrationsAndTheMonthsTimesheet)
