@@ -2,6 +2,7 @@
 // jobs, through the same service, lock and protocol records as the daily timesheet.
 #include "access/departments.h"
 #include "apps/cli/common.h"
+#include "apps/cli/timesheetcli.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "core/session.h"
@@ -53,52 +54,6 @@ std::optional<Moment> dateOption(CommandContext &ctx, QStringList &args, const Q
         return std::nullopt;
     }
     return d;
-}
-
-struct CalcSession {
-    core::Session s;
-    ~CalcSession()
-    {
-        // The display rows of this run are of no use once it ends.
-        if (s.timesheet && s.sessionId != 0) {
-            try {
-                for (const char *table : {"TABU_TEMP", "TABU_TABCALC"})
-                    db::Query(*s.timesheet, QStringLiteral("delete from ") + QLatin1String(table)
-                                                + QStringLiteral(" where U_ID=:pUID"))
-                        .bind(QStringLiteral(":pUID"), s.sessionId)
-                        .exec();
-            } catch (...) {
-            }
-        }
-    }
-};
-
-// The session of the run: the timekeeper with this nick (or the senior timekeeper)
-// gives the rights; the records name the operating-system user who ran it.
-bool startSession(CalcSession &cs, Databases &d, const std::optional<QString> &nick, QTextStream &err)
-{
-    core::Session &s = cs.s;
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return false;
-    }
-    const core::Actor who = commandLineActor();
-    s.keeper = *k;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-    s.params = core::readParameters(*s.timesheet);
-    s.sessionId = core::drawSessionNumber(*s.timesheet);
-    return true;
 }
 
 QString dayHead(int dep, Moment day)
@@ -276,8 +231,8 @@ int runCalc(CommandContext &ctx, bool period)
         return kFailure;
     int rc = kOk;
     try {
-        CalcSession cs;
-        if (!startSession(cs, *dbs, nick, ctx.err))
+        tscli::RunSession cs;
+        if (!cs.start(*dbs, nick, ctx.err))
             return kFailure;
         std::vector<int> deps;
         if (dep && subtree) {

@@ -248,28 +248,12 @@ int runStaffDefaults(CommandContext &ctx, QStringList args)
         return kFailure;
     PrintedInteraction ui(ctx.err, ctx.assumeYes);
     try {
-        core::Session s;
-        s.vorta = dbs->vorta.get();
-        s.timesheet = dbs->timesheet.get();
-        s.ini = &dbs->ini;
-        s.clock = &SystemClock::instance();
-        s.programFolder = QDir::currentPath() + u'/';
-        s.hostName = commandLineActor().host;
+        core::Session s = commandSession(*dbs);
         s.params = core::readParameters(*s.timesheet);
         core::readFullDepartmentNames(s);
-        const auto keeper = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-        if (!keeper) {
-            if (nick)
-                ctx.err << "Табельщик \"" << *nick << "\" не найден\n";
-            else
-                ctx.err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-            return kFailure;
-        }
         // His rights and departments; the records name whoever ran the command.
-        const core::Actor who = commandLineActor();
-        s.keeper = *keeper;
-        s.keeper.fullName = who.fullName;
-        s.keeper.nick = who.nick;
+        if (!actAsTimekeeper(s, nick, ctx.err))
+            return kFailure;
         personnel::StaffDefaultsService svc(s);
         if (dep) {
             if (!svc.applyDepartment(department, ui))

@@ -18,28 +18,6 @@
 namespace tabu::cli {
 namespace {
 
-// The timekeeper the command acts as: the one with this nick, or the senior timekeeper.
-std::optional<core::Timekeeper> actingTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
-{
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-    }
-    return k;
-}
-
-// The command acts with the timekeeper's rights; its records name who ran it.
-void actAs(core::Session &s, const core::Timekeeper &keeper)
-{
-    const core::Actor who = commandLineActor();
-    s.keeper = keeper;
-    s.keeper.fullName = who.fullName;
-    s.keeper.nick = who.nick;
-}
-
 core::Session makeSession(Databases &d, const Clock &clock)
 {
     core::Session s;
@@ -92,10 +70,8 @@ int runExport(CommandContext &ctx, QStringList args)
     QTextStream &info = toStdout ? ctx.err : ctx.out;
     try {
         core::Session session = makeSession(*dbs, clock);
-        const auto keeper = actingTimekeeper(session, std::nullopt, ctx.err);
-        if (!keeper)
+        if (!actAsTimekeeper(session, std::nullopt, ctx.err))
             return kFailure;
-        actAs(session, *keeper);
         core::ProtocolLog log(session);
         if (nick)
             core::selectOperator(sel, *nick, log.operators());
@@ -158,10 +134,8 @@ int runClean(CommandContext &ctx, QStringList args)
         return kFailure;
     try {
         core::Session session = makeSession(*dbs, SystemClock::instance());
-        const auto keeper = actingTimekeeper(session, nick, ctx.err);
-        if (!keeper)
+        if (!actAsTimekeeper(session, nick, ctx.err))
             return kFailure;
-        actAs(session, *keeper);
         const int removed = core::ProtocolLog(session).clean(*day);
         ctx.out << core::kCleanupDone << " Удалено записей: " << removed << '\n';
     } catch (const std::exception &e) {

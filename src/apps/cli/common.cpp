@@ -111,7 +111,8 @@ core::Session commandSession(Databases &d)
     return s;
 }
 
-bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
+std::optional<core::Timekeeper> findActingTimekeeper(core::Session &s, const std::optional<QString> &nick,
+                                                     QTextStream &err)
 {
     const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
     if (!k) {
@@ -119,8 +120,15 @@ bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QText
             err << "Табельщик \"" << *nick << "\" не найден\n";
         else
             err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
-        return false;
     }
+    return k;
+}
+
+bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err)
+{
+    const auto k = findActingTimekeeper(s, nick, err);
+    if (!k)
+        return false;
     const core::Actor who = commandLineActor();
     s.keeper = *k;
     s.keeper.fullName = who.fullName;

@@ -50,6 +50,11 @@ core::Session commandSession(Databases &d);
 // it. Prints why and returns false when there is no such timekeeper.
 bool actAsTimekeeper(core::Session &s, const std::optional<QString> &nick, QTextStream &err);
 
+// The timekeeper with this nick, or the senior timekeeper (code 1) without one; prints why
+// and gives nothing when there is no such timekeeper. actAsTimekeeper without the acting.
+std::optional<core::Timekeeper> findActingTimekeeper(core::Session &s, const std::optional<QString> &nick,
+                                                     QTextStream &err);
+
 // A command made of sub-commands ("absence add|list"): runs the one named by the first
 // argument with the arguments after it. "--help" prints usage to the output and ends
 // well; a missing or unknown name prints it to the error stream (kUsage).

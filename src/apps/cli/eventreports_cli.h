@@ -24,21 +24,11 @@ namespace tabu::cli::eventreports_cli {
 // the rights and the departments.
 inline bool startSession(core::Session &s, Databases &d, const std::optional<QString> &nick, QTextStream &err)
 {
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
-    s.clock = &SystemClock::instance();
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
+    s = commandSession(d);
     s.reportFolder = ini::reportFolder(d.ini);
-    const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-    if (!k) {
-        if (nick)
-            err << "Табельщик \"" << *nick << "\" не найден\n";
-        else
-            err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
+    const auto k = findActingTimekeeper(s, nick, err);
+    if (!k)
         return false;
-    }
     s.keeper = *k;
     s.params = core::readParameters(*s.timesheet);
     return true;

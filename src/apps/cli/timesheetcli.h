@@ -79,24 +79,9 @@ struct RunSession {
 
     bool start(Databases &d, const std::optional<QString> &nick, QTextStream &err)
     {
-        s.vorta = d.vorta.get();
-        s.timesheet = d.timesheet.get();
-        s.ini = &d.ini;
-        s.clock = &SystemClock::instance();
-        s.programFolder = QDir::currentPath() + u'/';
-        s.hostName = commandLineActor().host;
-        const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-        if (!k) {
-            if (nick)
-                err << "Табельщик \"" << *nick << "\" не найден\n";
-            else
-                err << "Старший табельщик (код 1) не найден; выполните tabulon-cli init\n";
+        s = commandSession(d);
+        if (!actAsTimekeeper(s, nick, err))
             return false;
-        }
-        const core::Actor who = commandLineActor();
-        s.keeper = *k;
-        s.keeper.fullName = who.fullName;
-        s.keeper.nick = who.nick;
         s.params = core::readParameters(*s.timesheet);
         s.sessionId = core::drawSessionNumber(*s.timesheet);
         return true;
