@@ -20,13 +20,8 @@ namespace {
 
 core::Session makeSession(Databases &d, const Clock &clock)
 {
-    core::Session s;
-    s.vorta = d.vorta.get();
-    s.timesheet = d.timesheet.get();
-    s.ini = &d.ini;
+    core::Session s = commandSession(d);
     s.clock = &clock;
-    s.programFolder = QDir::currentPath() + u'/';
-    s.hostName = commandLineActor().host;
     s.reportFolder = ini::reportFolder(d.ini);
     return s;
 }

@@ -121,26 +121,12 @@ int run(CommandContext &ctx)
     if (!dbs)
         return kFailure;
     try {
-        core::Session s;
-        s.vorta = dbs->vorta.get();
-        s.timesheet = dbs->timesheet.get();
-        s.ini = &dbs->ini;
-        s.clock = &SystemClock::instance();
-        s.programFolder = QDir::currentPath() + u'/';
-        s.hostName = commandLineActor().host;
+        core::Session s = commandSession(*dbs);
         s.params = core::readParameters(*s.timesheet);
         // With the rights of the named timekeeper, or of the senior one; the records name
         // the operating-system user who ran the command.
-        const auto k = nick ? core::findTimekeeper(s, *nick) : core::findTimekeeper(s, 1);
-        if (!k) {
-            ctx.err << (nick ? QStringLiteral("Табельщик \"") + *nick + QStringLiteral("\" не найден\n")
-                             : QStringLiteral("Старший табельщик (код 1) не найден; выполните tabulon-cli init\n"));
+        if (!actAsTimekeeper(s, nick, ctx.err))
             return kFailure;
-        }
-        const core::Actor who = commandLineActor();
-        s.keeper = *k;
-        s.keeper.fullName = who.fullName;
-        s.keeper.nick = who.nick;
 
         schedules::ReplacementService svc(s);
         if (!svc.canReplace())
